@@ -1,0 +1,105 @@
+// The backend: the only code that talks to the host window system. It is one
+// table of functions; every entry has a null default, so a backend fills in
+// only what it supports (the headless backend is the null backend plus a
+// framebuffer, a virtual clock and the script). The core never includes a
+// backend's own headers; it calls through this table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "surface.h"
+
+namespace pm {
+
+// Host-side handle of a top-level surface (a window on the desktop).
+using HostWindow = uintptr_t;
+
+enum class EventType {
+    None,
+    Key,          // a key went down or up
+    Text,         // text typed (after the host's keyboard layout, dead keys, compose)
+    MouseMove,
+    MouseButton,  // down or up
+    Wheel,
+    Close,        // the host asks a top-level window to close (window manager)
+    Moved,        // the host moved or resized a top-level window
+    FocusIn,      // the host activated a top-level window
+    FocusOut,
+    Expose,       // the host lost a window's pixels; present it again
+    DragOver,     // a file from outside is dragged over (x, y)
+    DragLeave,
+    Drop,         // that file is dropped at (x, y)
+    Quit,         // the host display is gone: end the program
+};
+
+// Keys are PM virtual keys (VK_*) or 0 for a character key; `ch` is the
+// key's character (lower case letter, digit, punctuation) without shift.
+struct Event {
+    EventType type = EventType::None;
+    HostWindow window = 0;  // the top-level surface concerned, 0 if unknown
+    int x = 0, y = 0;       // screen coordinates, PM orientation (origin bottom left)
+    int cx = 0, cy = 0;     // Moved: new size
+    int button = 0;         // MouseButton: 1 or 2 (3 middle)
+    bool down = false;      // Key, MouseButton
+    int clicks = 1;         // MouseButton: 2 for the second press of a double click
+    unsigned vk = 0;        // Key: VK_* or 0
+    unsigned scancode = 0;  // Key
+    char32_t ch = 0;        // Key: the unshifted character of a character key
+    bool shift = false, ctrl = false, alt = false;  // modifiers at the time of the event
+    int wheel = 0;          // Wheel: lines, positive away from the user
+    std::string text;       // Text: UTF-8; DragOver/Drop: the host file path
+};
+
+// Flags of a top-level surface.
+enum : unsigned {
+    kSurfacePopup = 1,  // a menu: override-redirect, no decoration, no focus
+    kSurfaceDialog = 2, // dialog or message box: modal for its owner
+};
+
+struct BackendFuncs {
+    const char* name = "null";
+    // Starts the backend; fills the screen size. False: cannot start.
+    bool (*init)(int* cxScreen, int* cyScreen) = nullptr;
+    void (*shutdown)() = nullptr;
+
+    // Top-level surfaces. Rectangles are screen coordinates (PM orientation).
+    HostWindow (*createWindow)(int x, int y, int cx, int cy, unsigned flags, HostWindow owner) = nullptr;
+    void (*destroyWindow)(HostWindow w) = nullptr;
+    void (*setWindowPos)(HostWindow w, int x, int y, int cx, int cy) = nullptr;
+    void (*showWindow)(HostWindow w, bool show) = nullptr;
+    void (*raiseWindow)(HostWindow w) = nullptr;  // to the top of the z-order, and activate
+    void (*setTitle)(HostWindow w, const std::string& utf8) = nullptr;
+    // Where the window manager may move or size a window: the title bar and
+    // the sizing border, in window coordinates (PM orientation).
+    void (*setHitAreas)(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) = nullptr;
+    // Pixels of a surface changed inside the given rectangle (surface
+    // coordinates, PM orientation); the backend copies them out now.
+    void (*present)(HostWindow w, const Surface& s, int x, int y, int cx, int cy) = nullptr;
+
+    // Waits for the next input event, at most timeoutMs (negative: without
+    // limit). Returns false on timeout. The headless backend runs the next
+    // script step here.
+    bool (*waitEvent)(Event* ev, long timeoutMs) = nullptr;
+    // Milliseconds since the start (the headless clock is virtual).
+    uint64_t (*now)() = nullptr;
+
+    // Pointer shape: ARGB pixels (top row first) and hot spot, or a system
+    // pointer id (SPTR_*) when pixels is null.
+    void (*setPointer)(const uint32_t* argb, int cx, int cy, int xHot, int yHot, int sptr) = nullptr;
+    void (*alarm)(unsigned type) = nullptr;
+
+    // Clipboard text, UTF-8. getClipboard returns false when it holds no text.
+    void (*setClipboard)(const std::string& utf8) = nullptr;
+    bool (*getClipboard)(std::string* utf8) = nullptr;
+};
+
+// The backend in use; chosen by the core at WinInitialize from PM_BACKEND,
+// PM_SCRIPT and DISPLAY. Never null after WinInitialize.
+BackendFuncs* Backend();
+
+// Backends known to the core.
+BackendFuncs* HeadlessBackend();
+BackendFuncs* NativeBackend();  // null when built without SDL2
+
+}  // namespace pm

@@ -1,0 +1,74 @@
+// What the window core offers the other parts of the PM layer (graphics,
+// controls, dialogs, the script runner) beyond the public interface.
+// Implemented in platform/core.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pm/pmwin.h"
+#include "surface.h"
+
+namespace pm::core {
+
+// ---- Painting support for the graphics ------------------------------
+// The top-level surface a window draws into and the window's origin in it.
+Surface* SurfaceOf(HWND hwnd, POINTL* originInSurface);
+// Pixels of a top-level surface changed (surface coordinates).
+void Damage(HWND hwndTopLevel, const RECTL& rclSurface);
+// A text the window drew (code page 850); the dump lists these as `drawn`
+// lines until the window's next WinBeginPaint.
+void NoteDrawnText(HWND hwnd, std::string_view cp850);
+
+// ---- Predefined classes ---------------------------------------------
+// Each standard control registers its class through a static object of
+// this type in its own file; WinInitialize registers every class so
+// collected (WC_FRAME, WC_BUTTON, … and their window procedures).
+struct ClassRegistrar {
+    ClassRegistrar(PCSZ pszClass, PFNWP pfn, ULONG flStyle, ULONG cbWindowData);
+};
+
+// ---- Class names ----------------------------------------------------
+// The display name of a class: "WC_FRAME" … for the predefined classes,
+// the registered name otherwise.
+std::string ClassDisplayName(HWND hwnd);
+// True when the window is of the given class (a WC_* constant or a name).
+bool IsClass(HWND hwnd, PCSZ pszClass);
+
+// ---- Hooks for the dump and the script -------------------------------
+// Extra text for a window's dump line, appended after the standard fields
+// (e.g. a menu's `item …` lines, each starting with "\n"). A control
+// registers one for its class at start-up.
+using DumpHook = std::function<std::string(HWND hwnd, int indent)>;
+void RegisterDumpHook(PCSZ pszClass, DumpHook hook);
+// Replaces the `text="…"` field for a class (the editing control writes its
+// first 200 characters and `len=N`).
+using DumpTextHook = std::function<std::string(HWND hwnd)>;
+void RegisterDumpTextHook(PCSZ pszClass, DumpTextHook hook);
+// Finds the screen rectangle of a visible menu item with the given id
+// (menu bar, toolbar, open pull-down or pop-up); registered by the menu
+// control for the script's click-item.
+using ItemFinder = std::function<bool(ULONG id, RECTL* rclScreen)>;
+void RegisterItemFinder(ItemFinder finder);
+
+// ---- Modal loops ----------------------------------------------------
+// Runs a nested message loop until *pfDone becomes true or WM_QUIT arrives
+// (which is then posted again for the outer loop). Used by WinDlgBox,
+// WinMessageBox, menus and the file dialog.
+void RunModalLoop(HWND hwndModal, const bool* pfDone);
+// While a modal window runs, focus and activation cannot leave it.
+void PushModal(HWND hwnd);
+void PopModal(HWND hwnd);
+HWND CurrentModal();
+
+// ---- Drag and drop from outside --------------------------------------
+// Called by the input path for DragOver/Drop events; set by platform/drag.
+using DropHandler = std::function<void(bool fDrop, const std::string& path, int x, int y)>;
+void SetDropHandler(DropHandler h);
+
+// ---- Alarms counted for the dump ------------------------------------
+int AlarmCount();
+
+}  // namespace pm::core

@@ -1,0 +1,62 @@
+// What the graphics offer the window core and the controls beyond the
+// public interface. Implemented in platform/gpi.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pm/pmgpi.h"
+#include "pm/pmwin.h"
+#include "surface.h"
+
+namespace pm::gpi {
+
+// ---- Presentation spaces for the core -------------------------------
+// A presentation space drawing into `surf` with PM coordinates of the window
+// whose lower left corner is `origin` in the surface, clipped to `clip`
+// (rectangles in surface coordinates; empty = nothing visible). `hwnd` is
+// the window texts are noted for (0 for none).
+HPS CreatePS(HWND hwnd, Surface* surf, POINTL origin, const std::vector<RECTL>& clip);
+void DestroyPS(HPS hps);
+bool IsPS(HPS hps);
+HWND WindowOfPS(HPS hps);
+
+// ---- Colours --------------------------------------------------------
+// RGB (0x00RRGGBB) of a colour index (CLR_*, SYSCLR_*) or, when fRgb, of
+// an RGB value as given.
+uint32_t ColorToRgb(LONG lColor, bool fRgb = false);
+
+// ---- Fonts for the controls -----------------------------------------
+// Selects the font named "8.Helv" style (point size, dot, face) into hps.
+bool SelectFontByName(HPS hps, const char* pszNameSize);
+// Selects the window's PP_FONTNAMESIZE (inherited through the owner chain)
+// or the system default font.
+void SelectWindowFont(HPS hps, HWND hwnd);
+// Colour of a presentation parameter of the window (PP_xxx and its INDEX
+// form, inherited), or `dflt` when none is set.
+uint32_t WindowColor(HWND hwnd, ULONG ppRgb, ULONG ppIndex, uint32_t dflt);
+// Metrics of the font now selected in hps.
+struct TextMetrics {
+    int ascent, descent, height, avgWidth, maxWidth;
+};
+TextMetrics Metrics(HPS hps);
+// Width in pixels of a code page 850 text in the selected font.
+int TextWidth(HPS hps, const char* pch, int cch);
+// The same for UTF-32 text (the editing control draws Unicode).
+int TextWidthU(HPS hps, const char32_t* pch, int cch);
+void DrawTextU(HPS hps, int x, int yBaseline, const char32_t* pch, int cch, uint32_t rgb);
+// The system's default font name ("10.System Proportional" style) and the
+// default monospaced one.
+const char* DefaultFontName();
+const char* MonoFontName();
+
+// Bitmaps for resources: an ARGB image registered as an HBITMAP.
+HBITMAP CreateBitmapFromImage(int cx, int cy, const std::vector<uint32_t>& argb);
+bool DrawImage(HPS hps, HBITMAP hbm, int x, int y, int cx, int cy);
+
+// Fills a rectangle with an RGB colour, clipped like every drawing.
+void FillRgb(HPS hps, const RECTL& rcl, uint32_t rgb);
+// Inverts a rectangle (selection, caret).
+void InvertRect(HPS hps, const RECTL& rcl);
+
+}  // namespace pm::gpi
