@@ -1,0 +1,45 @@
+/* Routines shared between the parts of wexa109. */
+#ifndef WEXA_EDITOR_H
+#define WEXA_EDITOR_H
+
+#include "state.h"
+
+/* frame */
+void ShowErrorBox(PCSZ pszText);
+void BuildTitle(PEDITORSTATE pState);
+
+/* document */
+HWND RecreateEditControl(PEDITORSTATE pState, ULONG flStyle);
+void ReplaceEditControl(PEDITORSTATE pState);
+void LoadFile(PEDITORSTATE pState);
+BOOL SaveFile(PEDITORSTATE pState);
+BOOL QuerySaveAsName(PEDITORSTATE pState);
+MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled);
+MRESULT CmdOpen(HWND hwnd, PEDITORSTATE pState, BOOL* pfEarlyExit);
+MRESULT CmdSave(HWND hwnd, PEDITORSTATE pState, BOOL* pfPassedOn);
+void CmdSaveAs(HWND hwnd, PEDITORSTATE pState);
+void RescueUnsavedText(PEDITORSTATE pState);
+
+/* mle */
+void ToggleMenuBar(PEDITORSTATE pState);
+
+/* help */
+void CreateHelpInstance(PEDITORSTATE pState);
+void ShowExtendedHelp(PEDITORSTATE pState);
+
+/* font */
+void ChooseEditFont(HWND hwndEdit);
+
+/* printing */
+void PrintDocument(HWND hwnd, PEDITORSTATE pState);
+
+/* dialogs */
+void CenterDialogOnScreen(HWND hwndDlg);
+void PaintDialogFrame(HWND hwndDlg, const ULONG* aidItems, ULONG cItems);
+MRESULT EXPENTRY FindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY GotoLineDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY ColorDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY TabStopDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY AboutDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+#endif

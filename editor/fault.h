@@ -1,0 +1,11 @@
+/* A seam for tests: in the test build, the environment variable WEXA_FAULT
+ * names file operations that fail ("open", "read", "write", "fsync",
+ * "rename", "alloc"), each optionally with the number of the call that
+ * fails ("write:2"), so that failed loads and saves are run, not assumed.
+ * In other builds nothing ever fails here. */
+#ifndef WEXA_FAULT_H
+#define WEXA_FAULT_H
+
+int FaultInjected(const char* pszOperation);
+
+#endif

@@ -1,0 +1,38 @@
+/* The editor's own texts, in code page 850 (the resources declare it).
+ * Octal escapes keep the bytes exact: \204 ä, \224 ö, \201 ü, \341 ß,
+ * \216 Ä, \231 Ö, \232 Ü. */
+#ifndef WEXA_TEXTS_H
+#define WEXA_TEXTS_H
+
+#define SZ_PRODUCT "Wexa"
+#define SZ_TITLEFORMAT "Wexa  %s"
+#define SZ_TITLEPREFIX "Wexa  "
+
+#define SZ_ERRORCAPTION "Fehlermeldung"
+#define SZ_CANNOTOPEN "Kann Datei nicht \224ffnen"                                   /* Kann Datei nicht öffnen */
+#define SZ_CANNOTWRITE "Kann Datei nicht \224ffnen. Vielleicht schreibgesch\201tzt ??" /* … schreibgeschützt ?? */
+#define SZ_WRITEFAILED "Fehler beim Schreiben der Datei. Die Datei blieb unver\204ndert." /* … unverändert. */
+#define SZ_READFAILED "Fehler beim Lesen der Datei. Der Text ist unvollst\204ndig."   /* … unvollständig. */
+#define SZ_NOMEMORY "Nicht genug Speicher f\201r die Datei. Der Text ist unvollst\204ndig." /* Nicht genug Speicher für … */
+#define SZ_NAMETOOLONG "Der Dateiname ist zu lang."
+#define SZ_NOTITLE "Kann den Titel nicht laden"
+#define SZ_NOBUTTON "Kann die Knopfaufschrift nicht laden"
+#define SZ_NOPATTERN "Kann den Filenamen nicht laden"
+#define SZ_NODLGTITLE "Kann den Dialogtitel nicht laden"
+#define SZ_NODLGBUTTON "Kann den Knopftitel nicht laden"
+#define SZ_NOHELP "Konnte Hilfeinstanz nicht erzeugen"
+#define SZ_HELPERROR "Fehler in Funktion HelpGeneral"
+#define SZ_HELPTITLE "Hilfe f\201r Wexapad"                                          /* Hilfe für Wexapad */
+#define SZ_HELPLIBRARY "Wexa.HLP"
+
+#define SZ_EXITPROMPT "Sichern vor Abschlu\341 ?"                                    /* Sichern vor Abschluß ? */
+#define SZ_EXITCAPTION "Abschlu\341"                                                 /* Abschluß */
+#define SZ_NEWPROMPT "Gegenw\204rtige Datei speichern"                                /* Gegenwärtige Datei speichern */
+#define SZ_NEWCAPTION "Neu"
+
+#define SZ_STATUSFORMAT "  Zeile: %-5u von: %-5u Spalte: %-5u"
+#define SZ_STATUSCHANGED "  Ge\204ndert"                                             /* Geändert */
+
+#define SZ_PRINTCAPTION "Druckerunterst\201tzung"                                    /* Druckerunterstützung */
+
+#endif
