@@ -38,10 +38,10 @@ printf 'file: %d bytes\n' "$size"
 printf 'key F2\nkey F3\n' >"$work/save.script"
 printf 'wait 200\ndump %s/d.txt\nkey F3\n' "$work" >"$work/start.script"
 
-w=$(PM_SCRIPT="$work/save.script" PM_ROOT="$work" measure "wexa open+save+quit" "$build/bin/wexa" "$work/file.txt" | tail -1)
-v=$(measure "vim open+write+quit" vim -u NONE -i NONE -N -n -es -c "w! $work/copy.txt" -c 'q!' "$work/file.txt" | tail -1)
-PM_SCRIPT="$work/save.script" PM_ROOT="$work" measure "wexa open+save+quit" "$build/bin/wexa" "$work/file.txt" | head -1
-measure "vim open+write+quit" vim -u NONE -i NONE -N -n -es -c "w! $work/copy.txt" -c 'q!' "$work/file.txt" | head -1
+out=$(PM_SCRIPT="$work/save.script" PM_ROOT="$work" measure "wexa open+save+quit" "$build/bin/wexa" "$work/file.txt")
+echo "$out" | head -1; w=$(echo "$out" | tail -1)
+out=$(measure "vim open+write+quit" vim -u NONE -i NONE -N -n -es -c "w! $work/copy.txt" -c 'q!' "$work/file.txt")
+echo "$out" | head -1; v=$(echo "$out" | tail -1)
 PM_SCRIPT="$work/start.script" PM_ROOT="$work" measure "wexa start-up, first frame, quit" "$build/bin/wexa" | head -1
 cmp -s "$work/file.txt" "$work/copy.txt" || echo "note: vim's copy differs from the file"
 read -r ws wk <<<"$w"
