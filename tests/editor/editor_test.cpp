@@ -1,0 +1,313 @@
+// What a user sees of wexa: start-up, typing and the status line, the Tab
+// key, the exit prompt, New/Save/Save as with their prompts and errors, the
+// hidden look and the enabling of the context and edit menus.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "run_wexa.h"
+
+using namespace wexatest;
+
+namespace {
+
+const char kStatusStart[] = "drawn \"  Zeile: 1     von: 1     Spalte: 1    \"";
+
+TEST(WexaStart, WithoutArgumentShowsEmptyUntitledText) {
+    TempDir dir;
+    Run run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa\"", "visible=1"})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "len=0"})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {kStatusStart})) << dump;
+}
+
+TEST(WexaStart, OpensOnlyTheFirstArgument) {
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "erste Datei\n");
+    WriteFile(dir.File("b.txt"), "zweite Datei\n");
+    Run run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n", {dir.File("a.txt"), dir.File("b.txt")});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + dir.File("a.txt") + "\""})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"erste Datei\\n\"", "len=12"})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 1     von: 2     Spalte: 1    \""})) << dump;
+}
+
+TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
+    TempDir dir;
+    std::string name = dir.File("neu.txt");
+    Run run = RunWexa(dir,
+                      "expect-window Kann Datei nicht öffnen\n"
+                      "key Enter\n"
+                      "wait 200\n"
+                      "dump " + dir.File("d1.txt") + "\n"
+                      "type Hallo\n"
+                      "key F2\n"
+                      "wait 200\n"
+                      "dump " + dir.File("d2.txt") + "\n"
+                      "key F3\n",
+                      {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d1.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d2.txt")), {"class=WC_FRAME", "text=\"Wexa  " + name + "\""}));
+    EXPECT_EQ(ReadFile(name), "Hallo");
+}
+
+TEST(WexaStatusLine, FollowsCursorAndShowsChangedMark) {
+    TempDir dir;
+    Run run = RunWexa(dir,
+                      "wait 200\n"
+                      "type ab\nkey Enter\ntype cde\n"
+                      "wait 200\n"
+                      "dump " + dir.File("d.txt") + "\n"
+                      "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")),
+                        {"drawn \"  Zeile: 2     von: 2     Spalte: 4      Geändert\""}))
+        << ReadFile(dir.File("d.txt"));
+}
+
+TEST(WexaTabKey, PadsToTheNextTabStopOfWidthFive) {
+    struct Case {
+        const char* before;
+        const char* expected;
+    } cases[] = {
+        {"", "     x"},          // column 0: five blanks
+        {"abc", "abc  x"},       // column 3: two blanks
+        {"abcde", "abcde     x"}, // column 5: five again
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("tab.txt");
+        WriteFile(name, "");
+        std::string script = "wait 200\n";
+        if (*c.before) script += std::string("type ") + c.before + "\n";
+        script += "key Tab\ntype x\nkey F2\nkey F3\n";
+        Run run = RunWexa(dir, script, {name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(ReadFile(name), c.expected) << "before: \"" << c.before << "\"";
+    }
+}
+
+TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
+    struct Case {
+        const char* answer;
+        const char* expected;
+    } cases[] = {
+        {"key n", "alt"},
+        {"key y", "altneu"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "alt");
+        Run run = RunWexa(dir,
+                          std::string("wait 200\nkey ctrl+End\ntype neu\nkey alt+F4\n"
+                                      "expect-window Sichern vor Abschluß ?\n") +
+                              c.answer + "\n",
+                          {name});
+        ASSERT_EQ(run.status, 0) << c.answer << ": " << run.stderrText;
+        EXPECT_EQ(ReadFile(name), c.expected) << c.answer;
+    }
+}
+
+TEST(WexaExit, UnchangedTextEndsWithoutPrompt) {
+    TempDir dir;
+    Run run = RunWexa(dir, "wait 200\nkey alt+F4\n");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
+TEST(WexaExit, QuitWithF3DropsChangesWithoutPrompt) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    Run run = RunWexa(dir, "wait 200\ntype neu\nkey F3\n", {name});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(name), "alt");
+}
+
+TEST(WexaExit, SaveAndQuitWithF4) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    Run run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F4\n", {name});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(name), "altneu");
+}
+
+TEST(WexaExit, UntitledYesShowsSaveAsAndCancelEndsWithoutSecondPrompt) {
+    TempDir dir;
+    Run run = RunWexa(dir,
+                      "wait 200\ntype Text\nkey alt+F4\n"
+                      "expect-window Sichern vor Abschluß ?\n"
+                      "key y\n"
+                      "expect-window Sichern\n"
+                      "key Escape\n");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
+TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "Inhalt");
+    Run run = RunWexa(dir,
+                      "wait 200\ntype x\n"
+                      "click-item 2001\n"
+                      "expect-window Gegenwärtige Datei speichern\n"
+                      "key Escape\n"
+                      "wait 200\n"
+                      "dump " + dir.File("d1.txt") + "\n"
+                      "click-item 2001\n"
+                      "expect-window Gegenwärtige Datei speichern\n"
+                      "key n\n"
+                      "wait 200\n"
+                      "dump " + dir.File("d2.txt") + "\n"
+                      "key F3\n",
+                      {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string d1 = ReadFile(dir.File("d1.txt"));
+    std::string d2 = ReadFile(dir.File("d2.txt"));
+    EXPECT_TRUE(DumpHas(d1, {"class=WC_MLE", "len=7"})) << d1;
+    EXPECT_TRUE(DumpHas(d1, {"class=WC_FRAME", "text=\"Wexa  " + name + "\""})) << d1;
+    EXPECT_TRUE(DumpHas(d2, {"class=WC_MLE", "len=0"})) << d2;
+    EXPECT_TRUE(DumpHas(d2, {"class=WC_FRAME", "text=\"Wexa\""})) << d2;
+    EXPECT_EQ(ReadFile(name), "Inhalt");
+}
+
+TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
+    // The test build's fault seam makes each step of a save fail in turn.
+    struct Case {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"WEXA_FAULT=open", "Kann Datei nicht öffnen. Vielleicht schreibgeschützt ??"},
+        {"WEXA_FAULT=write", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
+        {"WEXA_FAULT=write:2", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
+        {"WEXA_FAULT=fsync", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
+        {"WEXA_FAULT=close", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
+        {"WEXA_FAULT=rename", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
+    };
+    std::string big(200000, 'a');  // four blocks, so the second write is inside the file
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, big);
+        Run run = RunWexa(dir,
+                          std::string("wait 200\ntype neu\nkey F2\nexpect-window ") + c.message +
+                              "\nkey Enter\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
+                          {name}, {c.fault});
+        ASSERT_EQ(run.status, 0) << c.fault << ": " << run.stderrText;
+        EXPECT_EQ(ReadFile(name), big) << c.fault;
+        // No half-written file is left beside it.
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().find(".wexa-") != std::string::npos) files++;
+        EXPECT_EQ(files, 0) << c.fault;
+    }
+}
+
+TEST(WexaSave, KeepsPermissionsOfTheReplacedFile) {
+    TempDir dir;
+    std::string name = dir.File("f.sh");
+    WriteFile(name, "echo alt\n");
+    chmod(name.c_str(), 0750);
+    Run run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype x\nkey F2\nkey F3\n", {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    struct stat st;
+    ASSERT_EQ(stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(ReadFile(name), "echo alt\nx");
+}
+
+TEST(WexaSave, WritesThroughASymbolicLink) {
+    TempDir dir;
+    std::string target = dir.File("ziel.txt");
+    std::string link = dir.File("link.txt");
+    WriteFile(target, "alt");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    Run run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F2\nkey F3\n", {link});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(target), "altneu");
+}
+
+TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
+    TempDir dir;
+    Run run = RunWexa(dir,
+                      "wait 200\n"
+                      "click-id 3000 2\n"
+                      "click-item 2108\n"
+                      "wait 200\n"
+                      "dump " + dir.File("hidden.txt") + "\n"
+                      "click-id 3000 2\n"
+                      "click-item 2108\n"
+                      "wait 200\n"
+                      "dump " + dir.File("shown.txt") + "\n"
+                      "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string hidden = ReadFile(dir.File("hidden.txt"));
+    std::string shown = ReadFile(dir.File("shown.txt"));
+    // Hidden: the title bar lives under the object window, the toolbar and
+    // the menu bar are not visible.
+    size_t objectAt = hidden.find("class=OBJECT");
+    ASSERT_NE(objectAt, std::string::npos);
+    EXPECT_NE(hidden.find("class=WC_TITLEBAR", objectAt), std::string::npos) << hidden;
+    EXPECT_TRUE(DumpHas(hidden, {"class=WC_MENU", "visible=0"})) << hidden;
+    size_t shownObject = shown.find("class=OBJECT");
+    size_t titleAt = shown.find("class=WC_TITLEBAR");
+    ASSERT_NE(titleAt, std::string::npos);
+    EXPECT_LT(titleAt, shownObject) << shown;
+    EXPECT_FALSE(DumpHas(shown.substr(0, shownObject), {"class=WC_MENU", "id=32773", "visible=0"})) << shown;
+}
+
+TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
+    TempDir dir;
+    Run run = RunWexa(dir,
+                      "wait 200\ntype abc\n"
+                      "click-id 3000 2\n"
+                      "dump " + dir.File("none.txt") + "\n"
+                      "key Escape\n"
+                      "key shift+Left\n"
+                      "clip Zwischenablage\n"
+                      "click-id 3000 2\n"
+                      "dump " + dir.File("sel.txt") + "\n"
+                      "key Escape\n"
+                      "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string none = ReadFile(dir.File("none.txt"));
+    std::string sel = ReadFile(dir.File("sel.txt"));
+    for (const char* id : {"id=2103", "id=2104", "id=2106"}) {
+        EXPECT_TRUE(DumpHas(none, {"item", id, "disabled=1"})) << id << "\n" << none;
+        EXPECT_TRUE(DumpHas(sel, {"item", id, "disabled=0"})) << id << "\n" << sel;
+    }
+    EXPECT_TRUE(DumpHas(sel, {"item", "id=2105", "disabled=0"})) << sel;
+}
+
+TEST(WexaMenus, EditMenuEnablingFollowsSelectionAndUndo) {
+    TempDir dir;
+    Run run = RunWexa(dir,
+                      "wait 200\n"
+                      "click-item 1100\n"
+                      "dump " + dir.File("empty.txt") + "\n"
+                      "key Escape\nkey Escape\n"
+                      "type abc\nkey shift+Left\n"
+                      "click-item 1100\n"
+                      "dump " + dir.File("typed.txt") + "\n"
+                      "key Escape\nkey Escape\n"
+                      "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string empty = ReadFile(dir.File("empty.txt"));
+    std::string typed = ReadFile(dir.File("typed.txt"));
+    for (const char* id : {"id=1101", "id=1102", "id=1104", "id=1105"}) {
+        EXPECT_TRUE(DumpHas(empty, {"item", id, "disabled=1"})) << id << "\n" << empty;
+        EXPECT_TRUE(DumpHas(typed, {"item", id, "disabled=0"})) << id << "\n" << typed;
+    }
+}
+
+}  // namespace
