@@ -1075,6 +1075,10 @@ PMAPI ERRORID WinGetLastError(HAB hab);
 #define LN_KILLFOCUS 3
 #define LN_SCROLL 4
 #define LN_ENTER 5
+/* LM_SEARCHSTRING: mp1 = MPFROM2SHORT(LSS_*, start index), mp2 = the text */
+#define LSS_SUBSTRING 0x0001
+#define LSS_PREFIX 0x0002
+#define LSS_CASESENSITIVE 0x0004
 
 /* ---- Scroll bars --------------------------------------------------- */
 #define SBS_HORZ 0L
