@@ -1,0 +1,353 @@
+// WC_STATIC: texts, icons, bitmaps, frames, filled rectangles and group
+// boxes that show something and take no input. A static is never a tab
+// stop, answers WM_HITTEST with HT_TRANSPARENT so that clicks go to what
+// lies below it, and repaints when its text or presentation parameters
+// change. Its text lives in the window system's copy (WinSetWindowText).
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "gpi.h"
+#include "pm/pmgpi.h"
+#include "pm/pmwin.h"
+
+namespace {
+
+constexpr ULONG kTypeMask = 0x003f & ~SS_AUTOSIZE;  // SS_TEXT … SS_SYSICON
+
+struct Static {
+    HWND hwnd = 0;
+    HPOINTER hptr = 0;     // SS_ICON / SS_SYSICON: what is shown
+    bool fOwnPointer = false;
+    HBITMAP hbm = 0;       // SS_BITMAP
+    bool fOwnBitmap = false;
+};
+
+constexpr LONG kSlot = sizeof(void*);  // the first window word is the application's
+
+Static* Data(HWND hwnd) { return static_cast<Static*>(WinQueryWindowPtr(hwnd, kSlot)); }
+ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
+ULONG Type(HWND hwnd) { return Style(hwnd) & kTypeMask; }
+
+std::string WindowText(HWND hwnd) {
+    LONG cch = WinQueryWindowTextLength(hwnd);
+    if (cch <= 0) return std::string();
+    std::string s(size_t(cch) + 1, '\0');
+    LONG got = WinQueryWindowText(hwnd, cch + 1, s.data());
+    s.resize(size_t(std::clamp<LONG>(got, 0, cch)));
+    return s;
+}
+
+// "#20" names resource 20; any other text names nothing.
+ULONG ResourceId(const std::string& s) {
+    if (s.size() < 2 || s[0] != '#') return 0;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str() + 1, &end, 10);
+    return (end && *end == 0 && v <= 0xffff) ? ULONG(v) : 0;
+}
+
+// ---- Text layout -----------------------------------------------------
+
+struct Line {
+    std::string text;  // without the mnemonic marker
+    int iMnemonic;     // index of the underlined character, -1 none
+};
+
+// Breaks the text into lines: at line ends, and with DT_WORDBREAK between
+// words where a line would be wider than cxMax. With DT_MNEMONIC the "~"
+// before a character marks it (and "~~" is a plain tilde).
+std::vector<Line> LayOut(HPS hps, const std::string& text, ULONG fl, LONG cxMax) {
+    std::vector<Line> lines;
+    Line cur{"", -1};
+    auto flush = [&] {
+        lines.push_back(cur);
+        cur = Line{"", -1};
+    };
+    size_t lastBreak = std::string::npos;  // index in cur.text after a blank
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            flush();
+            lastBreak = std::string::npos;
+            continue;
+        }
+        if ((fl & DT_MNEMONIC) && c == '~' && i + 1 < text.size()) {
+            if (text[i + 1] != '~') {
+                if (cur.iMnemonic < 0) cur.iMnemonic = int(cur.text.size());
+                continue;
+            }
+            ++i;
+        }
+        cur.text.push_back(c);
+        if (c == ' ') lastBreak = cur.text.size();
+        if ((fl & DT_WORDBREAK) && cxMax > 0 && c != ' ' &&
+            pm::gpi::TextWidth(hps, cur.text.data(), int(cur.text.size())) > cxMax &&
+            lastBreak != std::string::npos && lastBreak < cur.text.size()) {
+            Line next{cur.text.substr(lastBreak), -1};
+            if (cur.iMnemonic >= int(lastBreak)) {
+                next.iMnemonic = cur.iMnemonic - int(lastBreak);
+                cur.iMnemonic = -1;
+            }
+            cur.text.resize(lastBreak);
+            while (!cur.text.empty() && cur.text.back() == ' ') cur.text.pop_back();
+            lines.push_back(cur);
+            cur = next;
+            lastBreak = std::string::npos;
+        }
+    }
+    flush();
+    return lines;
+}
+
+// ---- Looks -----------------------------------------------------------
+
+uint32_t Foreground(HWND hwnd, LONG dflt) {
+    if (!WinIsWindowEnabled(hwnd))
+        return pm::gpi::WindowColor(hwnd, PP_DISABLEDFOREGROUNDCOLOR, PP_DISABLEDFOREGROUNDCOLORINDEX,
+                                    pm::gpi::ColorToRgb(SYSCLR_MENUDISABLEDTEXT));
+    return pm::gpi::WindowColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, pm::gpi::ColorToRgb(dflt));
+}
+
+uint32_t Background(HWND hwnd) {
+    return pm::gpi::WindowColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX,
+                                pm::gpi::ColorToRgb(SYSCLR_DIALOGBACKGROUND));
+}
+
+void Frame(HPS hps, const RECTL& rcl, uint32_t rgb) {
+    if (rcl.xRight <= rcl.xLeft || rcl.yTop <= rcl.yBottom) return;
+    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
+    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);
+    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop}, rgb);
+    pm::gpi::FillRgb(hps, {rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop}, rgb);
+}
+
+// Every other pixel of the rectangle, for the halftone styles.
+void Halftone(HPS hps, const RECTL& rcl, uint32_t rgb) {
+    for (LONG y = rcl.yBottom; y < rcl.yTop; ++y)
+        for (LONG x = rcl.xLeft + ((y + rcl.xLeft) & 1); x < rcl.xRight; x += 2)
+            pm::gpi::FillRgb(hps, {x, y, x + 1, y + 1}, rgb);
+}
+
+// Draws lines of text in rcl, aligned as the DT_* flags say.
+void DrawLines(HPS hps, const std::vector<Line>& lines, const RECTL& rcl, ULONG fl, uint32_t rgb) {
+    pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
+    LONG cyLine = std::max(tm.height, 1);
+    LONG cyAll = cyLine * LONG(lines.size());
+    LONG yTop;
+    if (fl & DT_VCENTER) yTop = rcl.yTop - (rcl.yTop - rcl.yBottom - cyAll) / 2;
+    else if (fl & DT_BOTTOM) yTop = rcl.yBottom + cyAll;
+    else yTop = rcl.yTop;
+    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    GpiSetColor(hps, LONG(rgb));
+    for (const Line& ln : lines) {
+        LONG cx = pm::gpi::TextWidth(hps, ln.text.data(), int(ln.text.size()));
+        LONG x = rcl.xLeft;
+        if (fl & DT_CENTER) x = rcl.xLeft + (rcl.xRight - rcl.xLeft - cx) / 2;
+        else if (fl & DT_RIGHT) x = rcl.xRight - cx;
+        LONG yBase = yTop - tm.ascent;
+        if (!ln.text.empty()) {
+            POINTL ptl = {x, yBase};
+            GpiCharStringAt(hps, &ptl, LONG(ln.text.size()), ln.text.c_str());
+        }
+        if (ln.iMnemonic >= 0 && ln.iMnemonic < int(ln.text.size())) {
+            LONG x0 = x + pm::gpi::TextWidth(hps, ln.text.data(), ln.iMnemonic);
+            LONG x1 = x + pm::gpi::TextWidth(hps, ln.text.data(), ln.iMnemonic + 1);
+            pm::gpi::FillRgb(hps, {x0, yBase - 2, x1, yBase - 1}, rgb);
+        }
+        yTop -= cyLine;
+    }
+}
+
+void PaintText(HWND hwnd, HPS hps, const RECTL& rcl) {
+    ULONG fl = Style(hwnd) & 0xff00;
+    pm::gpi::FillRgb(hps, rcl, Background(hwnd));
+    pm::gpi::SelectWindowFont(hps, hwnd);
+    std::string text = WindowText(hwnd);
+    DrawLines(hps, LayOut(hps, text, fl, rcl.xRight - rcl.xLeft), rcl, fl, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT));
+}
+
+void PaintGroupBox(HWND hwnd, HPS hps, const RECTL& rcl) {
+    pm::gpi::SelectWindowFont(hps, hwnd);
+    pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
+    std::string text = WindowText(hwnd);
+    std::vector<Line> lines = LayOut(hps, text, DT_MNEMONIC, 0);
+    const Line& ln = lines.front();
+    // The frame runs through the middle of the title line.
+    LONG yFrameTop = rcl.yTop - tm.height / 2;
+    RECTL rclFrame = {rcl.xLeft, rcl.yBottom, rcl.xRight, yFrameTop};
+    uint32_t dark = pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK), light = pm::gpi::ColorToRgb(SYSCLR_BUTTONLIGHT);
+    Frame(hps, rclFrame, dark);
+    Frame(hps, {rclFrame.xLeft + 1, rclFrame.yBottom, rclFrame.xRight, rclFrame.yTop - 1}, light);
+    if (ln.text.empty()) return;
+    LONG cx = pm::gpi::TextWidth(hps, ln.text.data(), int(ln.text.size()));
+    RECTL rclTitle = {rcl.xLeft + 6, rcl.yTop - tm.height, rcl.xLeft + 10 + cx, rcl.yTop};
+    pm::gpi::FillRgb(hps, rclTitle, Background(hwnd));
+    DrawLines(hps, {ln}, {rclTitle.xLeft + 2, rclTitle.yBottom, rclTitle.xRight, rclTitle.yTop}, DT_LEFT,
+              Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT));
+}
+
+void PaintImage(Static* p, HPS hps, const RECTL& rcl) {
+    pm::gpi::FillRgb(hps, rcl, Background(p->hwnd));
+    if (p->hptr) {
+        LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
+        LONG x = rcl.xLeft + (rcl.xRight - rcl.xLeft - cx) / 2;
+        LONG y = rcl.yBottom + (rcl.yTop - rcl.yBottom - cy) / 2;
+        WinDrawPointer(hps, x, y, p->hptr, WinIsWindowEnabled(p->hwnd) ? DP_NORMAL : DP_HALFTONED);
+    } else if (p->hbm) {
+        BITMAPINFOHEADER2 bmi{};
+        bmi.cbFix = sizeof bmi;
+        GpiQueryBitmapInfoHeader(p->hbm, &bmi);
+        POINTL ptl = {rcl.xLeft + (rcl.xRight - rcl.xLeft - LONG(bmi.cx)) / 2,
+                      rcl.yBottom + (rcl.yTop - rcl.yBottom - LONG(bmi.cy)) / 2};
+        WinDrawBitmap(hps, p->hbm, nullptr, &ptl, 0, 0, DBM_NORMAL);
+    }
+}
+
+void Paint(Static* p, HPS hps) {
+    RECTL rcl;
+    WinQueryWindowRect(p->hwnd, &rcl);
+    HWND hwnd = p->hwnd;
+    switch (Type(hwnd)) {
+        case SS_TEXT: PaintText(hwnd, hps, rcl); break;
+        case SS_GROUPBOX: PaintGroupBox(hwnd, hps, rcl); break;
+        case SS_ICON:
+        case SS_SYSICON:
+        case SS_BITMAP: PaintImage(p, hps, rcl); break;
+        case SS_FGNDRECT: pm::gpi::FillRgb(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
+        case SS_BKGNDRECT: pm::gpi::FillRgb(hps, rcl, Background(hwnd)); break;
+        case SS_HALFTONERECT: Halftone(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
+        // Frames draw only their outline; what lies inside shows through.
+        case SS_FGNDFRAME: Frame(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
+        case SS_BKGNDFRAME: Frame(hps, rcl, Background(hwnd)); break;
+        case SS_HALFTONEFRAME: {
+            uint32_t rgb = Foreground(hwnd, SYSCLR_WINDOWFRAME);
+            Halftone(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
+            Halftone(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);
+            Halftone(hps, {rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop}, rgb);
+            Halftone(hps, {rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop}, rgb);
+            break;
+        }
+        default: break;
+    }
+}
+
+// ---- Behaviour -------------------------------------------------------
+
+void ReleaseImage(Static* p) {
+    if (p->hptr && p->fOwnPointer) WinDestroyPointer(p->hptr);
+    if (p->hbm && p->fOwnBitmap) GpiDeleteBitmap(p->hbm);
+    p->hptr = 0;
+    p->hbm = 0;
+    p->fOwnPointer = p->fOwnBitmap = false;
+}
+
+// Icons, system icons and bitmaps are named by the text: "#n" for a
+// resource (or system pointer) n of the program.
+void LoadImageFromText(Static* p) {
+    ULONG type = Type(p->hwnd);
+    if (type != SS_ICON && type != SS_SYSICON && type != SS_BITMAP) return;
+    ReleaseImage(p);
+    ULONG id = ResourceId(WindowText(p->hwnd));
+    if (!id) return;
+    if (type == SS_ICON) {
+        p->hptr = WinLoadPointer(HWND_DESKTOP, 0, id);
+        p->fOwnPointer = p->hptr != 0;
+    } else if (type == SS_SYSICON) {
+        p->hptr = WinQuerySysPointer(HWND_DESKTOP, LONG(id), FALSE);
+    } else {
+        HPS hps = WinGetPS(p->hwnd);
+        p->hbm = GpiLoadBitmap(hps, 0, id, 0, 0);
+        if (hps) WinReleasePS(hps);
+        p->fOwnBitmap = p->hbm != 0;
+    }
+}
+
+// A static with DT_MNEMONIC answers for its underlined character, so that
+// the dialog manager can move the focus to the control after it.
+MRESULT OnMatchMnemonic(HWND hwnd, MPARAM mp1) {
+    if (Type(hwnd) != SS_TEXT || !(Style(hwnd) & DT_MNEMONIC)) return MRFROMLONG(FALSE);
+    std::string text = WindowText(hwnd);
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '~') continue;
+        if (text[i + 1] == '~') {
+            ++i;
+            continue;
+        }
+        unsigned char a = static_cast<unsigned char>(text[i + 1]);
+        unsigned char b = static_cast<unsigned char>(SHORT1FROMMP(mp1) & 0xff);
+        return MRFROMLONG(std::tolower(a) == std::tolower(b));
+    }
+    return MRFROMLONG(FALSE);
+}
+
+MRESULT OnCreate(HWND hwnd) {
+    auto* p = new (std::nothrow) Static;
+    if (!p) return MRFROMLONG(TRUE);
+    p->hwnd = hwnd;
+    WinSetWindowPtr(hwnd, kSlot, p);
+    // A static is never a tab stop.
+    WinSetWindowBits(hwnd, QWL_STYLE, 0, WS_TABSTOP);
+    LoadImageFromText(p);
+    return MRFROMLONG(FALSE);
+}
+
+void OnDestroy(HWND hwnd, Static* p) {
+    ReleaseImage(p);
+    WinSetWindowPtr(hwnd, kSlot, nullptr);
+    delete p;
+}
+
+void OnPaint(HWND hwnd, Static* p) {
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+    Paint(p, hps);
+    WinEndPaint(hps);
+}
+
+MRESULT OnSetWindowParams(HWND hwnd, Static* p, MPARAM mp1, MPARAM mp2) {
+    MRESULT mr = WinDefWindowProc(hwnd, WM_SETWINDOWPARAMS, mp1, mp2);
+    auto* pwp = static_cast<PWNDPARAMS>(PVOIDFROMMP(mp1));
+    if (pwp && (pwp->fsStatus & WPM_TEXT)) LoadImageFromText(p);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return mr;
+}
+
+MRESULT OnSetHandle(HWND hwnd, Static* p, MPARAM mp1) {
+    ULONG h = LONGFROMMP(mp1);
+    ReleaseImage(p);
+    if (Type(hwnd) == SS_BITMAP) p->hbm = h;
+    else p->hptr = h;
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) return OnCreate(hwnd);
+    Static* p = Data(hwnd);
+    if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    switch (msg) {
+        case WM_DESTROY: OnDestroy(hwnd, p); return 0;
+        case WM_PAINT: OnPaint(hwnd, p); return 0;
+        case WM_HITTEST: return MRFROMLONG(ULONG(HT_TRANSPARENT));
+        case WM_QUERYDLGCODE: return MRFROMLONG(DLGC_STATIC);
+        case WM_MATCHMNEMONIC: return OnMatchMnemonic(hwnd, mp1);
+        case WM_SETWINDOWPARAMS: return OnSetWindowParams(hwnd, p, mp1, mp2);
+        case WM_ENABLE:
+        case WM_SIZE:
+        case WM_PRESPARAMCHANGED:
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case SM_SETHANDLE: return OnSetHandle(hwnd, p, mp1);
+        case SM_QUERYHANDLE: return MRFROMLONG(Type(hwnd) == SS_BITMAP ? p->hbm : p->hptr);
+        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+pm::core::ClassRegistrar registrar(WC_STATIC, StaticProc, 0, 2 * sizeof(void*));
+
+}  // namespace
