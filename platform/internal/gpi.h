@@ -20,6 +20,11 @@ HPS CreatePS(HWND hwnd, Surface* surf, POINTL origin, const std::vector<RECTL>& 
 void DestroyPS(HPS hps);
 bool IsPS(HPS hps);
 HWND WindowOfPS(HPS hps);
+// Bounding box (surface coordinates) of everything drawn through hps since
+// it was created or last reset; false when nothing was drawn. The core
+// presents this rectangle at WinEndPaint/WinReleasePS.
+bool DamageOfPS(HPS hps, RECTL* prclSurface);
+void ResetDamageOfPS(HPS hps);
 
 // ---- Colours --------------------------------------------------------
 // RGB (0x00RRGGBB) of a colour index (CLR_*, SYSCLR_*) or, when fRgb, of
@@ -53,7 +58,16 @@ const char* MonoFontName();
 // Bitmaps for resources: an ARGB image registered as an HBITMAP.
 HBITMAP CreateBitmapFromImage(int cx, int cy, const std::vector<uint32_t>& argb);
 bool DrawImage(HPS hps, HBITMAP hbm, int x, int y, int cx, int cy);
+// Pointers and icons: the core registers the image of each pointer it
+// loads (ARGB, top row first) so that WinDrawPointer can draw it, and
+// forgets it when the pointer is destroyed.
+void RegisterPointerImage(HPOINTER hptr, int cx, int cy, const std::vector<uint32_t>& argb);
+void ForgetPointerImage(HPOINTER hptr);
 
+// WinDrawText with RGB colours (0xRRGGBB), whatever the colour mode of hps;
+// same flags, same result.
+LONG DrawTextRgb(HPS hps, LONG cchText, const char* pchText, RECTL* prcl, uint32_t rgbFore, uint32_t rgbBack,
+                 ULONG flCmd);
 // Fills a rectangle with an RGB colour, clipped like every drawing.
 void FillRgb(HPS hps, const RECTL& rcl, uint32_t rgb);
 // Inverts a rectangle (selection, caret).

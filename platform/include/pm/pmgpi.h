@@ -105,6 +105,10 @@ PMAPI BOOL GpiErase(HPS hps);
 PMAPI BOOL GpiSetLineType(HPS hps, LONG lLineType);
 
 /* ---- Clipping ------------------------------------------------------ */
+#define RGN_ERROR 0L
+#define RGN_NULL 1L
+#define RGN_RECT 2L
+#define RGN_COMPLEX 3L
 PMAPI LONG GpiIntersectClipRectangle(HPS hps, const RECTL* prcl);
 PMAPI LONG GpiExcludeClipRectangle(HPS hps, const RECTL* prcl);
 

@@ -1,0 +1,330 @@
+// Text: glyph runs drawn through the clip list, WinDrawText with its
+// alignment, word breaking and mnemonics, the character-string calls and
+// text measuring. Texts arrive in code page 850 and are drawn as the glyphs
+// of that code page.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "codepage.h"
+#include "core.h"
+#include "gpi/gpi_impl.h"
+
+// The core records drawn texts for the dump; referenced weakly so that the
+// graphics work on a bare surface without the core.
+namespace pm::core {
+void NoteDrawnText(HWND hwnd, std::string_view cp850) __attribute__((weak));
+}
+
+namespace pm::gpi {
+
+namespace {
+
+void NoteText(const PresSpace& ps, const char* pch, int cch) {
+    if (ps.hwnd && cch > 0 && pm::core::NoteDrawnText) pm::core::NoteDrawnText(ps.hwnd, std::string_view(pch, size_t(cch)));
+}
+
+inline uint32_t Mixed(uint32_t dst, uint32_t src, Mix mix) {
+    switch (mix) {
+        case Mix::Xor: return (dst ^ src) & 0xFFFFFF;
+        case Mix::Or: return (dst | src) & 0xFFFFFF;
+        case Mix::Invert: return (~dst) & 0xFFFFFF;
+        case Mix::LeaveAlone: return dst;
+        default: return src;
+    }
+}
+
+// Draws the ink of one glyph with its pen at (x, y) (window coordinates,
+// y the baseline), through every clip rectangle.
+void BlitGlyph(PresSpace& ps, const Glyph& g, int x, int y, const TextStyle& st) {
+    if (g.width == 0 || g.rows == 0) return;
+    // Surface coordinates of the glyph box: columns [x0, x0+w), rows
+    // [yTop - rows + 1, yTop] counted upwards.
+    const int x0 = x + g.left + ps.origin.x;
+    const int yTop = y + g.top - 1 + ps.origin.y;
+    const RECTL box{x0, yTop - g.rows + 1, x0 + g.width, yTop + 1};
+    Surface& s = *ps.surf;
+    bool any = false;
+    for (const RECTL& c : ps.clip) {
+        const int l = std::max(box.xLeft, c.xLeft), r = std::min(box.xRight, c.xRight);
+        const int b = std::max(box.yBottom, c.yBottom), t = std::min(box.yTop, c.yTop);
+        if (l >= r || b >= t) continue;
+        any = true;
+        for (int sy = b; sy < t; ++sy) {
+            const int row = yTop - sy;
+            const uint8_t* bits = &g.bits[size_t(row) * size_t(g.width)];
+            uint32_t* dst = s.At(0, sy);
+            for (int sx = l; sx < r; ++sx) {
+                if (!bits[sx - x0]) continue;
+                if (st.halftone && ((sx + sy) & 1)) continue;
+                dst[sx] = Mixed(dst[sx], st.fg, st.mix);
+            }
+        }
+    }
+    if (any)
+        NoteDamage(ps, RECTL{box.xLeft - ps.origin.x, box.yBottom - ps.origin.y, box.xRight - ps.origin.x,
+                             box.yTop - ps.origin.y});
+}
+
+void HLine(PresSpace& ps, int x0, int x1, int y, int thick, const TextStyle& st) {
+    if (x1 <= x0) return;
+    if (!st.halftone) {
+        FillRectPx(ps, RECTL{x0, y - thick + 1, x1, y + 1}, st.fg, st.mix);
+        return;
+    }
+    for (int yy = y - thick + 1; yy <= y; ++yy)
+        for (int x = x0; x < x1; ++x)
+            if (!((x + ps.origin.x + yy + ps.origin.y) & 1)) SetPx(ps, x, yy, st.fg, st.mix);
+}
+
+struct Line {
+    int drawEnd = 0;   // bytes of the text that are drawn
+    int consumed = 0;  // bytes the call accounts for (drawn, blanks after, line end)
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::u32string FromCp850(const char* pch, int cch) {
+    std::u32string u;
+    u.reserve(size_t(std::max(cch, 0)));
+    for (int i = 0; i < cch; ++i) u.push_back(pm::cp850::GlyphOf(uint8_t(pch[i])));
+    return u;
+}
+
+int RunWidth(const LogFont& lf, const char32_t* pch, int cch) {
+    if (!lf.inst) return 0;
+    int w = 0;
+    for (int i = 0; i < cch; ++i) w += GlyphFor(lf.inst, pch[i]).advance;
+    return w;
+}
+
+int DrawRun(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch, int cch, const TextStyle& st,
+            const std::vector<bool>* underline) {
+    if (!lf.inst || cch <= 0) return 0;
+    const TextMetrics m = InstanceMetrics(lf.inst);
+    const int width = RunWidth(lf, pch, cch);
+    if (st.fillBg) FillRectPx(ps, RECTL{x, y - m.descent, x + width, y + m.ascent}, st.bg);
+    int pen = x;
+    const int ulY = y - InstanceUnderlinePos(lf.inst);
+    for (int i = 0; i < cch; ++i) {
+        const Glyph& g = GlyphFor(lf.inst, pch[i]);
+        BlitGlyph(ps, g, pen, y, st);
+        if (underline && size_t(i) < underline->size() && (*underline)[size_t(i)]) HLine(ps, pen, pen + g.advance, ulY, 1, st);
+        pen += g.advance;
+    }
+    if (st.underscore || lf.underscore) HLine(ps, x, pen, ulY, 1, st);
+    if (st.strikeout || lf.strikeout) HLine(ps, x, pen, y + std::max(1, m.ascent / 3), 1, st);
+    return pen - x;
+}
+
+int TextWidth(HPS hps, const char* pch, int cch) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || !pch || cch <= 0) return 0;
+    std::u32string u = FromCp850(pch, cch);
+    return RunWidth(CurrentFont(*ps), u.data(), int(u.size()));
+}
+
+int TextWidthU(HPS hps, const char32_t* pch, int cch) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || !pch || cch <= 0) return 0;
+    return RunWidth(CurrentFont(*ps), pch, cch);
+}
+
+void DrawTextU(HPS hps, int x, int yBaseline, const char32_t* pch, int cch, uint32_t rgb) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || !pch || cch <= 0) return;
+    TextStyle st;
+    st.fg = rgb & 0xFFFFFF;
+    DrawRun(*ps, CurrentFont(*ps), x, yBaseline, pch, cch, st);
+}
+
+namespace {
+
+// The text a line shows: "~" removed before a mnemonic character, which is
+// marked for underlining.
+struct Shown {
+    std::u32string text;
+    std::vector<bool> underline;
+};
+Shown ShownText(const char* pch, int cch, bool mnemonic) {
+    Shown s;
+    bool mark = false;
+    for (int i = 0; i < cch; ++i) {
+        if (mnemonic && pch[i] == '~' && !mark) {
+            mark = true;
+            continue;
+        }
+        s.text.push_back(pm::cp850::GlyphOf(uint8_t(pch[i])));
+        s.underline.push_back(mark);
+        mark = false;
+    }
+    return s;
+}
+
+// Finds what one call of WinDrawText draws: the text up to the first line
+// end, and with word breaking only as many whole words as fit in cxMax (a
+// word wider than the whole line is cut where it no longer fits).
+Line BreakLine(const LogFont& lf, const char* pch, int cch, bool wordbreak, bool mnemonic, int cxMax) {
+    int lineEnd = 0;
+    while (lineEnd < cch && pch[lineEnd] != '\r' && pch[lineEnd] != '\n') ++lineEnd;
+    auto width = [&](int n) {
+        Shown s = ShownText(pch, n, mnemonic);
+        return RunWidth(lf, s.text.data(), int(s.text.size()));
+    };
+    Line ln;
+    ln.drawEnd = lineEnd;
+    if (wordbreak && width(lineEnd) > cxMax) {
+        int pos = 0, fit = 0;
+        while (pos < lineEnd) {
+            while (pos < lineEnd && IsBlank(pch[pos])) ++pos;
+            int wordEnd = pos;
+            while (wordEnd < lineEnd && !IsBlank(pch[wordEnd])) ++wordEnd;
+            if (wordEnd == pos) break;
+            if (width(wordEnd) > cxMax) break;
+            fit = wordEnd;
+            pos = wordEnd;
+        }
+        if (fit == 0) {
+            // Not even the first word fits: as many of its characters as do,
+            // at least one, so that a caller's loop always advances.
+            int n = 1;
+            while (n < lineEnd && width(n + 1) <= cxMax) ++n;
+            if (mnemonic && n < lineEnd && pch[n - 1] == '~') ++n;
+            fit = n;
+        }
+        ln.drawEnd = fit;
+        int after = fit;
+        while (after < lineEnd && IsBlank(pch[after])) ++after;
+        ln.consumed = after;
+        if (after < lineEnd) return ln;
+    }
+    ln.consumed = lineEnd;
+    if (ln.consumed < cch) {
+        if (pch[ln.consumed] == '\r' && ln.consumed + 1 < cch && pch[ln.consumed + 1] == '\n')
+            ln.consumed += 2;
+        else
+            ln.consumed += 1;
+    }
+    return ln;
+}
+
+}  // namespace
+
+LONG DrawTextRgb(HPS hps, LONG cchText, const char* lpchText, RECTL* prcl, uint32_t fore, uint32_t back,
+                 ULONG flCmd) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || !prcl || (!lpchText && cchText != 0)) return 0;
+    if (cchText < 0) cchText = lpchText ? LONG(std::strlen(lpchText)) : 0;
+    const LogFont& lf = CurrentFont(*ps);
+    const RECTL r = *prcl;
+    const bool mnemonic = flCmd & DT_MNEMONIC;
+    Line ln = BreakLine(lf, lpchText, cchText, flCmd & DT_WORDBREAK, mnemonic, r.xRight - r.xLeft);
+    Shown shown = ShownText(lpchText, ln.drawEnd, mnemonic);
+    const TextMetrics m = InstanceMetrics(lf.inst);
+    const int cx = RunWidth(lf, shown.text.data(), int(shown.text.size()));
+    const int cy =
+        m.ascent + m.descent + ((flCmd & DT_EXTERNALLEADING) ? std::max(0, m.height - m.ascent - m.descent) : 0);
+    int x = r.xLeft;
+    if (flCmd & DT_RIGHT)
+        x = r.xRight - cx;
+    else if (flCmd & DT_CENTER)
+        x = r.xLeft + ((r.xRight - r.xLeft) - cx) / 2;
+    int yBase;
+    if (flCmd & DT_BOTTOM)
+        yBase = r.yBottom + m.descent;
+    else if (flCmd & DT_VCENTER)
+        yBase = r.yBottom + ((r.yTop - r.yBottom) - cy) / 2 + m.descent;
+    else
+        yBase = r.yTop - (cy - m.descent);
+    if (flCmd & DT_QUERYEXTENT) {
+        *prcl = RECTL{x, yBase - m.descent, x + cx, yBase - m.descent + cy};
+        return ln.consumed;
+    }
+    fore &= 0xFFFFFF;
+    back &= 0xFFFFFF;
+    if (flCmd & DT_ERASERECT) FillRectPx(*ps, r, back);
+    // The text is clipped to the rectangle.
+    std::vector<RECTL> saved = ps->clip;
+    GpiIntersectClipRectangle(hps, &r);
+    TextStyle st;
+    st.fg = fore;
+    st.bg = back;
+    st.fillBg = ps->backMix == BM_OVERPAINT;
+    st.halftone = flCmd & DT_HALFTONE;
+    st.underscore = flCmd & DT_UNDERSCORE;
+    st.strikeout = flCmd & DT_STRIKEOUT;
+    DrawRun(*ps, lf, x, yBase, shown.text.data(), int(shown.text.size()), st, mnemonic ? &shown.underline : nullptr);
+    ps->clip = std::move(saved);
+    NoteText(*ps, lpchText, ln.drawEnd);
+    return ln.consumed;
+}
+
+}  // namespace pm::gpi
+
+using namespace pm::gpi;
+
+extern "C" {
+
+LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore, LONG clrBack, ULONG flCmd) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps) return 0;
+    if (flCmd & DT_TEXTATTRS) {
+        clrFore = ps->color;
+        clrBack = ps->backColor;
+    }
+    if (!IsValidColor(*ps, clrFore) || !IsValidColor(*ps, clrBack)) return 0;
+    return pm::gpi::DrawTextRgb(hps, cchText, lpchText, prcl, ResolveColor(*ps, clrFore, false),
+                                ResolveColor(*ps, clrBack, true), flCmd);
+}
+
+LONG GpiCharStringAt(HPS hps, const POINTL* pptlStart, LONG lCount, PCSZ pchString) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || !pptlStart || lCount < 0 || (lCount > 0 && !pchString)) return GPI_ERROR;
+    ps->pos = *pptlStart;
+    std::u32string u = FromCp850(pchString, lCount);
+    const LogFont& lf = CurrentFont(*ps);
+    TextStyle st;
+    st.fg = ResolveColor(*ps, ps->color, false);
+    st.mix = MixOf(ps->mix);
+    st.fillBg = ps->backMix == BM_OVERPAINT;
+    st.bg = ResolveColor(*ps, ps->backColor, true);
+    int w = DrawRun(*ps, lf, ps->pos.x, ps->pos.y, u.data(), int(u.size()), st);
+    ps->pos.x += w;
+    NoteText(*ps, pchString, lCount);
+    return GPI_OK;
+}
+
+LONG GpiCharString(HPS hps, LONG lCount, PCSZ pchString) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps) return GPI_ERROR;
+    POINTL at = ps->pos;
+    return GpiCharStringAt(hps, &at, lCount, pchString);
+}
+
+BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINTL aptlPoints) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || (lCount2 > 0 && !aptlPoints))
+        return FALSE;
+    const LogFont& lf = CurrentFont(*ps);
+    std::u32string u = FromCp850(pchString, lCount1);
+    const LONG w = RunWidth(lf, u.data(), int(u.size()));
+    const TextMetrics m = InstanceMetrics(lf.inst);
+    const POINTL box[TXTBOX_COUNT] = {{0, m.ascent}, {0, -m.descent}, {w, m.ascent}, {w, -m.descent}, {w, 0}};
+    for (LONG i = 0; i < std::min<LONG>(lCount2, TXTBOX_COUNT); ++i) aptlPoints[i] = box[i];
+    return TRUE;
+}
+
+BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, PLONG alData) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || lFirstChar < 0 || lCount < 0 || lFirstChar + lCount > 256 || (lCount > 0 && !alData)) return FALSE;
+    const LogFont& lf = CurrentFont(*ps);
+    for (LONG i = 0; i < lCount; ++i) {
+        char32_t cp = pm::cp850::GlyphOf(uint8_t(lFirstChar + i));
+        alData[i] = lf.inst ? GlyphFor(lf.inst, cp).advance : 0;
+    }
+    return TRUE;
+}
+
+}  // extern "C"
