@@ -135,9 +135,11 @@ public:
             }
             out.push_back(std::move(t));
         }
+        // The end of the input is reported on the line of the last token,
+        // where a missing END or value would have belonged.
         Token end;
         end.file = file_;
-        end.line = line_;
+        end.line = out.empty() ? line_ : out.back().line;
         out.push_back(end);
         return out;
     }
