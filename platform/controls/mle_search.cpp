@@ -1,0 +1,405 @@
+// Search and replace-all over the editing control's text, with Unicode
+// simple case folding when case is ignored, and the conversion of the
+// application's code page 850 texts into the text's encoding.
+#include <algorithm>
+#include <cstring>
+
+#include "codepage.h"
+#include "mle_text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pm::mle {
+
+char32_t CharValue(const uint8_t* p, int len) {
+    if (len == 1) return p[0] < 0x80 ? char32_t(p[0]) : cp850::ToUnicode(p[0]);
+    if (p[0] == '\r') return kCrLf;
+    if (len == 2) return char32_t(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+    if (len == 3) return char32_t(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+    return char32_t(((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+}
+
+std::string FromCp850(const Text& t, std::string_view cp850) {
+    if (!t.IsUtf8()) return std::string(cp850);
+    return cp850::ToUtf8(cp850);
+}
+
+// Simple case folding (one character to one character) for the scripts a
+// plain-text editor meets: Latin, Greek, Cyrillic, Armenian, Georgian, the
+// letterlike symbols and the full-width forms.
+char32_t FoldCase(char32_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c < 0x100) {
+        if (c == 0xB5) return 0x3BC;
+        if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+        return c;
+    }
+    auto even = [&](char32_t lo, char32_t hi) { return c >= lo && c <= hi && (c & 1) == 0; };
+    auto odd = [&](char32_t lo, char32_t hi) { return c >= lo && c <= hi && (c & 1) == 1; };
+    if (c < 0x250) {
+        if (even(0x100, 0x12F) || even(0x132, 0x137) || odd(0x139, 0x148) || even(0x14A, 0x177) ||
+            odd(0x179, 0x17E) || odd(0x1CD, 0x1DC) || even(0x1DE, 0x1EF) || even(0x1F8, 0x21F) ||
+            even(0x222, 0x233) || even(0x246, 0x24F))
+            return c + 1;
+        switch (c) {
+            case 0x178: return 0xFF;
+            case 0x17F: return 's';
+            case 0x181: return 0x253;
+            case 0x186: return 0x254;
+            case 0x189: return 0x256;
+            case 0x18A: return 0x257;
+            case 0x18E: return 0x1DD;
+            case 0x18F: return 0x259;
+            case 0x190: return 0x25B;
+            case 0x193: return 0x260;
+            case 0x194: return 0x263;
+            case 0x196: return 0x269;
+            case 0x197: return 0x268;
+            case 0x19C: return 0x26F;
+            case 0x19D: return 0x272;
+            case 0x19F: return 0x275;
+            case 0x1A9: return 0x283;
+            case 0x1AE: return 0x288;
+            case 0x1B1: return 0x28A;
+            case 0x1B2: return 0x28B;
+            case 0x1B7: return 0x292;
+            case 0x182: case 0x184: case 0x187: case 0x18B: case 0x191: case 0x198: case 0x1A0:
+            case 0x1A2: case 0x1A4: case 0x1A7: case 0x1AC: case 0x1AF: case 0x1B3: case 0x1B5:
+            case 0x1B8: case 0x1BC: case 0x1F4:
+                return c + 1;
+            case 0x1C4: case 0x1C7: case 0x1CA: case 0x1F1: return c + 2;
+            case 0x1C5: case 0x1C8: case 0x1CB: case 0x1F2: return c + 1;
+            case 0x1F6: return 0x195;
+            case 0x1F7: return 0x1BF;
+            case 0x220: return 0x19E;
+            case 0x23A: return 0x2C65;
+            case 0x23B: return 0x23C;
+            case 0x23D: return 0x19A;
+            case 0x23E: return 0x2C66;
+            case 0x241: return 0x242;
+            case 0x243: return 0x180;
+            case 0x244: return 0x289;
+            case 0x245: return 0x28C;
+            default: return c;
+        }
+    }
+    if (c >= 0x370 && c < 0x400) {
+        if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+        if (even(0x3D8, 0x3EF) || even(0x370, 0x373)) return c + 1;
+        switch (c) {
+            case 0x345: return 0x3B9;
+            case 0x376: return 0x377;
+            case 0x37F: return 0x3F3;
+            case 0x386: return 0x3AC;
+            case 0x388: case 0x389: case 0x38A: return c + 37;
+            case 0x38C: return 0x3CC;
+            case 0x38E: case 0x38F: return c + 63;
+            case 0x3C2: return 0x3C3;
+            case 0x3CF: return 0x3D7;
+            case 0x3D0: return 0x3B2;
+            case 0x3D1: return 0x3B8;
+            case 0x3D5: return 0x3C6;
+            case 0x3D6: return 0x3C0;
+            case 0x3F0: return 0x3BA;
+            case 0x3F1: return 0x3C1;
+            case 0x3F4: return 0x3B8;
+            case 0x3F5: return 0x3B5;
+            case 0x3F7: return 0x3F8;
+            case 0x3F9: return 0x3F2;
+            case 0x3FA: return 0x3FB;
+            case 0x3FD: case 0x3FE: case 0x3FF: return c - 130;
+            default: return c;
+        }
+    }
+    if (c >= 0x400 && c < 0x530) {
+        if (c < 0x410) return c + 80;
+        if (c < 0x430) return c + 32;
+        if (even(0x460, 0x481) || even(0x48A, 0x4BF) || odd(0x4C1, 0x4CE) || even(0x4D0, 0x52F))
+            return c + 1;
+        if (c == 0x4C0) return 0x4CF;
+        return c;
+    }
+    if (c >= 0x531 && c <= 0x556) return c + 48;
+    if ((c >= 0x10A0 && c <= 0x10C5) || c == 0x10C7 || c == 0x10CD) return c + 7264;
+    if (c >= 0x13F8 && c <= 0x13FD) return c - 8;
+    if (c >= 0x1E00 && c < 0x1F00) {
+        if (even(0x1E00, 0x1E95) || even(0x1EA0, 0x1EFF)) return c + 1;
+        if (c == 0x1E9B) return 0x1E61;
+        if (c == 0x1E9E) return 0xDF;
+        return c;
+    }
+    if (c >= 0x1F00 && c < 0x2000) {
+        char32_t lo = c & 0xF;
+        char32_t row = c & 0xFFF0;
+        if ((row == 0x1F00 || row == 0x1F10 || row == 0x1F20 || row == 0x1F30 || row == 0x1F40 ||
+             row == 0x1F60 || row == 0x1F80 || row == 0x1F90 || row == 0x1FA0) &&
+            lo >= 8) {
+            if ((row == 0x1F10 || row == 0x1F40) && lo >= 0xE) return c;
+            return c - 8;
+        }
+        switch (c) {
+            case 0x1F59: case 0x1F5B: case 0x1F5D: case 0x1F5F: return c - 8;
+            case 0x1FB8: case 0x1FB9: case 0x1FD8: case 0x1FD9: case 0x1FE8: case 0x1FE9: return c - 8;
+            case 0x1FBA: case 0x1FBB: return c - 74;
+            case 0x1FBC: return 0x1FB3;
+            case 0x1FBE: return 0x3B9;
+            case 0x1FC8: case 0x1FC9: case 0x1FCA: case 0x1FCB: return c - 86;
+            case 0x1FCC: return 0x1FC3;
+            case 0x1FDA: case 0x1FDB: return c - 100;
+            case 0x1FEA: case 0x1FEB: return c - 112;
+            case 0x1FEC: return 0x1FE5;
+            case 0x1FF8: case 0x1FF9: return c - 128;
+            case 0x1FFA: case 0x1FFB: return c - 126;
+            case 0x1FFC: return 0x1FF3;
+            default: return c;
+        }
+    }
+    switch (c) {
+        case 0x2126: return 0x3C9;
+        case 0x212A: return 'k';
+        case 0x212B: return 0xE5;
+        case 0x2132: return 0x214E;
+        case 0x2183: return 0x2184;
+        default: break;
+    }
+    if (c >= 0x2160 && c <= 0x216F) return c + 16;
+    if (c >= 0x24B6 && c <= 0x24CF) return c + 26;
+    if (c >= 0x2C00 && c <= 0x2C2F) return c + 48;
+    if (c >= 0x2C80 && c <= 0x2CE3 && (c & 1) == 0) return c + 1;
+    if (c >= 0xA640 && c <= 0xA66D && (c & 1) == 0) return c + 1;
+    if (c >= 0xA680 && c <= 0xA69B && (c & 1) == 0) return c + 1;
+    if (c >= 0xA722 && c <= 0xA76F && (c & 1) == 0 && c != 0xA730) return c + 1;
+    if (c >= 0xFF21 && c <= 0xFF3A) return c + 32;
+    if (c >= 0x10400 && c <= 0x10427) return c + 40;
+    return c;
+}
+
+namespace {
+// The ranges FoldCase maps from; every character outside folds to itself.
+bool InFoldDomain(char32_t c) {
+    return c < 0x590 || (c >= 0x10A0 && c < 0x1400) || (c >= 0x1E00 && c < 0x2200) ||
+           (c >= 0x2C00 && c < 0x2D00) || (c >= 0xA640 && c < 0xA800) || (c >= 0xFF00 && c < 0xFF60) ||
+           (c >= 0x10400 && c < 0x10450);
+}
+}  // namespace
+
+Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
+    : t_(t), cs_(fCaseSensitive), pat_(pattern) {
+    if (pat_.empty()) return;
+    auto addAnchor = [&](uint8_t b) {
+        if (anchor_[b]) return;
+        anchor_[b] = true;
+        if (anchorCount_ < 4) anchorList_[anchorCount_] = b;
+        ++anchorCount_;
+    };
+    if (cs_) {
+        addAnchor(uint8_t(pat_[0]));
+        return;
+    }
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(pat_.data());
+    for (size_t x = 0; x < pat_.size();) {
+        int l = CharLen(p + x, pat_.size() - x);
+        folded_.push_back(FoldCase(CharValue(p + x, l)));
+        x += size_t(l);
+    }
+    char32_t f0 = folded_[0];
+    if (f0 == kCrLf) {
+        addAnchor('\r');
+        return;
+    }
+    // Every character that folds like the first one can start a match: its
+    // UTF-8 lead byte, and in a code page 850 text its single byte.
+    auto addChar = [&](char32_t c) {
+        std::string u;
+        cp850::AppendUtf8(&u, c);
+        addAnchor(uint8_t(u[0]));
+        int b = cp850::FromUnicode(c);
+        if (b >= 0x80) addAnchor(uint8_t(b));
+    };
+    addChar(f0);
+    if (InFoldDomain(f0) || f0 < 0x80) {
+        for (char32_t c = 0; c < 0x10450; ++c) {
+            if (!InFoldDomain(c)) {
+                if (c < 0x10A0) c = 0x10A0 - 1;
+                else if (c < 0x1E00) c = 0x1E00 - 1;
+                else if (c < 0x2C00) c = 0x2C00 - 1;
+                else if (c < 0xA640) c = 0xA640 - 1;
+                else if (c < 0xFF00) c = 0xFF00 - 1;
+                else if (c < 0x10400) c = 0x10400 - 1;
+                continue;
+            }
+            if (c != f0 && FoldCase(c) == f0) addChar(c);
+        }
+    }
+}
+
+size_t Searcher::NextCandidate(const uint8_t* p, size_t from, size_t end) const {
+    if (anchorCount_ == 1) {
+        const void* q = std::memchr(p + from, anchorList_[0], end - from);
+        return q ? size_t(static_cast<const uint8_t*>(q) - p) : end;
+    }
+    size_t x = from;
+#if defined(__SSE2__)
+    if (anchorCount_ <= 4) {
+        __m128i a0 = _mm_set1_epi8(char(anchorList_[0]));
+        __m128i a1 = _mm_set1_epi8(char(anchorList_[1]));
+        __m128i a2 = _mm_set1_epi8(char(anchorCount_ > 2 ? anchorList_[2] : anchorList_[0]));
+        __m128i a3 = _mm_set1_epi8(char(anchorCount_ > 3 ? anchorList_[3] : anchorList_[0]));
+        for (; x + 16 <= end; x += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+            __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, a1)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, a2), _mm_cmpeq_epi8(v, a3)));
+            int bits = _mm_movemask_epi8(m);
+            if (bits) return x + size_t(__builtin_ctz(unsigned(bits)));
+        }
+    }
+#endif
+    for (; x < end; ++x)
+        if (anchor_[p[x]]) return x;
+    return end;
+}
+
+bool Searcher::Verify(const uint8_t* d, size_t n, uint64_t base, size_t x, uint64_t to, Match* m) const {
+    if (!IsCharStart(std::string_view(reinterpret_cast<const char*>(d), n), x)) return false;
+    size_t y;
+    if (cs_) {
+        size_t l = pat_.size();
+        if (x + l > n) return VerifySlow(base + x, to, m);
+        if (std::memcmp(d + x, pat_.data(), l) != 0) return false;
+        y = x + l;
+        if (y < n && !IsCharStart(std::string_view(reinterpret_cast<const char*>(d), n), y)) return false;
+    } else {
+        y = x;
+        for (char32_t f : folded_) {
+            if (y >= n) return VerifySlow(base + x, to, m);
+            int l = CharLen(d + y, n - y);
+            if (FoldCase(CharValue(d + y, l)) != f) return false;
+            y += size_t(l);
+        }
+    }
+    if (base + y > to) return false;
+    m->off = base + x;
+    m->len = y - x;
+    m->bytes = reinterpret_cast<const char*>(d + x);
+    return true;
+}
+
+bool Searcher::VerifySlow(uint64_t off, uint64_t to, Match* m) const {
+    size_t need = cs_ ? pat_.size() + 4 : folded_.size() * 4 + 4;
+    std::string buf = t_.Substr(off, need);
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(buf.data());
+    size_t y;
+    if (cs_) {
+        if (buf.size() < pat_.size() || std::memcmp(d, pat_.data(), pat_.size()) != 0) return false;
+        y = pat_.size();
+        if (!IsCharStart(buf, y)) return false;
+    } else {
+        y = 0;
+        for (char32_t f : folded_) {
+            if (y >= buf.size()) return false;
+            int l = CharLen(d + y, buf.size() - y);
+            if (FoldCase(CharValue(d + y, l)) != f) return false;
+            y += size_t(l);
+        }
+    }
+    if (off + y > to) return false;
+    m->off = off;
+    m->len = y;
+    m->bytes = nullptr;
+    return true;
+}
+
+Searcher::Cursor::Cursor(const Searcher& s, uint64_t from, uint64_t to)
+    : s_(s), w_(s.text(), from), pos_(from), to_(std::min(to, s.text().Bytes())) {
+    if (s.Empty() || from >= to_) end_ = true;
+}
+
+bool Searcher::Cursor::Next(Match* m) {
+    while (!end_) {
+        const uint8_t* d;
+        size_t n;
+        uint64_t base;
+        if (!w_.Whole(&d, &n, &base) || base >= to_) {
+            end_ = true;
+            return false;
+        }
+        size_t x = pos_ > base ? size_t(pos_ - base) : 0;
+        size_t lim = size_t(std::min<uint64_t>(n, to_ - base));
+        while (x < lim) {
+            x = s_.NextCandidate(d, x, lim);
+            if (x >= lim) break;
+            if (s_.Verify(d, n, base, x, to_, m)) {
+                pos_ = m->off + std::max<uint64_t>(m->len, 1);
+                return true;
+            }
+            ++x;
+        }
+        pos_ = std::max<uint64_t>(pos_, base + n);  // a match may have ended past this chunk
+        w_.Next();
+    }
+    return false;
+}
+
+bool Searcher::Find(uint64_t from, uint64_t to, Match* m) const {
+    Cursor c(*this, from, to);
+    return c.Next(m);
+}
+
+std::vector<Match> Searcher::FindAll(uint64_t from, uint64_t to) const {
+    std::vector<Match> v;
+    Cursor c(*this, from, to);
+    Match m;
+    while (c.Next(&m)) v.push_back(m);
+    return v;
+}
+
+namespace {
+// Feeds the matches of a search to a batch as edits, noting what each
+// removes for the undo log.
+struct MatchSource : Text::EditSource {
+    Searcher::Cursor cur;
+    std::string_view repl;
+    BatchUndo* undo;
+    uint64_t count = 0;
+    int64_t shift = 0;  // new offset minus old offset so far
+    const Text& t;
+    MatchSource(const Searcher& s, uint64_t from, uint64_t to, std::string_view r, BatchUndo* u)
+        : cur(s, from, to), repl(r), undo(u), t(s.text()) {}
+    bool Next(Edit* e) override {
+        Match m;
+        if (!cur.Next(&m)) return false;
+        e->off = m.off;
+        e->del = m.len;
+        e->ins = repl;
+        if (undo) {
+            undo->offsets.push_back(uint64_t(int64_t(m.off) + shift));
+            undo->lengths.push_back(uint32_t(m.len));
+            if (m.bytes)
+                undo->removed.append(m.bytes, size_t(m.len));
+            else
+                undo->removed += t.Substr(m.off, m.len);
+        }
+        shift += int64_t(repl.size()) - int64_t(m.len);
+        ++count;
+        return true;
+    }
+};
+}  // namespace
+
+uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std::string_view replacement,
+                    BatchUndo* undo, bool* fOk) {
+    if (undo) *undo = BatchUndo{};
+    if (undo) undo->insLen = replacement.size();
+    MatchSource src(s, from, to, replacement, undo);
+    bool ok = t.ApplyBatch(src);
+    if (fOk) *fOk = ok;
+    if (!ok) {
+        if (undo) *undo = BatchUndo{};
+        return 0;
+    }
+    return src.count;
+}
+
+}  // namespace pm::mle

@@ -1,0 +1,1114 @@
+// The editing control's text: a B+ tree of byte chunks with counts of
+// bytes, characters, line breaks and bad bytes per child, so that every
+// query and edit costs a descent plus work inside one chunk.
+//
+// Sections: character decomposition; chunks and nodes; descent and count
+// propagation; structural edits (replace a child by a list, merges);
+// chunk boundaries (junctions); queries; edits; batches; checks.
+#include "mle_text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pm::mle {
+
+// ===================================================================
+// Character decomposition
+// ===================================================================
+
+namespace {
+
+inline bool IsCont(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+// Length of a valid UTF-8 sequence of two or more bytes at p, else 0.
+inline int ValidSeq(const uint8_t* p, size_t avail) {
+    uint8_t b = p[0];
+    if (b < 0xC2 || b > 0xF4) return 0;
+    if (b < 0xE0) return avail >= 2 && IsCont(p[1]) ? 2 : 0;
+    if (b < 0xF0) {
+        if (avail < 3 || !IsCont(p[1]) || !IsCont(p[2])) return 0;
+        if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+        if (b == 0xED && p[1] >= 0xA0) return 0;  // surrogate
+        return 3;
+    }
+    if (avail < 4 || !IsCont(p[1]) || !IsCont(p[2]) || !IsCont(p[3])) return 0;
+    if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
+    if (b == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
+    return 4;
+}
+
+inline bool StartAt(const uint8_t* d, size_t len, size_t x) {
+    if (x == 0 || x >= len) return true;
+    uint8_t b = d[x];
+    if (b == '\n') return d[x - 1] != '\r';
+    if (!IsCont(b)) return true;
+    // A continuation byte belongs to a character only when a valid sequence
+    // that covers it starts at most three bytes before. A lead byte always
+    // starts a character, so the first non-continuation byte decides.
+    size_t lo = x >= 3 ? x - 3 : 0;
+    for (size_t i = x; i-- > lo;) {
+        if (!IsCont(d[i])) return !(size_t(ValidSeq(d + i, len - i)) > x - i);
+    }
+    return true;
+}
+
+// Counts over 16 bytes that are all ASCII and hold no CR, or -1.
+#if defined(__SSE2__)
+inline int PlainBlockBreaks(const uint8_t* p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int high = _mm_movemask_epi8(v);
+    int cr = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    if (high | cr) return -1;
+    return __builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+}
+#else
+inline int PlainBlockBreaks(const uint8_t* p) {
+    int n = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (p[i] >= 0x80 || p[i] == '\r') return -1;
+        n += p[i] == '\n';
+    }
+    return n;
+}
+#endif
+
+Counts CountRaw(const uint8_t* d, size_t len, size_t from, size_t to) {
+    Counts c;
+    if (to > len) to = len;
+    size_t x = from;
+    while (x < to && !StartAt(d, len, x)) ++x;
+    while (x < to) {
+        if (x + 16 <= to) {
+            int br = PlainBlockBreaks(d + x);
+            if (br >= 0) {
+                c.chars += 16;
+                c.breaks += unsigned(br);
+                x += 16;
+                continue;
+            }
+        }
+        uint8_t b = d[x];
+        int l = CharLen(d + x, len - x);
+        ++c.chars;
+        if (b == '\r' || b == '\n') ++c.breaks;
+        if (l == 1 && b >= 0x80) ++c.bad;
+        x += size_t(l);
+    }
+    return c;
+}
+
+// Bytes at the start of b that belong to the last character of a, given
+// the last bytes of a (up to 6) and the first of b (up to 3).
+size_t Straddle(const uint8_t* a, size_t an, const uint8_t* b, size_t bn) {
+    size_t lo = an >= 3 ? an - 3 : 0;
+    for (size_t t = lo; t < an; ++t) {
+        if (a[t] != '\r' && a[t] < 0xC2) continue;
+        if (!StartAt(a, an, t)) continue;
+        uint8_t buf[8];
+        size_t n = 0;
+        for (size_t i = t; i < an; ++i) buf[n++] = a[i];
+        for (size_t i = 0; i < bn && n < sizeof buf; ++i) buf[n++] = b[i];
+        size_t l = size_t(CharLen(buf, n));
+        if (t + l > an) return t + l - an;
+    }
+    return 0;
+}
+
+inline Counts Add(Counts a, const Counts& b) {
+    a.bytes += b.bytes;
+    a.chars += b.chars;
+    a.breaks += b.breaks;
+    a.bad += b.bad;
+    return a;
+}
+inline Counts Sub(Counts a, const Counts& b) {
+    a.bytes -= b.bytes;
+    a.chars -= b.chars;
+    a.breaks -= b.breaks;
+    a.bad -= b.bad;
+    return a;
+}
+
+}  // namespace
+
+int CharLen(const uint8_t* p, size_t avail) {
+    uint8_t b = *p;
+    if (b < 0x80) return (b == '\r' && avail >= 2 && p[1] == '\n') ? 2 : 1;
+    int l = ValidSeq(p, avail);
+    return l ? l : 1;
+}
+
+bool IsCharStart(std::string_view s, size_t x) {
+    return StartAt(reinterpret_cast<const uint8_t*>(s.data()), s.size(), x);
+}
+
+Counts CountRange(std::string_view s, size_t from, size_t to) {
+    Counts c = CountRaw(reinterpret_cast<const uint8_t*>(s.data()), s.size(), from, to);
+    c.bytes = (to > s.size() ? s.size() : to) - std::min(from, s.size());
+    return c;
+}
+
+// ===================================================================
+// Chunks and nodes
+// ===================================================================
+
+namespace {
+constexpr size_t kLeafAlloc = 4096;
+constexpr size_t kLeafData = kLeafAlloc - 8;  // room, with slack for junction moves
+constexpr size_t kLeafCap = kLeafData - 8;    // fill limit for ordinary edits
+constexpr int kFan = 32;
+
+long g_failAfter = -1;
+}  // namespace
+
+void FailAllocationsAfter(long n) { g_failAfter = n; }
+
+struct Text::Leaf {
+    uint32_t len;
+    uint32_t pad;
+    uint8_t d[kLeafData];
+};
+static_assert(sizeof(Text::Leaf) == kLeafAlloc);
+
+struct Text::Node {
+    int n = 0;
+    uint64_t c[4][kFan];
+    void* kid[kFan];
+    Counts Get(int i) const { return Counts{c[0][i], c[1][i], c[2][i], c[3][i]}; }
+    void Set(int i, const Counts& v) {
+        c[0][i] = v.bytes;
+        c[1][i] = v.chars;
+        c[2][i] = v.breaks;
+        c[3][i] = v.bad;
+    }
+    Counts Sum() const {
+        Counts s;
+        for (int i = 0; i < n; ++i) s = Add(s, Get(i));
+        return s;
+    }
+};
+
+struct Text::Entry {
+    void* p;
+    Counts c;
+};
+
+namespace {
+Text::Leaf* NewLeaf() {
+    if (g_failAfter == 0) return nullptr;
+    if (g_failAfter > 0) --g_failAfter;
+    auto* l = static_cast<Text::Leaf*>(std::malloc(sizeof(Text::Leaf)));
+    if (l) l->len = 0;
+    return l;
+}
+Counts LeafCounts(const Text::Leaf* l) {
+    Counts c = CountRaw(l->d, l->len, 0, l->len);
+    c.bytes = l->len;
+    return c;
+}
+// Counts of the characters starting in [from, to) of a chunk.
+Counts Window(const Text::Leaf* l, size_t from, size_t to) {
+    Counts c = CountRaw(l->d, l->len, from, to);
+    c.bytes = 0;
+    return c;
+}
+}  // namespace
+
+// Collects a byte stream into chunks cut where characters start. A chunk
+// is cut only once a few bytes past the cut are known, so a CR LF pair or
+// a UTF-8 sequence is never split.
+class LeafBuilder {
+public:
+    explicit LeafBuilder(std::vector<Text::Entry>* out, Text::Leaf* seed = nullptr)
+        : out_(out), cur_(seed) {
+        if (seed)
+            for (uint32_t i = 0; i < seed->len; ++i) Hist(seed->d[i]);
+    }
+    bool Add(const uint8_t* p, size_t n) {
+        while (n) {
+            if (!cur_ && !(cur_ = NewLeaf())) return false;
+            size_t take = std::min(n, kLeafData - cur_->len);
+            std::memcpy(cur_->d + cur_->len, p, take);
+            for (size_t i = take > 6 ? take - 6 : 0; i < take; ++i) Hist(p[i]);
+            cur_->len += uint32_t(take);
+            p += take;
+            n -= take;
+            if (cur_->len >= kLeafCap + 4 && !Cut()) return false;
+        }
+        return true;
+    }
+    bool Add(std::string_view s) { return Add(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+    // Ends the stream: the last chunk goes out as it is.
+    bool Finish() {
+        if (!cur_) return true;
+        if (cur_->len > kLeafCap && !Cut()) return false;
+        if (cur_->len == 0) {
+            std::free(cur_);
+        } else {
+            out_->push_back({cur_, LeafCounts(cur_)});
+        }
+        cur_ = nullptr;
+        return true;
+    }
+    // The last bytes added (up to 6), for the check at the stream's end.
+    size_t Tail(uint8_t* t) const {
+        size_t n = std::min<size_t>(histN_, 6);
+        for (size_t i = 0; i < n; ++i) t[i] = hist_[(histPos_ + 6 - n + i) % 6];
+        return n;
+    }
+    // After a failure: the chunk being filled goes out too, cut where a
+    // character starts, so the output is a prefix of the stream.
+    void Salvage() {
+        if (!cur_) return;
+        if (cur_->len > kLeafCap) {
+            size_t x = kLeafCap;
+            while (x > 0 && !StartAt(cur_->d, cur_->len, x)) --x;
+            cur_->len = uint32_t(x);
+        }
+        if (cur_->len)
+            out_->push_back({cur_, LeafCounts(cur_)});
+        else
+            std::free(cur_);
+        cur_ = nullptr;
+    }
+    // Frees the chunk being filled (after a failure).
+    void Abandon(Text::Leaf* keep) {
+        if (cur_ && cur_ != keep) std::free(cur_);
+        cur_ = nullptr;
+    }
+
+private:
+    void Hist(uint8_t b) {
+        hist_[histPos_] = b;
+        histPos_ = (histPos_ + 1) % 6;
+        ++histN_;
+    }
+    bool Cut() {
+        size_t x = std::min<size_t>(kLeafCap, cur_->len);
+        while (x > 0 && !StartAt(cur_->d, cur_->len, x)) --x;
+        if (x == 0) x = std::min<size_t>(kLeafCap, cur_->len);  // cannot happen: a character is at most 4 bytes
+        Text::Leaf* next = NewLeaf();
+        if (!next) return false;
+        next->len = uint32_t(cur_->len - x);
+        std::memcpy(next->d, cur_->d + x, next->len);
+        cur_->len = uint32_t(x);
+        out_->push_back({cur_, LeafCounts(cur_)});
+        cur_ = next;
+        return true;
+    }
+
+    std::vector<Text::Entry>* out_;
+    Text::Leaf* cur_;
+    uint8_t hist_[6] = {};
+    size_t histPos_ = 0, histN_ = 0;
+};
+
+Text::Text() { root_ = new Node(); }
+
+Text::~Text() { FreeTree(root_, height_); }
+
+void Text::FreeTree(void* p, int height) {
+    Node* n = static_cast<Node*>(p);
+    for (int i = 0; i < n->n; ++i) {
+        if (height == 1)
+            std::free(n->kid[i]);
+        else
+            FreeTree(n->kid[i], height - 1);
+    }
+    delete n;
+}
+
+void Text::Clear() {
+    FreeTree(root_, height_);
+    root_ = new Node();
+    height_ = 1;
+    total_ = Counts{};
+    chunks_ = 0;
+    nodes_ = 1;
+}
+
+size_t Text::ChunkCount() const { return chunks_; }
+size_t Text::MemoryUsed() const { return chunks_ * (kLeafAlloc + 16) + nodes_ * sizeof(Node); }
+
+// ===================================================================
+// Descent and count propagation
+// ===================================================================
+
+void Text::Descend(int field, uint64_t target, Path* p) const {
+    Node* n = root_;
+    Counts before;
+    p->depth = height_;
+    for (int d = 0; d < height_; ++d) {
+        p->node[d] = n;
+        int i = 0;
+        if (n->n == 0) {
+            p->idx[d] = 0;
+            p->leaf = nullptr;
+            p->before = before;
+            return;
+        }
+        const uint64_t* f = n->c[field];
+        while (i < n->n - 1 && target >= f[i]) {
+            target -= f[i];
+            before.bytes += n->c[0][i];
+            before.chars += n->c[1][i];
+            before.breaks += n->c[2][i];
+            before.bad += n->c[3][i];
+            ++i;
+        }
+        p->idx[d] = i;
+        if (d + 1 < height_) n = static_cast<Node*>(n->kid[i]);
+    }
+    p->leaf = static_cast<Leaf*>(n->kid[p->idx[height_ - 1]]);
+    p->before = before;
+}
+
+bool Text::NextLeaf(Path& p) const {
+    for (int d = p.depth - 1; d >= 0; --d) {
+        if (p.idx[d] + 1 < p.node[d]->n) {
+            ++p.idx[d];
+            for (int e = d + 1; e < p.depth; ++e) {
+                p.node[e] = static_cast<Node*>(p.node[e - 1]->kid[p.idx[e - 1]]);
+                p.idx[e] = 0;
+            }
+            p.leaf = static_cast<Leaf*>(p.node[p.depth - 1]->kid[p.idx[p.depth - 1]]);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Adds a (wrapping) delta to the entries on the path above level `below`.
+void Text::Propagate(Path& p, const Counts& delta, int below) {
+    for (int d = 0; d < below; ++d) {
+        Node* n = p.node[d];
+        int i = p.idx[d];
+        n->c[0][i] += delta.bytes;
+        n->c[1][i] += delta.chars;
+        n->c[2][i] += delta.breaks;
+        n->c[3][i] += delta.bad;
+    }
+    total_ = Add(total_, delta);
+}
+
+// ===================================================================
+// Structural edits
+// ===================================================================
+
+// Replaces child idx[d] of node[d] by `items` (chunks when d is the lowest
+// level, nodes otherwise), splitting nodes that overflow and removing nodes
+// that empty. The path is stale afterwards.
+bool Text::ReplaceAt(Path& p, int d, std::vector<Entry>& items) {
+    Node* nd = p.node[d];
+    int i = p.idx[d];
+    bool existing = i < nd->n;
+    Counts old = existing ? nd->Get(i) : Counts{};
+    int m = int(items.size());
+    int n = nd->n;
+    int total = n - (existing ? 1 : 0) + m;
+    bool leafLevel = d == height_ - 1;
+    if (leafLevel) chunks_ += size_t(m) - (existing ? 1 : 0);
+    if (total <= kFan) {
+        int tailFrom = existing ? i + 1 : i;
+        int shift = m - (existing ? 1 : 0);
+        if (shift > 0) {
+            for (int j = n - 1; j >= tailFrom; --j) {
+                nd->kid[j + shift] = nd->kid[j];
+                nd->Set(j + shift, nd->Get(j));
+            }
+        } else if (shift < 0) {
+            for (int j = tailFrom; j < n; ++j) {
+                nd->kid[j + shift] = nd->kid[j];
+                nd->Set(j + shift, nd->Get(j));
+            }
+        }
+        Counts sum;
+        for (int j = 0; j < m; ++j) {
+            nd->kid[i + j] = items[size_t(j)].p;
+            nd->Set(i + j, items[size_t(j)].c);
+            sum = Add(sum, items[size_t(j)].c);
+        }
+        nd->n = total;
+        Propagate(p, Sub(sum, old), d);
+        if (nd->n == 0 && d > 0) {
+            delete nd;
+            --nodes_;
+            std::vector<Entry> none;
+            return ReplaceAt(p, d - 1, none);
+        }
+        while (height_ > 1 && root_->n == 1) {
+            Node* r = root_;
+            root_ = static_cast<Node*>(r->kid[0]);
+            delete r;
+            --nodes_;
+            --height_;
+        }
+        return true;
+    }
+    // Overflow: spread the children over as many nodes as needed.
+    std::vector<Entry> all;
+    all.reserve(size_t(total));
+    for (int j = 0; j < i; ++j) all.push_back({nd->kid[j], nd->Get(j)});
+    for (auto& e : items) all.push_back(e);
+    for (int j = existing ? i + 1 : i; j < n; ++j) all.push_back({nd->kid[j], nd->Get(j)});
+    int k = (total + kFan - 1) / kFan;
+    int per = (total + k - 1) / k;
+    std::vector<Entry> up;
+    size_t at = 0;
+    for (int g = 0; g < k; ++g) {
+        Node* t = g == 0 ? nd : new Node();
+        if (g) ++nodes_;
+        t->n = 0;
+        Counts s;
+        for (int j = 0; j < per && at < all.size(); ++j, ++at) {
+            t->kid[t->n] = all[at].p;
+            t->Set(t->n, all[at].c);
+            ++t->n;
+            s = Add(s, all[at].c);
+        }
+        up.push_back({t, s});
+    }
+    if (d == 0) {
+        // The root split: a new root takes the pieces (and splits again if
+        // they are too many).
+        Node* r = new Node();
+        ++nodes_;
+        root_ = r;
+        ++height_;
+        total_ = Counts{};
+        Path z;
+        z.depth = height_;
+        z.node[0] = r;
+        z.idx[0] = 0;
+        return ReplaceAt(z, 0, up);
+    }
+    return ReplaceAt(p, d - 1, up);
+}
+
+// ===================================================================
+// Chunk boundaries
+// ===================================================================
+
+// Restores the rule that every chunk starts where a character starts, at
+// the chunk boundary at byte `j` (if there is one): bytes of a character
+// that straddles it move into the chunk before.
+void Text::FixJunctionAt(uint64_t j) {
+    if (j == 0 || j >= total_.bytes) return;
+    Path pb;
+    Descend(kBytes, j, &pb);
+    if (!pb.leaf || pb.before.bytes != j) return;  // not a boundary
+    Path pa;
+    Descend(kBytes, j - 1, &pa);
+    Leaf* a = pa.leaf;
+    Leaf* b = pb.leaf;
+    if (a == b) return;
+    size_t an = std::min<size_t>(a->len, 6);
+    size_t k = Straddle(a->d + a->len - an, an, b->d, std::min<size_t>(b->len, 3));
+    if (k == 0) return;
+    if (a->len + k <= kLeafData) {
+        size_t from = a->len >= 4 ? a->len - 4 : 0;
+        Counts oa = Window(a, from, a->len);
+        std::memcpy(a->d + a->len, b->d, k);
+        a->len += uint32_t(k);
+        Counts na = Window(a, from, a->len);
+        Counts da = Sub(na, oa);
+        da.bytes = k;
+        Propagate(pa, da, pa.depth);
+        Counts ob = Window(b, 0, std::min<size_t>(b->len, k + 4));
+        std::memmove(b->d, b->d + k, b->len - k);
+        b->len -= uint32_t(k);
+        Counts nb = Window(b, 0, std::min<size_t>(b->len, 4));
+        Counts db = Sub(nb, ob);
+        db.bytes = uint64_t(0) - k;
+        Propagate(pb, db, pb.depth);
+        if (b->len == 0) {
+            std::free(b);
+            std::vector<Entry> none;
+            ReplaceAt(pb, pb.depth - 1, none);
+        }
+        return;
+    }
+    // No room in the chunk before: its partial character moves forward.
+    size_t part = 0;
+    {
+        size_t lo = a->len >= 3 ? a->len - 3 : 0;
+        for (size_t t = lo; t < a->len; ++t) {
+            if (StartAt(a->d, a->len, t) && (a->d[t] == '\r' || a->d[t] >= 0xC2)) {
+                part = a->len - t;
+                break;
+            }
+        }
+    }
+    if (part == 0) return;
+    std::string moved(reinterpret_cast<const char*>(a->d + a->len - part), part);
+    Erase(j - part, part);
+    Insert(j - part, moved);
+}
+
+// ===================================================================
+// Queries
+// ===================================================================
+
+namespace {
+// Byte offset in a chunk of its k-th character.
+size_t LocalByteOfChar(const Text::Leaf* l, uint64_t k) {
+    size_t x = 0;
+    while (k > 0 && x < l->len) {
+        if (k >= 16 && x + 16 <= l->len && PlainBlockBreaks(l->d + x) >= 0) {
+            x += 16;
+            k -= 16;
+            continue;
+        }
+        x += size_t(CharLen(l->d + x, l->len - x));
+        --k;
+    }
+    return x;
+}
+// Byte offset of the start of the k-th line break in a chunk.
+size_t LocalBreakStart(const Text::Leaf* l, uint64_t k) {
+    const uint8_t* d = l->d;
+    size_t n = l->len;
+    for (size_t x = 0; x < n; ++x) {
+#if defined(__SSE2__)
+        if (x + 16 <= n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+            if (m == 0) {
+                x += 15;
+                continue;
+            }
+            x += size_t(__builtin_ctz(unsigned(m)));
+        }
+#endif
+        uint8_t b = d[x];
+        if (b == '\r' || (b == '\n' && (x == 0 || d[x - 1] != '\r'))) {
+            if (k == 0) return x;
+            --k;
+        }
+    }
+    return n;
+}
+size_t BreakLen(const Text::Leaf* l, size_t x) {
+    return (l->d[x] == '\r' && x + 1 < l->len && l->d[x + 1] == '\n') ? 2 : 1;
+}
+}  // namespace
+
+uint64_t Text::ByteOfChar(uint64_t ch) const {
+    if (ch >= total_.chars) return total_.bytes;
+    Path p;
+    Descend(kChars, ch, &p);
+    uint64_t k = ch - p.before.chars;
+    Node* n = p.node[p.depth - 1];
+    int i = p.idx[p.depth - 1];
+    if (n->c[0][i] == n->c[1][i]) return p.before.bytes + k;
+    return p.before.bytes + LocalByteOfChar(p.leaf, k);
+}
+
+uint64_t Text::CharOfByte(uint64_t b) const {
+    if (b >= total_.bytes) return total_.chars;
+    Path p;
+    Descend(kBytes, b, &p);
+    uint64_t k = b - p.before.bytes;
+    Node* n = p.node[p.depth - 1];
+    int i = p.idx[p.depth - 1];
+    if (n->c[0][i] == n->c[1][i]) return p.before.chars + k;
+    return p.before.chars + CountRaw(p.leaf->d, p.leaf->len, 0, size_t(k)).chars;
+}
+
+uint64_t Text::LineOfChar(uint64_t ch) const {
+    if (ch >= total_.chars) return total_.breaks;
+    Path p;
+    Descend(kChars, ch, &p);
+    uint64_t k = ch - p.before.chars;
+    Node* n = p.node[p.depth - 1];
+    int i = p.idx[p.depth - 1];
+    size_t x = n->c[0][i] == n->c[1][i] ? size_t(k) : LocalByteOfChar(p.leaf, k);
+    if (n->c[2][i] == 0) return p.before.breaks;
+    return p.before.breaks + CountRaw(p.leaf->d, p.leaf->len, 0, x).breaks;
+}
+
+uint64_t Text::ByteOfLine(uint64_t line) const {
+    if (line == 0) return 0;
+    if (line > total_.breaks) line = total_.breaks;
+    if (line == 0) return 0;
+    Path p;
+    Descend(kBreaks, line - 1, &p);
+    size_t x = LocalBreakStart(p.leaf, line - 1 - p.before.breaks);
+    return p.before.bytes + x + BreakLen(p.leaf, x);
+}
+
+uint64_t Text::CharOfLine(uint64_t line) const {
+    if (line == 0) return 0;
+    if (line > total_.breaks) line = total_.breaks;
+    if (line == 0) return 0;
+    Path p;
+    Descend(kBreaks, line - 1, &p);
+    size_t x = LocalBreakStart(p.leaf, line - 1 - p.before.breaks);
+    x += BreakLen(p.leaf, x);
+    Node* n = p.node[p.depth - 1];
+    int i = p.idx[p.depth - 1];
+    if (n->c[0][i] == n->c[1][i]) return p.before.chars + x;
+    return p.before.chars + CountRaw(p.leaf->d, p.leaf->len, 0, x).chars;
+}
+
+uint64_t Text::LineEndByte(uint64_t line) const {
+    if (line >= total_.breaks) return total_.bytes;
+    Path p;
+    Descend(kBreaks, line, &p);
+    return p.before.bytes + LocalBreakStart(p.leaf, line - p.before.breaks);
+}
+
+uint64_t Text::NextCharByte(uint64_t b) const {
+    if (b >= total_.bytes) return total_.bytes;
+    Path p;
+    Descend(kBytes, b, &p);
+    size_t x = size_t(b - p.before.bytes);
+    return b + uint64_t(CharLen(p.leaf->d + x, p.leaf->len - x));
+}
+
+uint64_t Text::PrevCharByte(uint64_t b) const {
+    if (b == 0) return 0;
+    if (b > total_.bytes) b = total_.bytes;
+    Path p;
+    Descend(kBytes, b - 1, &p);
+    size_t x = size_t(b - 1 - p.before.bytes);
+    while (x > 0 && !StartAt(p.leaf->d, p.leaf->len, x)) --x;
+    return p.before.bytes + x;
+}
+
+std::string Text::FirstLineEnd() const {
+    if (total_.breaks == 0) return "";
+    Path p;
+    Descend(kBreaks, 0, &p);
+    size_t x = LocalBreakStart(p.leaf, 0);
+    return std::string(reinterpret_cast<const char*>(p.leaf->d + x), BreakLen(p.leaf, x));
+}
+
+uint8_t Text::ByteAt(uint64_t off) const {
+    if (off >= total_.bytes) return 0;
+    Path p;
+    Descend(kBytes, off, &p);
+    return p.leaf->d[off - p.before.bytes];
+}
+
+size_t Text::Read(uint64_t off, char* out, size_t n) const {
+    size_t got = 0;
+    if (n == 0) return 0;
+    ForEachChunk(off, [&](const char* p, size_t len, uint64_t) {
+        size_t take = std::min(len, n - got);
+        std::memcpy(out + got, p, take);
+        got += take;
+        return got < n;
+    });
+    return got;
+}
+
+std::string Text::Substr(uint64_t off, uint64_t n) const {
+    if (off >= total_.bytes) return "";
+    n = std::min(n, total_.bytes - off);
+    std::string s(size_t(n), '\0');
+    s.resize(Read(off, s.data(), size_t(n)));
+    return s;
+}
+
+ChunkWalker::ChunkWalker(const Text& t, uint64_t from) : t_(t) {
+    if (from >= t.Bytes()) {
+        end_ = true;
+        return;
+    }
+    t.Descend(0, from, &path_);
+    off_ = path_.before.bytes;
+    skip_ = size_t(from - off_);
+}
+
+bool ChunkWalker::Get(const char** p, size_t* n, uint64_t* off) {
+    if (end_) return false;
+    *p = reinterpret_cast<const char*>(path_.leaf->d) + skip_;
+    *n = path_.leaf->len - skip_;
+    *off = off_ + skip_;
+    return true;
+}
+
+bool ChunkWalker::Whole(const uint8_t** p, size_t* n, uint64_t* off) const {
+    if (end_) return false;
+    *p = path_.leaf->d;
+    *n = path_.leaf->len;
+    *off = off_;
+    return true;
+}
+
+void ChunkWalker::Next() {
+    if (end_) return;
+    off_ += path_.leaf->len;
+    skip_ = 0;
+    if (!t_.NextLeaf(path_)) end_ = true;
+}
+
+// ===================================================================
+// Edits
+// ===================================================================
+
+bool Text::LeafInsert(Path& p, uint64_t local, std::string_view s) {
+    Leaf* l = p.leaf;
+    size_t n = s.size();
+    size_t at = size_t(local);
+    size_t oldLen = l->len;
+    uint64_t start = p.before.bytes;
+    if (oldLen + n <= kLeafCap) {
+        size_t from = at >= 3 ? at - 3 : 0;
+        Counts o = Window(l, from, std::min(oldLen, at + 4));
+        std::memmove(l->d + at + n, l->d + at, oldLen - at);
+        std::memcpy(l->d + at, s.data(), n);
+        l->len = uint32_t(oldLen + n);
+        Counts nw = Window(l, from, std::min<size_t>(l->len, at + n + 4));
+        Counts delta = Sub(nw, o);
+        delta.bytes = n;
+        Propagate(p, delta, p.depth);
+    } else {
+        std::string tail(reinterpret_cast<const char*>(l->d + at), oldLen - at);
+        std::vector<Entry> items;
+        l->len = uint32_t(at);
+        LeafBuilder b(&items, l);
+        if (!b.Add(s) || !b.Add(tail) || !b.Finish()) {
+            b.Abandon(l);
+            for (auto& e : items)
+                if (e.p != l) std::free(e.p);
+            std::memcpy(l->d + at, tail.data(), tail.size());
+            l->len = uint32_t(oldLen);
+            return false;
+        }
+        ReplaceAt(p, p.depth - 1, items);
+    }
+    if (at < 4) FixJunctionAt(start);
+    if (at + 4 > oldLen) FixJunctionAt(start + oldLen + n);
+    return true;
+}
+
+bool Text::Insert(uint64_t off, std::string_view s) {
+    if (s.empty()) return true;
+    if (off >= total_.bytes) return Append(s);
+    Path p;
+    Descend(kBytes, off, &p);
+    return LeafInsert(p, off - p.before.bytes, s);
+}
+
+bool Text::Append(std::string_view s) {
+    if (s.empty()) return true;
+    Path p;
+    Descend(kBytes, total_.bytes, &p);
+    std::vector<Entry> items;
+    LeafBuilder b(&items, p.leaf);
+    bool ok = b.Add(s) && b.Finish();
+    if (!ok) b.Salvage();
+    if (items.empty()) return ok;
+    if (!p.leaf) {
+        p.depth = height_;
+        p.node[0] = root_;
+        p.idx[0] = 0;
+    }
+    ReplaceAt(p, p.depth - 1, items);
+    return ok;
+}
+
+// Merges a small chunk with a neighbour under the same node. The sums
+// above do not change.
+void Text::AfterShrink(Path& p) {
+    Leaf* l = p.leaf;
+    if (l->len >= kLeafCap / 4) return;
+    Node* nd = p.node[p.depth - 1];
+    int i = p.idx[p.depth - 1];
+    int j = -1;
+    if (i + 1 < nd->n && l->len + static_cast<Leaf*>(nd->kid[i + 1])->len <= kLeafCap)
+        j = i + 1;
+    else if (i > 0 && l->len + static_cast<Leaf*>(nd->kid[i - 1])->len <= kLeafCap)
+        j = i - 1;
+    if (j < 0) return;
+    int a = std::min(i, j), b = std::max(i, j);
+    Leaf* la = static_cast<Leaf*>(nd->kid[a]);
+    Leaf* lb = static_cast<Leaf*>(nd->kid[b]);
+    std::memcpy(la->d + la->len, lb->d, lb->len);
+    la->len += lb->len;
+    std::free(lb);
+    nd->Set(a, Add(nd->Get(a), nd->Get(b)));
+    for (int k = b + 1; k < nd->n; ++k) {
+        nd->kid[k - 1] = nd->kid[k];
+        nd->Set(k - 1, nd->Get(k));
+    }
+    --nd->n;
+    --chunks_;
+}
+
+void Text::Erase(uint64_t off, uint64_t n) {
+    if (off >= total_.bytes || n == 0) return;
+    n = std::min(n, total_.bytes - off);
+    while (n > 0) {
+        Path p;
+        Descend(kBytes, off, &p);
+        Leaf* l = p.leaf;
+        size_t at = size_t(off - p.before.bytes);
+        size_t k = size_t(std::min<uint64_t>(n, l->len - at));
+        if (at == 0 && k == l->len) {
+            std::free(l);
+            std::vector<Entry> none;
+            ReplaceAt(p, p.depth - 1, none);
+            n -= k;
+            continue;
+        }
+        size_t from = at >= 3 ? at - 3 : 0;
+        Counts o = Window(l, from, std::min<size_t>(l->len, at + k + 4));
+        std::memmove(l->d + at, l->d + at + k, l->len - at - k);
+        l->len -= uint32_t(k);
+        Counts nw = Window(l, from, std::min<size_t>(l->len, at + 4));
+        Counts delta = Sub(nw, o);
+        delta.bytes = uint64_t(0) - k;
+        Propagate(p, delta, p.depth);
+        n -= k;
+        uint64_t start = p.before.bytes;
+        size_t len = l->len;
+        if (at + 4 > len) FixJunctionAt(start + len);
+        if (at < 4) FixJunctionAt(start);
+        if (start < total_.bytes) {
+            Path q;
+            Descend(kBytes, start, &q);
+            if (q.leaf) AfterShrink(q);
+        }
+    }
+    FixJunctionAt(off);
+}
+
+// ===================================================================
+// Batches
+// ===================================================================
+
+namespace {
+struct VectorSource : Text::EditSource {
+    const std::vector<Edit>& v;
+    size_t i = 0;
+    explicit VectorSource(const std::vector<Edit>& e) : v(e) {}
+    bool Next(Edit* e) override {
+        if (i >= v.size()) return false;
+        *e = v[i++];
+        return true;
+    }
+};
+}  // namespace
+
+bool Text::ApplyBatch(const std::vector<Edit>& edits) {
+    VectorSource s(edits);
+    return ApplyBatch(s);
+}
+
+bool Text::ApplyBatch(EditSource& src) {
+    // The chunks in order, with their counts. The tree stays untouched until
+    // the new list is complete, so the source may search it meanwhile.
+    std::vector<Entry> old;
+    old.reserve(chunks_);
+    if (total_.bytes) {
+        Path p;
+        Descend(kBytes, 0, &p);
+        do {
+            old.push_back({p.leaf, p.node[p.depth - 1]->Get(p.idx[p.depth - 1])});
+        } while (NextLeaf(p));
+    }
+    std::vector<Entry> out;
+    out.reserve(old.size() + 16);
+    std::vector<char> isNew;  // parallel to out
+    std::vector<char> kept(old.size(), 0);
+    auto sync = [&] {
+        while (isNew.size() < out.size()) isNew.push_back(1);
+    };
+    Edit e;
+    bool have = src.Next(&e);
+    uint64_t skipUntil = 0;
+    LeafBuilder* b = nullptr;
+    bool fail = false;
+    uint64_t s = 0;
+    for (size_t i = 0; i < old.size() && !fail; ++i) {
+        Leaf* l = static_cast<Leaf*>(old[i].p);
+        uint64_t end = s + l->len;
+        bool last = i + 1 == old.size();
+        auto inHere = [&] { return have && (e.off < end || last); };
+        if (!b && !inHere() && skipUntil <= s) {
+            out.push_back(old[i]);
+            isNew.push_back(0);
+            kept[i] = 1;
+            s = end;
+            continue;
+        }
+        if (!b) {
+            b = new LeafBuilder(&out);
+            // An edit at the very start of a chunk may join the chunk before:
+            // that chunk goes through the run as well.
+            if (have && e.off < s + 4 && i > 0 && !out.empty() && !isNew.back() &&
+                out.back().p == old[i - 1].p) {
+                out.pop_back();
+                isNew.pop_back();
+                kept[i - 1] = 0;
+                Leaf* prev = static_cast<Leaf*>(old[i - 1].p);
+                if (!b->Add(prev->d, prev->len)) fail = true;
+            }
+        }
+        uint64_t pos = std::min(std::max(s, skipUntil), end);
+        while (!fail && inHere()) {
+            uint64_t at = std::min(std::max(e.off, pos), end);
+            if (at > pos && !b->Add(l->d + (pos - s), size_t(at - pos))) fail = true;
+            if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size()))
+                fail = true;
+            skipUntil = at + e.del;
+            pos = std::min(skipUntil, end);
+            have = src.Next(&e);
+        }
+        if (!fail && pos < end && !b->Add(l->d + (pos - s), size_t(end - pos))) fail = true;
+        sync();
+        s = end;
+        if (fail || last) break;
+        // The run goes on while a deletion runs on, the next chunk has an
+        // edit, or a character would straddle the boundary.
+        Leaf* nx = static_cast<Leaf*>(old[i + 1].p);
+        bool more = skipUntil > s || (have && e.off < s + nx->len);
+        if (!more) {
+            uint8_t t[6];
+            size_t tn = b->Tail(t);
+            more = tn && Straddle(t, tn, nx->d, std::min<size_t>(nx->len, 3)) != 0;
+        }
+        if (!more) {
+            if (!b->Finish()) fail = true;
+            sync();
+            delete b;
+            b = nullptr;
+        }
+    }
+    if (!fail && have) {
+        // Insertions into an empty text.
+        if (!b) b = new LeafBuilder(&out);
+        while (have && !fail) {
+            if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size()))
+                fail = true;
+            have = src.Next(&e);
+        }
+    }
+    if (b) {
+        if (!fail && !b->Finish()) fail = true;
+        if (fail) b->Abandon(nullptr);
+        sync();
+        delete b;
+    }
+    sync();
+    if (fail) {
+        for (size_t k = 0; k < out.size(); ++k)
+            if (isNew[k]) std::free(out[k].p);
+        return false;
+    }
+    for (size_t i = 0; i < old.size(); ++i)
+        if (!kept[i]) std::free(old[i].p);
+    return Rebuild(out);
+}
+
+// Builds the inner nodes over a list of chunks, replacing the old ones.
+bool Text::Rebuild(std::vector<Entry>& leaves) {
+    // Free the old inner nodes, keeping the chunks (now owned by `leaves`
+    // or already freed).
+    struct Freer {
+        static void Go(Node* n, int h) {
+            if (h > 1)
+                for (int i = 0; i < n->n; ++i) Go(static_cast<Node*>(n->kid[i]), h - 1);
+            delete n;
+        }
+    };
+    Freer::Go(root_, height_);
+    nodes_ = 0;
+    chunks_ = leaves.size();
+    total_ = Counts{};
+    for (auto& e : leaves) total_ = Add(total_, e.c);
+    std::vector<Entry> level = std::move(leaves);
+    int h = 0;
+    do {
+        std::vector<Entry> up;
+        size_t total = level.size();
+        size_t k = std::max<size_t>(1, (total + kFan - 1) / kFan);
+        size_t per = (total + k - 1) / k;
+        size_t at = 0;
+        for (size_t g = 0; g < k; ++g) {
+            Node* n = new Node();
+            ++nodes_;
+            Counts sum;
+            for (size_t j = 0; j < per && at < total; ++j, ++at) {
+                n->kid[n->n] = level[at].p;
+                n->Set(n->n, level[at].c);
+                ++n->n;
+                sum = Add(sum, level[at].c);
+            }
+            up.push_back({n, sum});
+        }
+        level = std::move(up);
+        ++h;
+    } while (level.size() > 1);
+    root_ = static_cast<Node*>(level[0].p);
+    height_ = h;
+    return true;
+}
+
+// ===================================================================
+// Checks
+// ===================================================================
+
+void Text::CheckNode(const Node* n, int height, const Counts& expect, std::string* why,
+                     std::string* prevTail) const {
+    if (!why->empty()) return;
+    Counts sum = n->Sum();
+    if (sum.bytes != expect.bytes || sum.chars != expect.chars || sum.breaks != expect.breaks ||
+        sum.bad != expect.bad) {
+        *why = "node sums differ from the entry above";
+        return;
+    }
+    if (n->n > kFan) {
+        *why = "node overfull";
+        return;
+    }
+    for (int i = 0; i < n->n && why->empty(); ++i) {
+        if (height == 1) {
+            const Leaf* l = static_cast<const Leaf*>(n->kid[i]);
+            if (l->len == 0 || l->len > kLeafData) {
+                *why = "chunk size out of range";
+                return;
+            }
+            Counts c = LeafCounts(l);
+            Counts e = n->Get(i);
+            if (c.bytes != e.bytes || c.chars != e.chars || c.breaks != e.breaks || c.bad != e.bad) {
+                *why = "chunk counts wrong";
+                return;
+            }
+            if (!prevTail->empty()) {
+                size_t k = Straddle(reinterpret_cast<const uint8_t*>(prevTail->data()), prevTail->size(),
+                                    l->d, std::min<size_t>(l->len, 3));
+                if (k) {
+                    *why = "a character straddles a chunk boundary";
+                    return;
+                }
+            }
+            size_t t = std::min<size_t>(l->len, 6);
+            prevTail->assign(reinterpret_cast<const char*>(l->d + l->len - t), t);
+        } else {
+            if (n->n == 0) {
+                *why = "empty inner node";
+                return;
+            }
+            CheckNode(static_cast<const Node*>(n->kid[i]), height - 1, n->Get(i), why, prevTail);
+        }
+    }
+}
+
+std::string Text::Check() const {
+    std::string why, tail;
+    CheckNode(root_, height_, total_, &why, &tail);
+    return why;
+}
+
+}  // namespace pm::mle

@@ -1,0 +1,311 @@
+// The editing control's text engine: a balanced tree of byte chunks with
+// per-node counts, character and line arithmetic over it, search with
+// Unicode case folding, replace-all in one pass, and a many-levelled undo
+// log. Pure C++ with no window-system dependency.
+//
+// Text model. Bytes are kept exactly as they were put in. A character is
+//   - CR LF (one character, one line break), a lone CR, a lone LF,
+//   - a valid UTF-8 sequence (no overlongs, surrogates or values past
+//     U+10FFFF),
+//   - any other single byte (a "bad" byte, shown as its code page 850
+//     glyph).
+// This decomposition is local: whether a byte starts a character depends on
+// at most three bytes on either side. Every chunk starts where a character
+// starts, so counts add up chunk by chunk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pm::mle {
+
+// Counts of a piece of text.
+struct Counts {
+    uint64_t bytes = 0;
+    uint64_t chars = 0;
+    uint64_t breaks = 0;  // line breaks (CR LF, CR, LF)
+    uint64_t bad = 0;     // single bytes that are not valid UTF-8
+};
+
+// ---- Character decomposition of a byte string ------------------------
+// Length (1..4) of the character starting at p, given `avail` bytes there.
+int CharLen(const uint8_t* p, size_t avail);
+// True when a character starts at s[x] in the decomposition of s from its
+// start (x == s.size() counts as a start).
+bool IsCharStart(std::string_view s, size_t x);
+// Counts of characters that start in [from, to) of s.
+Counts CountRange(std::string_view s, size_t from, size_t to);
+// The Unicode value of the character at p (length len as CharLen gives):
+// UTF-8 sequences decode, a single byte is read as code page 850, and
+// CR LF gives kCrLf.
+constexpr char32_t kCrLf = 0x110000;
+char32_t CharValue(const uint8_t* p, int len);
+
+// One edit of a batch: replace `del` bytes at byte offset `off` by `ins`.
+struct Edit {
+    uint64_t off = 0;
+    uint64_t del = 0;
+    std::string_view ins;
+};
+
+class Text {
+public:
+    Text();
+    ~Text();
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    Counts Totals() const { return total_; }
+    uint64_t Bytes() const { return total_.bytes; }
+    uint64_t Chars() const { return total_.chars; }
+    uint64_t Lines() const { return total_.breaks + 1; }
+    // A text with no bad byte takes characters as UTF-8; any other text
+    // takes code page 850 bytes.
+    bool IsUtf8() const { return total_.bad == 0; }
+
+    // Position arithmetic; arguments past the end are clamped.
+    uint64_t ByteOfChar(uint64_t ch) const;
+    // Number of characters that start before byte offset b.
+    uint64_t CharOfByte(uint64_t b) const;
+    // Line (from 0) of the character at position ch.
+    uint64_t LineOfChar(uint64_t ch) const;
+    // Position of the first character of a line (line clamped to the last).
+    uint64_t CharOfLine(uint64_t line) const;
+    // Byte offset of a line's start and of its end (before its break).
+    uint64_t ByteOfLine(uint64_t line) const;
+    uint64_t LineEndByte(uint64_t line) const;
+    // The byte offset just past the character that starts at byte b.
+    uint64_t NextCharByte(uint64_t b) const;
+    // The start of the character that ends at byte b (b > 0).
+    uint64_t PrevCharByte(uint64_t b) const;
+    // The text's first line end ("\r\n", "\n" or "\r"), or "" when none.
+    std::string FirstLineEnd() const;
+
+    // Edits at byte offsets (clamped). They may cut through characters (undo
+    // does); the decomposition around them follows the new bytes. Insert and
+    // Append return false when memory runs out, leaving the text unchanged
+    // (Append: holding what fitted, cut at a character start).
+    bool Insert(uint64_t off, std::string_view s);
+    void Erase(uint64_t off, uint64_t n);
+    bool Append(std::string_view s);
+    void Clear();
+    // Applies edits sorted by offset, not overlapping, in one pass over the
+    // text (offsets refer to the text before the batch). Chunks without an
+    // edit are kept as they are. The source may read this text while the
+    // batch runs. False when memory runs out (text unchanged).
+    struct EditSource {
+        virtual ~EditSource() = default;
+        virtual bool Next(Edit* e) = 0;
+    };
+    bool ApplyBatch(EditSource& edits);
+    bool ApplyBatch(const std::vector<Edit>& edits);
+
+    // Copies up to n bytes from off; returns the number copied.
+    size_t Read(uint64_t off, char* out, size_t n) const;
+    std::string Substr(uint64_t off, uint64_t n) const;
+    uint8_t ByteAt(uint64_t off) const;
+
+    // Walks the chunks from a byte offset: calls fn(ptr, len, offset) for
+    // each piece until fn returns false or the text ends.
+    template <class F>
+    void ForEachChunk(uint64_t from, F&& fn) const;
+
+    // Structural check for tests: every count, the chunk-start rule, the
+    // tree shape. Returns an empty string when all holds.
+    std::string Check() const;
+    // Number of chunks and approximate bytes of memory held.
+    size_t ChunkCount() const;
+    size_t MemoryUsed() const;
+
+    struct Node;
+    struct Leaf;
+    struct Entry;
+    // A way from the root to a chunk, with the counts before the chunk.
+    static constexpr int kMaxDepth = 16;
+    struct Path {
+        Node* node[kMaxDepth];
+        int idx[kMaxDepth];
+        int depth = 0;
+        Counts before;
+        Leaf* leaf = nullptr;
+    };
+    enum Field { kBytes = 0, kChars = 1, kBreaks = 2 };
+    // Descends to the chunk holding unit `target` of a field (0 bytes,
+    // 1 chars, 2 breaks); the end of the text lands in the last chunk.
+    void Descend(int field, uint64_t target, Path* p) const;
+    // Moves a path to the next chunk; false at the end.
+    bool NextLeaf(Path& p) const;
+
+private:
+    void Propagate(Path& p, const Counts& delta, int below);
+    bool ReplaceAt(Path& p, int d, std::vector<Entry>& items);
+    void AfterShrink(Path& p);
+    void FixJunctionAt(uint64_t junction);
+    bool LeafInsert(Path& p, uint64_t local, std::string_view s);
+    bool AppendLeaves(std::vector<Entry>& items);
+    void FreeTree(void* n, int height);
+    bool Rebuild(std::vector<Entry>& leaves);
+    void CheckNode(const Node* n, int height, const Counts& expect, std::string* why,
+                   std::string* prevTail) const;
+
+    Node* root_ = nullptr;
+    int height_ = 1;  // levels of inner nodes; the root is one
+    Counts total_;
+    size_t chunks_ = 0;
+    size_t nodes_ = 1;
+};
+
+// Sequential reader over the chunks, used by drawing, search and export.
+class ChunkWalker {
+public:
+    ChunkWalker(const Text& t, uint64_t from);
+    // The current piece (from the offset on); false at the end.
+    bool Get(const char** p, size_t* n, uint64_t* off);
+    // The whole current chunk (it starts where a character starts).
+    bool Whole(const uint8_t** p, size_t* n, uint64_t* off) const;
+    void Next();
+
+private:
+    const Text& t_;
+    Text::Path path_;
+    uint64_t off_ = 0;  // byte offset of the current chunk's start
+    size_t skip_ = 0;   // bytes of the chunk before `from`
+    bool end_ = false;
+};
+
+template <class F>
+void Text::ForEachChunk(uint64_t from, F&& fn) const {
+    ChunkWalker w(*this, from);
+    const char* p;
+    size_t n;
+    uint64_t off;
+    while (w.Get(&p, &n, &off)) {
+        if (!fn(p, n, off)) return;
+        w.Next();
+    }
+}
+
+// ---- Conversion of application text ----------------------------------
+// Converts code page 850 text from the application into the text's
+// encoding: UTF-8 for a UTF-8 text, the bytes as they are otherwise.
+std::string FromCp850(const Text& t, std::string_view cp850);
+
+// ---- Search ----------------------------------------------------------
+// Unicode simple case folding of one character.
+char32_t FoldCase(char32_t c);
+
+struct Match {
+    uint64_t off = 0;             // byte offset
+    uint64_t len = 0;             // bytes
+    const char* bytes = nullptr;  // the matched bytes when in one chunk
+};
+
+// A prepared search: the pattern (given in the text's encoding) compared
+// byte for byte, or, ignoring case, as folded characters. Matches start and
+// end where characters do.
+class Searcher {
+public:
+    Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive);
+    // The first match that starts at or after `from` and ends by `to`.
+    bool Find(uint64_t from, uint64_t to, Match* m) const;
+    // All non-overlapping matches in [from, to), in order.
+    std::vector<Match> FindAll(uint64_t from, uint64_t to) const;
+    bool Empty() const { return pat_.empty(); }
+    const Text& text() const { return t_; }
+
+    // Walks the matches of [from, to) one by one in a single pass.
+    class Cursor {
+    public:
+        Cursor(const Searcher& s, uint64_t from, uint64_t to);
+        bool Next(Match* m);
+
+    private:
+        const Searcher& s_;
+        ChunkWalker w_;
+        uint64_t pos_, to_;
+        bool end_ = false;
+    };
+
+private:
+    friend class Cursor;
+    bool Verify(const uint8_t* leaf, size_t n, uint64_t base, size_t x, uint64_t to, Match* m) const;
+    bool VerifySlow(uint64_t off, uint64_t to, Match* m) const;
+    size_t NextCandidate(const uint8_t* p, size_t from, size_t end) const;
+
+    const Text& t_;
+    bool cs_;
+    std::string pat_;               // the pattern's bytes
+    std::vector<char32_t> folded_;  // folded characters (ignoring case)
+    bool anchor_[256] = {};         // bytes a match can start with
+    uint8_t anchorList_[4] = {};
+    int anchorCount_ = 0;
+};
+
+// Replaces every match in [from, to) by `replacement` (in the text's
+// encoding) in one pass. Returns the number of replacements and sets *fOk
+// (false: memory ran out, text unchanged); *undo gets what it takes to take
+// the whole batch back.
+struct BatchUndo;
+uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to,
+                    std::string_view replacement, BatchUndo* undo, bool* fOk);
+
+// ---- Undo -------------------------------------------------------------
+// What one replace-all removed, compactly: match offsets in the new text,
+// the removed bytes end to end, and their lengths.
+struct BatchUndo {
+    std::vector<uint64_t> offsets;
+    std::vector<uint32_t> lengths;
+    std::string removed;
+    uint64_t insLen = 0;
+};
+
+class UndoLog {
+public:
+    enum Kind { kOther, kTyping, kDeleting };
+    // Records an edit done to the text: at byte `off`, `removed` bytes gave
+    // way to `inserted`. Typing and deleting runs at adjacent offsets join
+    // the previous step of the same kind; `selBefore` is the selection
+    // (character positions) to restore when the step is undone.
+    void Record(Kind kind, uint64_t off, std::string removed, std::string inserted,
+                uint64_t anchorBefore, uint64_t cursorBefore);
+    void RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore);
+    // Ends the current run, so that the next edit starts a new step.
+    void Seal();
+    bool CanUndo() const { return !steps_.empty(); }
+    // Takes back the last step; restores the selection it recorded.
+    bool Undo(Text& t, uint64_t* anchor, uint64_t* cursor);
+    void Reset();
+    size_t Steps() const { return steps_.size(); }
+    // Bound on the bytes the log keeps; the oldest steps go first.
+    void SetLimit(size_t bytes) { limit_ = bytes; }
+
+private:
+    struct Piece {
+        uint64_t off;
+        std::string removed;
+        std::string inserted;
+    };
+    struct Step {
+        Kind kind = kOther;
+        bool sealed = false;
+        std::vector<Piece> pieces;
+        bool batch = false;
+        BatchUndo b;
+        uint64_t anchor = 0, cursor = 0;
+        size_t Size() const;
+    };
+    void Trim();
+    std::vector<Step> steps_;
+    size_t bytes_ = 0;
+    size_t limit_ = size_t(512) << 20;
+};
+
+// ---- Test seam ---------------------------------------------------------
+// Makes the engine's chunk allocations fail after `n` more succeed
+// (-1: never). For tests of the out-of-memory paths.
+void FailAllocationsAfter(long n);
+
+}  // namespace pm::mle

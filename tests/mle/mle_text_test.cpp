@@ -1,0 +1,389 @@
+// The editing control's text engine: import and export byte for byte,
+// position and line arithmetic, search with and without case, replace-all,
+// undo, and running out of memory during an import.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mle_ref.h"
+#include "mle_text.h"
+
+using pm::mle::Text;
+
+namespace {
+
+constexpr size_t kBlock = 57344;
+
+std::string Export(const Text& t, size_t block = kBlock) {
+    std::string out;
+    std::vector<char> buf(block);
+    uint64_t off = 0;
+    for (;;) {
+        size_t n = t.Read(off, buf.data(), block);
+        if (n == 0) break;
+        out.append(buf.data(), n);
+        off += n;
+    }
+    return out;
+}
+
+void Import(Text& t, const std::string& s, size_t block = kBlock) {
+    for (size_t i = 0; i < s.size(); i += block) ASSERT_TRUE(t.Append(std::string_view(s).substr(i, block)));
+}
+
+// Expects every count and query of the engine to agree with the reference.
+void ExpectLikeRef(const Text& t, const std::string& s, const char* where) {
+    SCOPED_TRACE(where);
+    mletest::Ref r(s);
+    ASSERT_EQ(t.Check(), "");
+    ASSERT_EQ(t.Bytes(), s.size());
+    ASSERT_EQ(t.Chars(), r.chars());
+    ASSERT_EQ(t.Lines(), r.lines.size());
+    ASSERT_EQ(t.IsUtf8(), r.bad == 0);
+}
+
+std::string Rep(size_t n, char c) { return std::string(n, c); }
+
+struct ImportCase {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<ImportCase> ImportCases() {
+    std::string bin;
+    for (int i = 0; i < 256; ++i) bin += char(i);
+    return {
+        {"empty", ""},
+        {"one line without end", "Zeile ohne Ende"},
+        {"mixed line ends", "a\r\nb\nc\rd\n\r\n\r\r\n"},
+        {"CR LF across the block boundary", Rep(kBlock - 1, 'a') + "\r\nzwei\r\n"},
+        {"CR at the block end, LF after", Rep(kBlock - 1, 'a') + "\r" + "\n" + Rep(10, 'b')},
+        {"two-byte UTF-8 across the block boundary", Rep(kBlock - 1, 'a') + "\xC3\xA4" + "b"},
+        {"three-byte UTF-8 across the block boundary", Rep(kBlock - 2, 'a') + "\xE2\x82\xAC" + "b"},
+        {"four-byte UTF-8 across the block boundary", Rep(kBlock - 3, 'a') + "\xF0\x9F\x98\x80" + "b"},
+        {"NUL bytes", std::string("a\0b\0\0c\r\n\0", 9)},
+        {"invalid bytes", "\x84\xFF\xC3 \xE2\x82 \xED\xA0\x80 \xC0\xAF \x80\x80"},
+        {"exactly one block", Rep(kBlock, 'x')},
+        {"one block and one byte", Rep(kBlock, 'x') + "\n"},
+        {"every byte value", bin + bin},
+        {"many short lines", [] {
+             std::string s;
+             for (int i = 0; i < 20000; ++i) s += "Zeile " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+             return s;
+         }()},
+        {"long line of umlauts", [] {
+             std::string s;
+             for (int i = 0; i < 30000; ++i) s += "\xC3\xA4\xC3\xB6\xC3\xBC";
+             return s;
+         }()},
+    };
+}
+
+TEST(MleTextImport, ExportGivesBackTheImportedBytes) {
+    for (const auto& c : ImportCases()) {
+        SCOPED_TRACE(c.name);
+        for (size_t block : {kBlock, size_t(1), size_t(3), size_t(4093)}) {
+            if (block < 16 && c.bytes.size() > 70000) continue;
+            Text t;
+            Import(t, c.bytes, block);
+            ExpectLikeRef(t, c.bytes, "after import");
+            EXPECT_TRUE(Export(t) == c.bytes) << "block " << block;
+            EXPECT_TRUE(Export(t, 7) == c.bytes) << "small export blocks";
+        }
+    }
+}
+
+TEST(MleTextImport, BytesStayExactAfterEditsElsewhere) {
+    for (const auto& c : ImportCases()) {
+        SCOPED_TRACE(c.name);
+        Text t;
+        Import(t, c.bytes);
+        // Insert and take back text at the start, the middle and the end.
+        mletest::Ref r(c.bytes);
+        for (size_t ch : {size_t(0), r.chars() / 2, r.chars()}) {
+            uint64_t b = t.ByteOfChar(ch);
+            ASSERT_TRUE(t.Insert(b, "NEU\r\n\xC3\xA4"));
+            std::string expect = c.bytes;
+            expect.insert(size_t(b), "NEU\r\n\xC3\xA4");
+            ExpectLikeRef(t, expect, "after insert");
+            EXPECT_TRUE(Export(t) == expect);
+            t.Erase(b, 7);
+            ExpectLikeRef(t, c.bytes, "after erase");
+            EXPECT_TRUE(Export(t) == c.bytes);
+        }
+    }
+}
+
+// ---- Counts and positions ------------------------------------------------
+
+struct PosCase {
+    const char* text;
+    uint64_t chars, lines;
+    std::vector<uint64_t> lineStarts;  // character position of each line
+    const char* firstEnd;
+};
+
+TEST(MleTextPositions, LinesAndCharacters) {
+    const PosCase cases[] = {
+        {"", 0, 1, {0}, ""},
+        {"abc", 3, 1, {0}, ""},
+        {"a\r\nb", 3, 2, {0, 2}, "\r\n"},
+        {"a\nb\rc\r\nd", 7, 4, {0, 2, 4, 6}, "\n"},
+        {"\r\r\n\n", 3, 4, {0, 1, 2, 3}, "\r"},
+        {"\xC3\xA4\xC3\xB6\n\xE2\x82\xAC", 4, 2, {0, 3}, "\n"},
+        {"\x84\x94\r\n", 3, 2, {0, 3}, "\r\n"},
+        {"x\n", 2, 2, {0, 2}, "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Text t;
+        ASSERT_TRUE(t.Append(c.text));
+        EXPECT_EQ(t.Chars(), c.chars);
+        EXPECT_EQ(t.Lines(), c.lines);
+        EXPECT_EQ(t.FirstLineEnd(), c.firstEnd);
+        for (uint64_t l = 0; l < c.lineStarts.size(); ++l) {
+            EXPECT_EQ(t.CharOfLine(l), c.lineStarts[l]) << "line " << l;
+            EXPECT_EQ(t.LineOfChar(c.lineStarts[l]), l) << "line " << l;
+        }
+        // A line past the last gives the last line's start.
+        EXPECT_EQ(t.CharOfLine(c.lines + 5), c.lineStarts.back());
+        EXPECT_EQ(t.LineOfChar(c.chars + 9), c.lines - 1);
+    }
+}
+
+TEST(MleTextPositions, CharactersAndBytesInALargeText) {
+    std::string s;
+    for (int i = 0; i < 5000; ++i) s += (i % 7 ? "Stra\xC3\x9F" "e\r\n" : "\x84\x81\xE1\n");
+    Text t;
+    Import(t, s, 1000);
+    mletest::Ref r(s);
+    ASSERT_GT(t.ChunkCount(), 5u);
+    for (size_t c = 0; c <= r.chars(); c += 37) {
+        ASSERT_EQ(t.ByteOfChar(c), r.ByteOfChar(c)) << c;
+        ASSERT_EQ(t.LineOfChar(c), r.LineOfChar(c)) << c;
+    }
+    for (size_t b = 0; b <= s.size(); b += 41) ASSERT_EQ(t.CharOfByte(b), r.CharOfByte(b)) << b;
+    for (size_t l = 0; l < r.lines.size(); l += 13) ASSERT_EQ(t.CharOfLine(l), r.lines[l]) << l;
+}
+
+// ---- Search ----------------------------------------------------------------
+
+TEST(MleTextSearch, FoldCaseTable) {
+    const std::pair<char32_t, char32_t> cases[] = {
+        {'A', 'a'},     {'z', 'z'},     {0xC4, 0xE4},   {0xC9, 0xE9},   {0xDF, 0xDF},
+        {0x1E9E, 0xDF}, {0x178, 0xFF},  {0x212A, 'k'},  {0x17F, 's'},   {0x3A3, 0x3C3},
+        {0x3C2, 0x3C3}, {0x410, 0x430}, {0x401, 0x451}, {0x100, 0x101}, {0x101, 0x101},
+        {0x139, 0x13A}, {0xD7, 0xD7},   {0xB5, 0x3BC},  {0xFF21, 0xFF41}, {'1', '1'},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(pm::mle::FoldCase(in), out) << std::hex << uint32_t(in);
+}
+
+struct SearchCase {
+    const char* name;
+    std::string text;
+    std::string pattern;  // in the text's encoding
+    bool cs;
+    std::vector<uint64_t> offsets;  // bytes
+};
+
+TEST(MleTextSearch, MatchesTable) {
+    const SearchCase cases[] = {
+        {"plain", "ein Wort, kein Wort", "Wort", true, {4, 15}},
+        {"case matters", "Wort wort WORT", "wort", true, {5}},
+        {"case ignored", "Wort wort WORT", "wort", false, {0, 5, 10}},
+        {"umlaut ignoring case", "\xC3\x84pfel \xC3\xA4pfel", "\xC3\xA4pfel", false, {0, 7}},
+        {"accent ignoring case", "\xC3\x89t\xC3\xA9", "\xC3\xA9", false, {0, 3}},
+        {"umlaut with case", "\xC3\x84 \xC3\xA4", "\xC3\xA4", true, {3}},
+        {"cp850 umlauts ignoring case", "\x8E \x84", "\x84", false, {0, 2}},
+        {"Kelvin sign folds to k", "\xE2\x84\xAA" "m km", "km", false, {0, 5}},
+        {"no match inside CR LF", "a\r\nb\rc", "\r", true, {4}},
+        {"no match of an LF inside CR LF", "a\r\nb\nc", "\n", false, {4}},
+        {"no match of a lead byte alone", "\xC3\xA4 \xC3", "\xC3", true, {3}},
+        {"overlapping occurrences do not overlap", "aaaa", "aa", true, {0, 2}},
+        {"match at the very end", "xxab", "ab", true, {2}},
+        {"pattern longer than the text", "ab", "abc", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t;
+        ASSERT_TRUE(t.Append(c.text));
+        pm::mle::Searcher s(t, c.pattern, c.cs);
+        std::vector<uint64_t> got;
+        for (auto& m : s.FindAll(0, t.Bytes())) got.push_back(m.off);
+        EXPECT_EQ(got, c.offsets);
+    }
+}
+
+TEST(MleTextSearch, MatchesAcrossChunks) {
+    // Every occurrence straddles or touches a chunk boundary somewhere.
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "xx\xC3\xA4Zorquel" + std::string(size_t(i % 11), '-');
+    Text t;
+    Import(t, s, 997);
+    for (bool cs : {true, false}) {
+        pm::mle::Searcher se(t, cs ? "Zorquel" : "zORQUEL", cs);
+        auto all = se.FindAll(0, t.Bytes());
+        ASSERT_EQ(all.size(), 3000u);
+        for (auto& m : all) EXPECT_EQ(t.Substr(m.off, m.len), "Zorquel");
+        pm::mle::Searcher umlaut(t, "\xC3\x84zorq", false);
+        EXPECT_EQ(umlaut.FindAll(0, t.Bytes()).size(), 3000u);
+    }
+}
+
+TEST(MleTextSearch, FindRespectsTheRange) {
+    Text t;
+    ASSERT_TRUE(t.Append("abc abc abc"));
+    pm::mle::Searcher s(t, "abc", true);
+    pm::mle::Match m;
+    ASSERT_TRUE(s.Find(1, t.Bytes(), &m));
+    EXPECT_EQ(m.off, 4u);
+    EXPECT_FALSE(s.Find(5, 10, &m)) << "a match must end by the stop";
+    ASSERT_TRUE(s.Find(5, 11, &m));
+    EXPECT_EQ(m.off, 8u);
+}
+
+TEST(MleTextSearch, ApplicationTextTakesTheTextsEncoding) {
+    Text utf8;
+    ASSERT_TRUE(utf8.Append("gr\xC3\xBC\xC3\x9F"));
+    EXPECT_EQ(pm::mle::FromCp850(utf8, "\x81\xE1"), "\xC3\xBC\xC3\x9F");
+    Text cp;
+    ASSERT_TRUE(cp.Append("gr\x81\xE1"));
+    EXPECT_EQ(pm::mle::FromCp850(cp, "\x81\xE1"), "\x81\xE1");
+}
+
+// ---- Replace-all and undo ---------------------------------------------------
+
+TEST(MleTextReplace, ReplaceAllAndUndoWhole) {
+    std::string s;
+    for (int i = 0; i < 4000; ++i) s += (i % 2 ? "Wort " : "WORT\r\n");
+    Text t;
+    Import(t, s);
+    pm::mle::Searcher se(t, "wort", false);
+    pm::mle::BatchUndo u;
+    bool ok = false;
+    uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), "Satz!", &u, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(n, 4000u);
+    std::string expect;
+    for (int i = 0; i < 4000; ++i) expect += (i % 2 ? "Satz! " : "Satz!\r\n");
+    ExpectLikeRef(t, expect, "after replace-all");
+    EXPECT_TRUE(Export(t) == expect);
+
+    pm::mle::UndoLog log;
+    log.RecordBatch(std::move(u), 0, 0);
+    uint64_t a, c;
+    ASSERT_TRUE(log.Undo(t, &a, &c));
+    ExpectLikeRef(t, s, "after undo");
+    EXPECT_TRUE(Export(t) == s);
+    EXPECT_FALSE(log.CanUndo());
+}
+
+TEST(MleTextReplace, ReplaceAllFromThePositionOn) {
+    Text t;
+    ASSERT_TRUE(t.Append("a-a-a-a"));
+    pm::mle::Searcher se(t, "a", true);
+    bool ok;
+    EXPECT_EQ(pm::mle::ReplaceAll(t, se, 3, t.Bytes(), "\xC3\xA4", nullptr, &ok), 2u);
+    EXPECT_EQ(Export(t), "a-a-\xC3\xA4-\xC3\xA4");
+}
+
+TEST(MleTextReplace, ReplacementJoiningNeighboursStaysExact) {
+    // A replacement that ends in CR before an LF, or a lead byte before a
+    // continuation byte, makes one character with its neighbour.
+    struct {
+        std::string text, pat, repl, expect;
+    } cases[] = {
+        {"aX\nb", "X", "\r", "a\r\nb"},
+        {"aX\xA4", "X", "\xC3", "a\xC3\xA4"},
+        {std::string(5000, 'y') + "X\n", "X", "\r", std::string(5000, 'y') + "\r\n"},
+    };
+    for (auto& c : cases) {
+        Text t;
+        ASSERT_TRUE(t.Append(c.text));
+        pm::mle::Searcher se(t, c.pat, true);
+        bool ok;
+        pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, nullptr, &ok);
+        ExpectLikeRef(t, c.expect, c.text.c_str());
+        EXPECT_TRUE(Export(t) == c.expect);
+    }
+}
+
+TEST(MleTextUndo, TypingRunsJoinAndStepsUndoInOrder) {
+    Text t;
+    pm::mle::UndoLog log;
+    std::string typed = "Hallo";
+    for (size_t i = 0; i < typed.size(); ++i) {
+        ASSERT_TRUE(t.Insert(i, typed.substr(i, 1)));
+        log.Record(pm::mle::UndoLog::kTyping, i, "", typed.substr(i, 1), i, i);
+    }
+    EXPECT_EQ(log.Steps(), 1u) << "a typing run is one step";
+    log.Seal();
+    ASSERT_TRUE(t.Insert(5, " Welt"));
+    log.Record(pm::mle::UndoLog::kOther, 5, "", " Welt", 5, 5);
+    // Two Backspaces join into one step.
+    t.Erase(9, 1);
+    log.Record(pm::mle::UndoLog::kDeleting, 9, "t", "", 10, 10);
+    t.Erase(8, 1);
+    log.Record(pm::mle::UndoLog::kDeleting, 8, "l", "", 9, 9);
+    EXPECT_EQ(log.Steps(), 3u);
+    uint64_t a, c;
+    ASSERT_TRUE(log.Undo(t, &a, &c));
+    EXPECT_EQ(Export(t), "Hallo Welt");
+    EXPECT_EQ(c, 10u) << "the cursor goes back to where the step began";
+    ASSERT_TRUE(log.Undo(t, &a, &c));
+    EXPECT_EQ(Export(t), "Hallo");
+    ASSERT_TRUE(log.Undo(t, &a, &c));
+    EXPECT_EQ(Export(t), "");
+    EXPECT_FALSE(log.Undo(t, &a, &c));
+}
+
+TEST(MleTextUndo, UndoOfAnEditThatJoinedACharacter) {
+    // Typing LF after a lone CR makes CR LF; undo must restore the bytes.
+    Text t;
+    ASSERT_TRUE(t.Append("a\rb"));
+    ASSERT_TRUE(t.Insert(2, "\n"));
+    EXPECT_EQ(t.Chars(), 3u);
+    pm::mle::UndoLog log;
+    log.Record(pm::mle::UndoLog::kTyping, 2, "", "\n", 2, 2);
+    uint64_t a, c;
+    ASSERT_TRUE(log.Undo(t, &a, &c));
+    EXPECT_EQ(Export(t), "a\rb");
+    ExpectLikeRef(t, "a\rb", "after undo");
+}
+
+// ---- Running out of memory --------------------------------------------------
+
+TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
+    std::string s;
+    for (int i = 0; i < 40000; ++i) s += "\xC3\xA4" "b\r\n";
+    for (long after : {0L, 1L, 5L, 20L}) {
+        SCOPED_TRACE(after);
+        Text t;
+        ASSERT_TRUE(t.Append("Anfang\r\n"));
+        pm::mle::FailAllocationsAfter(after);
+        bool ok = t.Append(s);
+        pm::mle::FailAllocationsAfter(-1);
+        EXPECT_FALSE(ok);
+        std::string got = Export(t);
+        ASSERT_LE(got.size(), s.size() + 8);
+        EXPECT_TRUE(got == ("Anfang\r\n" + s).substr(0, got.size())) << "a prefix of what was imported";
+        ExpectLikeRef(t, got, "after the failed import");
+        // The text still takes edits.
+        ASSERT_TRUE(t.Append("Ende"));
+        EXPECT_EQ(t.Substr(t.Bytes() - 4, 4), "Ende");
+    }
+}
+
+TEST(MleTextMemory, FailedInsertLeavesTheTextUnchanged) {
+    Text t;
+    std::string s(20000, 'q');
+    ASSERT_TRUE(t.Append(s));
+    pm::mle::FailAllocationsAfter(0);
+    EXPECT_FALSE(t.Insert(100, std::string(9000, 'z')));
+    pm::mle::FailAllocationsAfter(-1);
+    EXPECT_TRUE(Export(t) == s);
+    ExpectLikeRef(t, s, "after the failed insert");
+}
+
+}  // namespace
