@@ -45,6 +45,7 @@ struct Frame {
     std::string taskTitle;
     bool fInFormat = false;
     bool fHandingFocus = false;
+    std::vector<ULONG> passing;  // messages on their way to the client now
     // Mouse tracking (move or size) while the button is down.
     ULONG flTrack = 0;
     POINTL ptTrackStart{};
@@ -593,6 +594,23 @@ bool PassesToClient(ULONG msg) {
     }
 }
 
+// Passes a message on to the client. One that comes back from the client
+// while it is on its way there (a client's default processing sends
+// WM_HELP up to its owner) ends here, so nothing goes round in circles.
+MRESULT ToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
+    Frame* f = Get(hwnd);
+    if (!hwndClient || !f) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (std::find(f->passing.begin(), f->passing.end(), msg) != f->passing.end()) return MRFROMLONG(0);
+    f->passing.push_back(msg);
+    MRESULT mr = WinSendMsg(hwndClient, msg, mp1, mp2);
+    if ((f = Get(hwnd))) {
+        auto it = std::find(f->passing.begin(), f->passing.end(), msg);
+        if (it != f->passing.end()) f->passing.erase(it);
+    }
+    return mr;
+}
+
 MRESULT SysCommand(HWND hwnd, USHORT cmd) {
     Frame* f = Get(hwnd);
     switch (cmd) {
@@ -656,10 +674,8 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ADJUSTWINDOWPOS:
             AdjustMinMax(hwnd, (PSWP)PVOIDFROMMP(mp1));
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_MINMAXFRAME: {
-            HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
-            return hwndClient ? WinSendMsg(hwndClient, msg, mp1, mp2) : MRFROMLONG(FALSE);
-        }
+        case WM_MINMAXFRAME:
+            return WinWindowFromID(hwnd, FID_CLIENT) ? ToClient(hwnd, msg, mp1, mp2) : MRFROMLONG(FALSE);
         case WM_SETWINDOWPARAMS: {
             MRESULT mr = WinDefWindowProc(hwnd, msg, mp1, mp2);
             PWNDPARAMS p = (PWNDPARAMS)PVOIDFROMMP(mp1);
@@ -670,8 +686,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return SysCommand(hwnd, SHORT1FROMMP(mp1));
         case WM_CLOSE: {
             // The client decides; its default processing posts WM_QUIT.
-            HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
-            if (hwndClient) return WinSendMsg(hwndClient, WM_CLOSE, mp1, mp2);
+            if (WinWindowFromID(hwnd, FID_CLIENT)) return ToClient(hwnd, msg, mp1, mp2);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         }
         case WM_TRANSLATEACCEL:
@@ -726,10 +741,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default:
             break;
     }
-    if (PassesToClient(msg)) {
-        HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
-        if (hwndClient) return WinSendMsg(hwndClient, msg, mp1, mp2);
-    }
+    if (PassesToClient(msg)) return ToClient(hwnd, msg, mp1, mp2);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 

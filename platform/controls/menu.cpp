@@ -729,6 +729,14 @@ bool ButtonAllowed(int button) {
 void Hover(HWND hwnd, int i, bool fOpen) {
     Menu* m = Get(hwnd);
     if (!m) return;
+    if (i >= 0 && i == m->iSel) {
+        // Its submenu is open already: keep it, close only what lies deeper.
+        HWND hwndSub = m->items[size_t(i)].hwndSub;
+        if (hwndSub && std::find(g_mode.open.begin(), g_mode.open.end(), hwndSub) != g_mode.open.end()) {
+            CloseAfter(hwndSub);
+            return;
+        }
+    }
     CloseAfter(hwnd == g_mode.hwndRoot ? NULLHANDLE : hwnd);
     if (hwnd == g_mode.hwndRoot && !g_mode.fPopup) {
         bool fWasOpen = !g_mode.open.empty() || fOpen;

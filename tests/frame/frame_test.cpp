@@ -1,0 +1,334 @@
+// Frame windows: the standard layout and a subclass that adds a record,
+// frame controls parked under the object window and brought back,
+// minimise/maximise/restore with the restore words, moving and sizing by
+// the mouse, the system commands, WM_CLOSE, messages passed to the client,
+// the task list and the title bar.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gpi.h"
+#include "harness.h"
+#include "testing.h"
+
+using namespace frametest;
+
+namespace {
+
+const ULONG kStd = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST |
+                   FCF_ICON | FCF_ACCELTABLE;
+
+LONG Sys(LONG sv) { return WinQuerySysValue(HWND_DESKTOP, sv); }
+
+SWP Pos(HWND hwnd) {
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    return swp;
+}
+
+LONG Top(const SWP& s) { return s.y + s.cy; }
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tf = CreateTestFrame(kStd, true);
+        ASSERT_NE(tf.hwndFrame, NULLHANDLE);
+    }
+    void TearDown() override { DestroyTestFrame(tf); }
+    HWND Ctl(ULONG id) { return WinWindowFromID(tf.hwndFrame, id); }
+    TestFrame tf;
+};
+
+}  // namespace
+
+TEST_F(FrameTest, CreatesTheControlsTheFlagsAskFor) {
+    struct {
+        ULONG id;
+        PCSZ cls;
+    } ctls[] = {{FID_TITLEBAR, WC_TITLEBAR}, {FID_SYSMENU, WC_MENU}, {FID_MINMAX, WC_MENU}, {FID_CLIENT, nullptr}};
+    for (auto& c : ctls) {
+        SCOPED_TRACE(c.id);
+        HWND h = Ctl(c.id);
+        ASSERT_NE(h, NULLHANDLE);
+        EXPECT_TRUE(WinIsWindowVisible(h));
+    }
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(Ctl(FID_MINMAX), MM_QUERYITEMCOUNT, MPVOID, MPVOID)), 2);
+    ULONG fl = FCF_TITLEBAR;
+    HWND hwndClient = NULLHANDLE;
+    HWND hwnd = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Nur Titel", 0, 0, 20, &hwndClient);
+    ASSERT_NE(hwnd, NULLHANDLE);
+    EXPECT_NE(WinWindowFromID(hwnd, FID_TITLEBAR), NULLHANDLE);
+    for (ULONG id : {FID_SYSMENU, FID_MINMAX, FID_MENU}) EXPECT_EQ(WinWindowFromID(hwnd, id), NULLHANDLE) << id;
+    EXPECT_EQ(WinWindowFromID(hwnd, FID_CLIENT), hwndClient);
+    EXPECT_EQ(WinQueryAccelTable(g_hab, hwnd), NULLHANDLE) << "no FCF_ACCELTABLE";
+    WinDestroyWindow(hwnd);
+}
+
+TEST_F(FrameTest, LayoutStacksTitleToolbarMenuBarAndClient) {
+    SWP f = Pos(tf.hwndFrame), title = Pos(Ctl(FID_TITLEBAR)), sys = Pos(Ctl(FID_SYSMENU)), mm = Pos(Ctl(FID_MINMAX));
+    SWP tb = Pos(tf.hwndToolbar), menu = Pos(tf.hwndMenu), client = Pos(tf.hwndClient);
+    LONG b = Sys(SV_CXSIZEBORDER);
+    EXPECT_EQ(Top(title), f.cy - b);
+    EXPECT_EQ(title.cy, Sys(SV_CYTITLEBAR));
+    EXPECT_EQ(sys.x, b);
+    EXPECT_EQ(sys.x + sys.cx, title.x) << "system menu left of the title";
+    EXPECT_EQ(title.x + title.cx, mm.x) << "buttons right of the title";
+    EXPECT_EQ(mm.x + mm.cx, f.cx - b);
+    EXPECT_EQ(Top(tb), title.y) << "toolbar under the title bar";
+    EXPECT_GE(tb.cy, 32) << "room for the 32-pixel bitmaps";
+    EXPECT_EQ(Top(menu), tb.y) << "menu bar directly under the toolbar";
+    EXPECT_EQ(menu.cx, tb.cx);
+    EXPECT_EQ(Top(client), menu.y) << "client under the menu bar";
+    EXPECT_EQ(client.y, b);
+    EXPECT_EQ(client.x, b);
+    EXPECT_EQ(client.cx, f.cx - 2 * b);
+}
+
+TEST_F(FrameTest, ControlCountAndRecords) {
+    // Title bar, system menu, buttons, toolbar, client; the subclass adds one.
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(tf.hwndFrame, WM_QUERYFRAMECTLCOUNT, MPVOID, MPVOID)), 6);
+    std::vector<SWP> aswp(6);
+    RECTL rcl{};
+    USHORT n = SHORT1FROMMR(WinSendMsg(tf.hwndFrame, WM_FORMATFRAME, MPFROMP(aswp.data()), MPFROMP(&rcl)));
+    ASSERT_EQ(n, 6);
+    std::vector<HWND> want = {Ctl(FID_TITLEBAR), Ctl(FID_SYSMENU), Ctl(FID_MINMAX), tf.hwndToolbar, tf.hwndMenu, tf.hwndClient};
+    for (HWND h : want) {
+        SCOPED_TRACE(h);
+        int found = 0;
+        for (const SWP& s : aswp)
+            if (s.hwnd == h) {
+                found++;
+                EXPECT_EQ(s.fl & (SWP_SIZE | SWP_MOVE | SWP_SHOW), ULONG(SWP_SIZE | SWP_MOVE | SWP_SHOW));
+            }
+        EXPECT_EQ(found, 1);
+    }
+    SWP client = Pos(tf.hwndClient);
+    // The client rectangle handed back is the standard one (before the
+    // subclass gave the menu bar its strip).
+    EXPECT_EQ(rcl.xLeft, client.x);
+    EXPECT_EQ(rcl.yBottom, client.y);
+}
+
+TEST_F(FrameTest, ParkedControlsLeaveTheLayoutAndComeBack) {
+    SWP tb0 = Pos(tf.hwndToolbar), client0 = Pos(tf.hwndClient);
+    pm::Surface before = pm::test::Screen();
+    SWP title = ScreenPos(Ctl(FID_TITLEBAR));
+    LONG xProbe = title.x + 3, yProbe = title.y + title.cy / 2;  // left of the centred text
+    EXPECT_EQ(before.Get(xProbe, yProbe), pm::gpi::ColorToRgb(SYSCLR_ACTIVETITLE)) << "title bar of the active frame";
+    HWND parked[3] = {Ctl(FID_TITLEBAR), Ctl(FID_SYSMENU), Ctl(FID_MINMAX)};
+    for (HWND h : parked) ASSERT_TRUE(WinSetParent(h, HWND_OBJECT, TRUE));
+    WinSendMsg(tf.hwndFrame, WM_UPDATEFRAME, MPVOID, MPVOID);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(tf.hwndFrame, WM_QUERYFRAMECTLCOUNT, MPVOID, MPVOID)), 3);
+    SWP f = Pos(tf.hwndFrame), tb = Pos(tf.hwndToolbar);
+    EXPECT_EQ(Top(tb), f.cy - Sys(SV_CXSIZEBORDER)) << "the toolbar moves up to the top";
+    const pm::Surface& after = pm::test::Screen();
+    EXPECT_NE(after.Get(xProbe, yProbe), pm::gpi::ColorToRgb(SYSCLR_ACTIVETITLE));
+    EXPECT_TRUE(WinIsWindow(g_hab, parked[0])) << "parked, not destroyed";
+    for (HWND h : parked) ASSERT_TRUE(WinSetParent(h, tf.hwndFrame, TRUE));
+    WinSendMsg(tf.hwndFrame, WM_UPDATEFRAME, MPVOID, MPVOID);
+    SWP tb1 = Pos(tf.hwndToolbar), client1 = Pos(tf.hwndClient);
+    EXPECT_EQ(tb1.y, tb0.y);
+    EXPECT_EQ(client1.cy, client0.cy);
+    EXPECT_EQ(pm::test::Screen().Get(xProbe, yProbe), before.Get(xProbe, yProbe));
+}
+
+TEST_F(FrameTest, HiddenMenusGiveTheClientTheirRoom) {
+    SWP tb = Pos(tf.hwndToolbar), title = Pos(Ctl(FID_TITLEBAR));
+    g_fMenuHidden = true;
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 520, 360, SWP_SIZE);
+    EXPECT_FALSE(WinIsWindowVisible(tf.hwndToolbar));
+    EXPECT_FALSE(WinIsWindowVisible(tf.hwndMenu));
+    SWP client = Pos(tf.hwndClient);
+    EXPECT_EQ(Top(client), Pos(Ctl(FID_TITLEBAR)).y) << "up to the top edge of the toolbar's place";
+    g_fMenuHidden = false;
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 500, 350, SWP_SIZE);
+    EXPECT_TRUE(WinIsWindowVisible(tf.hwndToolbar));
+    EXPECT_TRUE(WinIsWindowVisible(tf.hwndMenu));
+    EXPECT_EQ(Pos(tf.hwndToolbar).cy, tb.cy);
+    EXPECT_EQ(Pos(Ctl(FID_TITLEBAR)).y, title.y);
+}
+
+TEST_F(FrameTest, NarrowFrameWrapsTheMenuBar) {
+    LONG cyOne = Pos(tf.hwndMenu).cy;
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 150, 350, SWP_SIZE);
+    SWP menu = Pos(tf.hwndMenu), client = Pos(tf.hwndClient);
+    EXPECT_GT(menu.cy, cyOne);
+    EXPECT_EQ(menu.cy % cyOne, 0);
+    EXPECT_EQ(Top(client), menu.y);
+}
+
+TEST_F(FrameTest, MinimiseMaximiseRestore) {
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
+    const SWP normal = Pos(tf.hwndFrame);
+    LONG cxScr = Sys(SV_CXSCREEN), cyScr = Sys(SV_CYSCREEN);
+    struct Step {
+        ULONG fl;
+        USHORT stateFlag;   // announced in WM_MINMAXFRAME
+        ULONG style;        // WS_MINIMIZED / WS_MAXIMIZED after
+    } steps[] = {
+        {SWP_MAXIMIZE, SWP_MAXIMIZE, WS_MAXIMIZED},
+        {SWP_RESTORE, SWP_RESTORE, 0},
+        {SWP_MINIMIZE, SWP_MINIMIZE, WS_MINIMIZED},
+        {SWP_MAXIMIZE, SWP_MAXIMIZE, WS_MAXIMIZED},
+        {SWP_MINIMIZE, SWP_MINIMIZE, WS_MINIMIZED},
+        {SWP_RESTORE, SWP_RESTORE, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.fl);
+        SWP before = Pos(tf.hwndFrame);
+        Log().clear();
+        ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, s.fl));
+        EXPECT_SEQUENCE({{'c', WM_MINMAXFRAME, 0, s.stateFlag}});
+        EXPECT_EQ(g_swpAtMinMax.x, before.x) << "the client hears it before the change";
+        EXPECT_EQ(g_swpAtMinMax.cx, before.cx);
+        SWP now = Pos(tf.hwndFrame);
+        EXPECT_EQ(now.x, g_swpMinMaxNew.x);
+        EXPECT_EQ(now.cy, g_swpMinMaxNew.cy);
+        EXPECT_EQ(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED), s.style);
+        struct {
+            LONG word;
+            LONG value;
+        } words[] = {{QWS_XRESTORE, normal.x}, {QWS_YRESTORE, normal.y}, {QWS_CXRESTORE, normal.cx}, {QWS_CYRESTORE, normal.cy}};
+        for (auto& w : words) EXPECT_EQ(SHORT(WinQueryWindowUShort(tf.hwndFrame, w.word)), w.value) << w.word;
+        if (s.style == WS_MAXIMIZED) {
+            EXPECT_LE(now.x, 0);
+            EXPECT_GE(now.x + now.cx, cxScr);
+            EXPECT_GE(now.y + now.cy, cyScr);
+        } else if (s.style == WS_MINIMIZED) {
+            EXPECT_LT(now.cx, normal.cx);
+            EXPECT_FALSE(WinIsWindowVisible(Ctl(FID_CLIENT))) << "a minimised frame shows its icon only";
+        } else {
+            EXPECT_EQ(now.x, normal.x);
+            EXPECT_EQ(now.y, normal.y);
+            EXPECT_EQ(now.cx, normal.cx);
+            EXPECT_EQ(now.cy, normal.cy);
+            EXPECT_TRUE(WinIsWindowVisible(Ctl(FID_CLIENT)));
+        }
+    }
+}
+
+TEST_F(FrameTest, PositionGivenWithMaximiseBecomesTheRestorePosition) {
+    ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 33, 44, 355, 266,
+                                SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE | SWP_MAXIMIZE));
+    EXPECT_TRUE(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & WS_MAXIMIZED);
+    EXPECT_EQ(WinQueryWindowUShort(tf.hwndFrame, QWS_XRESTORE), 33);
+    EXPECT_EQ(WinQueryWindowUShort(tf.hwndFrame, QWS_YRESTORE), 44);
+    EXPECT_EQ(WinQueryWindowUShort(tf.hwndFrame, QWS_CXRESTORE), 355);
+    EXPECT_EQ(WinQueryWindowUShort(tf.hwndFrame, QWS_CYRESTORE), 266);
+    WinSendMsg(tf.hwndFrame, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+    SWP now = Pos(tf.hwndFrame);
+    EXPECT_EQ(now.x, 33);
+    EXPECT_EQ(now.cy, 266);
+}
+
+TEST_F(FrameTest, ButtonsAndTitleBarByMouse) {
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
+    RunSteps("click-item " + std::to_string(SC_MAXIMIZE) + "\n");
+    EXPECT_TRUE(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & WS_MAXIMIZED);
+    RunSteps("click-item " + std::to_string(SC_RESTORE) + "\n");
+    EXPECT_FALSE(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & WS_MAXIMIZED);
+    EXPECT_EQ(Pos(tf.hwndFrame).x, 120);
+    // Dragging the title bar moves the frame by the distance dragged.
+    SWP t = ScreenPos(Ctl(FID_TITLEBAR));
+    LONG x = t.x + t.cx / 2, y = t.y + t.cy / 2;
+    RunSteps("mouse down 1 " + std::to_string(x) + " " + std::to_string(y) + "\nmove " + std::to_string(x + 30) + " " +
+        std::to_string(y - 20) + "\nmouse up 1 " + std::to_string(x + 30) + " " + std::to_string(y - 20) + "\n");
+    SWP moved = Pos(tf.hwndFrame);
+    EXPECT_EQ(moved.x, 150);
+    EXPECT_EQ(moved.y, 70);
+    EXPECT_EQ(moved.cx, 400);
+    // Dragging the right border sizes it.
+    LONG xb = moved.x + moved.cx - 1, yb = moved.y + moved.cy / 2;
+    RunSteps("mouse down 1 " + std::to_string(xb) + " " + std::to_string(yb) + "\nmove " + std::to_string(xb + 50) + " " +
+        std::to_string(yb) + "\nmouse up 1 " + std::to_string(xb + 50) + " " + std::to_string(yb) + "\n");
+    SWP sized = Pos(tf.hwndFrame);
+    EXPECT_EQ(sized.x, 150);
+    EXPECT_EQ(sized.cx, 450);
+    EXPECT_EQ(sized.cy, 300);
+}
+
+TEST_F(FrameTest, SystemMenuClosesTheFrame) {
+    Log().clear();
+    RunSteps("click-item " + std::to_string(SC_SYSMENU) + "\nclick-item " + std::to_string(SC_CLOSE) + "\n");
+    EXPECT_SEQUENCE({
+        {'f', WM_SYSCOMMAND, SC_CLOSE, CMDSRC_MENU},
+        {'c', WM_CLOSE, 0, 0},
+    });
+}
+
+TEST_F(FrameTest, CloseReachesTheClientWhichQuits) {
+    WinSendMsg(tf.hwndFrame, WM_CLOSE, MPVOID, MPVOID);
+    EXPECT_SEQUENCE({{'c', WM_CLOSE, 0, 0}});
+    QMSG q;
+    EXPECT_TRUE(WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(FrameTest, UnhandledMessagesGoToTheClient) {
+    struct {
+        ULONG msg;
+        USHORT p1;
+    } cases[] = {{WM_USER + 2, 7}, {WM_USER + 3, 8}, {WM_COMMAND, 1002}, {WM_HELP, 5}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.msg);
+        Log().clear();
+        WinSendMsg(tf.hwndFrame, c.msg, MPFROMSHORT(c.p1), MPVOID);
+        // WM_HELP comes back from the client's default processing and
+        // ends at the frame.
+        EXPECT_SEQUENCE({{'f', c.msg, c.p1, 0}, {'c', c.msg, c.p1, 0}, {'f', c.msg, c.p1, 0, true}});
+    }
+}
+
+TEST_F(FrameTest, AcceleratorKeysBecomeCommandsToTheFrame) {
+    RunSteps("key F2\nkey ctrl+Insert\nkey shift+Insert\nkey alt+s\nkey shift+alt+s\nkey Insert\n");
+    EXPECT_SEQUENCE({
+        {'f', WM_COMMAND, 1004, CMDSRC_ACCELERATOR},
+        {'f', WM_COMMAND, 1101, CMDSRC_ACCELERATOR},
+        {'f', WM_COMMAND, 1103, CMDSRC_ACCELERATOR},
+        {'f', WM_COMMAND, 1107, CMDSRC_ACCELERATOR},
+        {'f', WM_COMMAND, 1107, CMDSRC_ACCELERATOR},
+    });
+}
+
+TEST_F(FrameTest, ActivationHandsTheFocusToTheClient) {
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient);
+}
+
+TEST_F(FrameTest, TitleAndTaskListEntry) {
+    char buf[64] = {};
+    ASSERT_TRUE(WinQueryTaskTitle(tf.hwndFrame, buf, sizeof buf));
+    EXPECT_STREQ(buf, "Probe");
+    WinSetWindowText(tf.hwndFrame, "Probe  neu.txt");
+    WinQueryWindowText(Ctl(FID_TITLEBAR), sizeof buf, buf);
+    EXPECT_STREQ(buf, "Probe  neu.txt") << "the title bar follows the frame's text";
+    WinQueryTaskTitle(tf.hwndFrame, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Probe") << "the entry changes with WM_UPDATEFRAME only";
+    WinSendMsg(tf.hwndFrame, WM_UPDATEFRAME, MPFROMLONG(FCF_TASKLIST), MPVOID);
+    WinQueryTaskTitle(tf.hwndFrame, buf, sizeof buf);
+    EXPECT_STREQ(buf, "Probe  neu.txt");
+    char small[4];
+    ASSERT_TRUE(WinQueryTaskTitle(tf.hwndFrame, small, sizeof small));
+    EXPECT_STREQ(small, "Pro");
+    EXPECT_NE(pm::test::Dump().find("drawn \"Probe  neu.txt\""), std::string::npos);
+}
+
+TEST(FrameCreate, ShellPositionCascadesAndBadInputIsRefused) {
+    ULONG fl = FCF_TITLEBAR | FCF_SHELLPOSITION;
+    HWND a = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, nullptr, "A", 0, 0, 1, nullptr);
+    HWND b = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, nullptr, "B", 0, 0, 1, nullptr);
+    ASSERT_NE(a, NULLHANDLE);
+    ASSERT_NE(b, NULLHANDLE);
+    SWP pa = Pos(a), pb = Pos(b);
+    EXPECT_GT(pa.cx, 0);
+    EXPECT_GT(pb.x, pa.x);
+    EXPECT_LT(pb.y, pa.y);
+    EXPECT_EQ(pb.cx, pa.cx);
+    EXPECT_FALSE(WinIsWindowVisible(a)) << "style 0: invisible";
+    char buf[8];
+    EXPECT_FALSE(WinQueryTaskTitle(a, buf, sizeof buf)) << "no FCF_TASKLIST";
+    WinDestroyWindow(a);
+    WinDestroyWindow(b);
+    EXPECT_EQ(WinCreateStdWindow(0x7fff1234, 0, &fl, nullptr, "X", 0, 0, 1, nullptr), NULLHANDLE);
+    EXPECT_FALSE(WinQueryTaskTitle(0x7fff1234, buf, sizeof buf));
+    RECTL r{};
+    EXPECT_FALSE(WinCalcFrameRect(0x7fff1234, &r, TRUE));
+}

@@ -1,0 +1,208 @@
+// The PM session, recorder and test frame shared by the frame tests.
+#include "harness.h"
+
+#include "testing.h"
+
+namespace frametest {
+
+HAB g_hab = NULLHANDLE;
+bool g_fMenuHidden = false;
+SWP g_swpAtMinMax{};
+SWP g_swpMinMaxNew{};
+
+namespace {
+
+PFNWP g_pfnFrame = nullptr;
+TestFrame* g_current = nullptr;
+
+void Note(char where, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    bool fMenuWindow = msg == WM_INITMENU || msg == WM_MENUEND;
+    Log().push_back(Rec{where, msg, SHORT1FROMMP(mp1), fMenuWindow ? USHORT(0) : SHORT1FROMMP(mp2), HWNDFROMMP(mp2)});
+}
+
+bool Recorded(ULONG msg) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_SYSCOMMAND:
+        case WM_INITMENU:
+        case WM_MENUEND:
+        case WM_MINMAXFRAME:
+        case WM_CLOSE:
+        case WM_HELP:
+            return true;
+        default:
+            return msg >= WM_USER;
+    }
+}
+
+MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (Recorded(msg)) Note('c', msg, mp1, mp2);
+    if (msg == WM_MINMAXFRAME) {
+        // The new state's flags; and where the frame still is at this moment.
+        PSWP pswp = (PSWP)PVOIDFROMMP(mp1);
+        Log().back().p1 = 0;
+        Log().back().p2 = USHORT(pswp ? pswp->fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE) : 0);
+        WinQueryWindowPos(WinQueryWindow(hwnd, QW_PARENT), &g_swpAtMinMax);
+        if (pswp) g_swpMinMaxNew = *pswp;
+    }
+    if (msg == WM_PAINT) {
+        RECTL r;
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
+        WinQueryWindowRect(hwnd, &r);
+        WinFillRect(hps, &r, CLR_WHITE);
+        WinEndPaint(hps);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// The layout of an application with a toolbar: the toolbar (loaded last)
+// is the frame's menu window; the menu bar goes into one extra record
+// below it, sized by the menu bar itself for the toolbar's width.
+MRESULT FormatFrame(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    PSWP aswp = (PSWP)PVOIDFROMMP(mp1);
+    USHORT n = SHORT1FROMMR(g_pfnFrame(hwnd, WM_FORMATFRAME, mp1, mp2));
+    TestFrame* tf = g_current;
+    if (!tf || !tf->hwndToolbar) return MRFROMSHORT(n);
+    PSWP t = nullptr, c = nullptr;
+    for (USHORT i = 0; i < n; i++) {
+        if (!t && aswp[i].hwnd == tf->hwndToolbar) t = &aswp[i];
+        if (!c && aswp[i].hwnd == tf->hwndClient) c = &aswp[i];
+    }
+    if (!t || !c) return MRFROMSHORT(n);
+    if (g_fMenuHidden) {
+        t->fl = SWP_HIDE | SWP_ZORDER;
+        t->hwndInsertBehind = tf->hwndToolbar;
+        c->cy += t->cy;
+    }
+    PSWP m = &aswp[n];
+    m->fl = SWP_SIZE;
+    m->cx = t->cx;
+    m->cy = t->cy;
+    m->hwndInsertBehind = HWND_TOP;
+    m->hwnd = tf->hwndMenu;
+    WinSendMsg(tf->hwndMenu, WM_ADJUSTWINDOWPOS, MPFROMP(m), MPVOID);
+    m->x = t->x;
+    m->y = t->y - m->cy;
+    m->fl = t->fl;
+    if (!g_fMenuHidden) c->cy -= m->cy;
+    WinSendMsg(tf->hwndMenu, WM_ADJUSTWINDOWPOS, MPFROMP(m), MPVOID);
+    return MRFROMSHORT(n + 1);
+}
+
+MRESULT EXPENTRY FrameSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (Recorded(msg)) Note('f', msg, mp1, mp2);
+    switch (msg) {
+        case WM_QUERYFRAMECTLCOUNT:
+            if (g_current && g_current->hwndToolbar)
+                return MRFROMSHORT(SHORT1FROMMR(g_pfnFrame(hwnd, msg, mp1, mp2)) + 1);
+            break;
+        case WM_FORMATFRAME:
+            return FormatFrame(hwnd, mp1, mp2);
+        default:
+            break;
+    }
+    return g_pfnFrame(hwnd, msg, mp1, mp2);
+}
+
+class Session : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_hab = WinInitialize(0);
+        ASSERT_NE(g_hab, NULLHANDLE);
+        ASSERT_NE(WinCreateMsgQueue(g_hab, 0), NULLHANDLE);
+        ASSERT_TRUE(WinRegisterClass(g_hab, "FrameTestClient", ClientProc, CS_SIZEREDRAW, 0));
+    }
+};
+
+const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
+
+}  // namespace
+
+std::vector<Rec>& Log() {
+    static std::vector<Rec> log;
+    return log;
+}
+
+void CheckSequence(const std::vector<Expect>& want, const char* file, int line) {
+    auto mentioned = [&](const Rec& r) {
+        for (const Expect& e : want)
+            if (e.msg == r.msg && e.where == r.where) return true;
+        return false;
+    };
+    std::vector<Rec> got;
+    for (const Rec& r : Log())
+        if (mentioned(r)) got.push_back(r);
+    size_t g = 0;
+    for (size_t i = 0; i < want.size(); i++) {
+        const Expect& e = want[i];
+        bool match = g < got.size() && got[g].msg == e.msg && got[g].where == e.where && got[g].p1 == e.p1 &&
+                     got[g].p2 == e.p2;
+        if (match) {
+            g++;
+            continue;
+        }
+        if (e.fOptional) continue;
+        std::string have = g < got.size() ? ("msg 0x" + std::to_string(got[g].msg) + " at '" + got[g].where +
+                                             "' p1=" + std::to_string(got[g].p1) + " p2=" + std::to_string(got[g].p2))
+                                          : std::string("the end of the record");
+        ADD_FAILURE_AT(file, line) << "entry " << i << ": expected msg " << e.msg << " at '" << e.where
+                                   << "' p1=" << e.p1 << " p2=" << e.p2 << ", got " << have;
+        return;
+    }
+    if (g < got.size())
+        ADD_FAILURE_AT(file, line) << "unexpected msg " << got[g].msg << " at '" << got[g].where << "' p1=" << got[g].p1
+                                   << " after the expected ones";
+}
+
+TestFrame CreateTestFrame(ULONG fcf, bool fMenus, LONG x, LONG y, LONG cx, LONG cy) {
+    static TestFrame tf;
+    tf = TestFrame{};
+    g_current = &tf;
+    g_fMenuHidden = false;
+    ULONG fl = fcf;
+    tf.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Probe", 0, 0, 20, &tf.hwndClient);
+    if (!tf.hwndFrame) return tf;
+    g_pfnFrame = WinSubclassWindow(tf.hwndFrame, FrameSubclass);
+    if (fMenus) {
+        tf.hwndMenu = WinLoadMenu(tf.hwndFrame, 0, 1000);
+        tf.hwndToolbar = WinLoadMenu(tf.hwndFrame, 0, 2000);
+    }
+    WinSetWindowPos(tf.hwndFrame, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    pm::test::RunUntilIdle(g_hab);
+    Log().clear();
+    return tf;
+}
+
+void DestroyTestFrame(TestFrame& tf) {
+    if (tf.hwndFrame) WinDestroyWindow(tf.hwndFrame);
+    tf = TestFrame{};
+    g_current = nullptr;
+    pm::test::RunUntilIdle(g_hab);
+    // Drop a WM_QUIT a test left behind.
+    QMSG q;
+    while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+SWP ScreenPos(HWND hwnd) {
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    POINTL pt{swp.x, swp.y};
+    HWND hwndParent = WinQueryWindow(hwnd, QW_PARENT);
+    if (hwndParent && hwndParent != HWND_DESKTOP) {
+        pt = POINTL{0, 0};
+        WinMapWindowPoints(hwnd, HWND_DESKTOP, &pt, 1);
+    }
+    swp.x = pt.x;
+    swp.y = pt.y;
+    return swp;
+}
+
+void RunSteps(const std::string& steps) {
+    std::string error;
+    int rc = pm::test::RunScript(g_hab, steps, &error);
+    EXPECT_EQ(rc, 0) << error;
+}
+
+}  // namespace frametest

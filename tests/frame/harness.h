@@ -1,0 +1,65 @@
+// Shared fixture of the frame and menu tests: one PM session for the test
+// program, a client class that records what reaches it, and a frame
+// subclass that stacks the first loaded menu under the second (toolbar)
+// through WM_FORMATFRAME, as an application with a toolbar does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+
+namespace frametest {
+
+extern HAB g_hab;
+
+// One recorded message: where it arrived ('f' the frame subclass, 'c' the
+// client), the message and the low words of its parameters.
+struct Rec {
+    char where;
+    ULONG msg;
+    USHORT p1;
+    USHORT p2;     // 0 for WM_INITMENU and WM_MENUEND, whose mp2 is a window
+    HWND hwnd2;    // mp2 as a window handle
+};
+std::vector<Rec>& Log();
+
+// An expected message; optional entries may be missing from the record.
+struct Expect {
+    char where;
+    ULONG msg;
+    USHORT p1;
+    USHORT p2;
+    bool fOptional = false;
+};
+// Compares the record, reduced to the messages the table mentions, with
+// the table; reports the first difference at the caller's file and line.
+void CheckSequence(const std::vector<Expect>& want, const char* file, int line);
+#define EXPECT_SEQUENCE(...) ::frametest::CheckSequence(__VA_ARGS__, __FILE__, __LINE__)
+
+struct TestFrame {
+    HWND hwndFrame = NULLHANDLE;
+    HWND hwndClient = NULLHANDLE;
+    HWND hwndMenu = NULLHANDLE;     // menu 1000, loaded first
+    HWND hwndToolbar = NULLHANDLE;  // menu 2000, loaded last
+};
+
+// The frame with FCF flags, placed at x, y, cx, cy and shown; with the two
+// menus loaded when fMenus. The subclass hides both menus while
+// g_fMenuHidden is set.
+TestFrame CreateTestFrame(ULONG fcf, bool fMenus, LONG x = 100, LONG y = 100, LONG cx = 500, LONG cy = 350);
+void DestroyTestFrame(TestFrame& tf);
+extern bool g_fMenuHidden;
+// The frame's position when the client heard WM_MINMAXFRAME, and the new
+// position that message announced.
+extern SWP g_swpAtMinMax;
+extern SWP g_swpMinMaxNew;
+// Position of a window in screen coordinates.
+SWP ScreenPos(HWND hwnd);
+
+// Runs script steps in process; fails the test on a non-zero status.
+void RunSteps(const std::string& steps);
+
+}  // namespace frametest
