@@ -90,6 +90,23 @@ Placement Place(const res::DialogItemTemplate& item, Units units, const UnitScal
     return {UnitsToX(scale, item.x), UnitsToY(scale, item.y), UnitsToX(scale, item.cx), UnitsToY(scale, item.cy)};
 }
 
+// Creates items in template order, each at the bottom of its siblings, and
+// the children an item's template gives it inside that item. Every item is
+// owned by the dialog, so that its notifications and unused keys reach it.
+void CreateItems(HWND hwndParent, HWND hwndDlg, const std::vector<res::DialogItemTemplate>& items, Units units,
+                 const UnitScale& scale) {
+    for (const auto& item : items) {
+        Placement p = Place(item, units, scale);
+        std::vector<uint8_t> pp = BuildPresParams(item.presParams);
+        PVOID pCtl = item.ctlData.empty() ? nullptr : (PVOID)item.ctlData.data();
+        // An item that cannot be made (an unknown class) is left out; the
+        // dialog still opens with the others.
+        HWND h = WinCreateWindow(hwndParent, ClassFromName(item.className), item.text.c_str(), item.style, p.x, p.y,
+                                 p.cx, p.cy, hwndDlg, HWND_BOTTOM, item.id, pCtl, pp.empty() ? nullptr : pp.data());
+        if (h && !item.children.empty()) CreateItems(h, hwndDlg, item.children, units, scale);
+    }
+}
+
 HWND FirstTabItem(HWND hwndDlg) { return WinEnumDlgItem(hwndDlg, NULLHANDLE, EDI_FIRSTTABITEM); }
 
 }  // namespace
@@ -164,19 +181,14 @@ HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTempla
                                    hwndOwner, HWND_TOP, fr.id, &fcd, ppFrame.empty() ? nullptr : ppFrame.data());
     if (hwndDlg == NULLHANDLE) return NULLHANDLE;
 
+    // The title bar the frame made for itself shows the dialog's title.
+    if (!fr.text.empty()) WinSetWindowText(hwndDlg, fr.text.c_str());
+
     DialogInfo& info = Table()[hwndDlg];
     info = DialogInfo{};
     info.pfnDlgProc = pfnDlgProc;
 
-    for (const auto& item : fr.children) {
-        Placement p = Place(item, units, scale);
-        std::vector<uint8_t> pp = BuildPresParams(item.presParams);
-        PVOID pCtl = item.ctlData.empty() ? nullptr : (PVOID)item.ctlData.data();
-        // An item that cannot be made (an unknown class) is left out; the
-        // dialog still opens with the others, as the platform's does.
-        WinCreateWindow(hwndDlg, ClassFromName(item.className), item.text.c_str(), item.style, p.x, p.y, p.cx,
-                        p.cy, hwndDlg, HWND_BOTTOM, item.id, pCtl, pp.empty() ? nullptr : pp.data());
-    }
+    CreateItems(hwndDlg, hwndDlg, fr.children, units, scale);
 
     // From here on the dialog procedure sees the dialog's messages; what it
     // does not handle goes through WinDefDlgProc to the frame's procedure.
@@ -257,6 +269,8 @@ ULONG RunModal(HWND hwndDlg) {
 ULONG DialogBox(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units, PFNWP pfnDlgProc,
                 PVOID pCreateParams) {
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
+    // Without a message queue there is no loop to run the dialog in.
+    if (WinQueryWindowULong(HWND_DESKTOP, QWL_HMQ) == 0) return DID_ERROR;
     if (hwndParent != HWND_DESKTOP && !WinIsWindow(0, hwndParent)) return DID_ERROR;
     if (hwndOwner != NULLHANDLE && hwndOwner != HWND_DESKTOP && !WinIsWindow(0, hwndOwner)) return DID_ERROR;
     // The owner is disabled before WM_INITDLG, so that a procedure which

@@ -22,9 +22,12 @@ std::string WindowText(HWND hwnd) {
     return s;
 }
 
-bool Usable(HWND hwnd) { return WinIsWindowVisible(hwnd) && WinIsWindowEnabled(hwnd); }
-
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
+
+// An item that can take the focus: its own visible bit set and not disabled.
+// The item's own bits count, not its parent's, so that the first tab stop
+// can be found at WM_INITDLG while the dialog is still hidden.
+bool Usable(HWND hwnd) { return (Style(hwnd) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
 // Lower case of a code page 850 letter, for comparing mnemonics.
 unsigned char Lower850(unsigned char c) {
@@ -281,7 +284,7 @@ PMAPI HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
     if (hwndDlg == NULLHANDLE || !WinIsWindow(0, hwndDlg)) return NULLHANDLE;
     std::vector<HWND> items = dlg::Items(hwndDlg);
     if (items.empty()) return NULLHANDLE;
-    auto usable = [](HWND h) { return WinIsWindowVisible(h) && WinIsWindowEnabled(h); };
+    auto usable = [](HWND h) { return dlg::Usable(h); };
     auto tabstop = [&](HWND h) { return usable(h) && (WinQueryWindowULong(h, QWL_STYLE) & WS_TABSTOP); };
     int n = int(items.size());
     switch (code) {

@@ -334,6 +334,7 @@ using namespace pm;
 PMAPI ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                           ULONG flStyle) {
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
+    if (WinQueryWindowULong(HWND_DESKTOP, QWL_HMQ) == 0) return MBID_ERROR;  // no queue: nothing can run
     if (hwndParent != HWND_DESKTOP && !WinIsWindow(0, hwndParent)) return MBID_ERROR;
     if (hwndOwner != NULLHANDLE && hwndOwner != HWND_DESKTOP && !WinIsWindow(0, hwndOwner)) return MBID_ERROR;
     std::string text = pszText ? pszText : "";
