@@ -34,7 +34,7 @@ TEST(Menus, MenuBarWithSubmenuAndBitmapItem) {
     } const rows[] = {
         {MIS_TEXT, 0, ID_NEW, "~Neu\tStrg+N"},
         {MIS_TEXT, MIA_DISABLED, ID_OPEN, "\x99~ffnen..."},
-        {MIS_SEPARATOR, 0, 0, ""},
+        {MIS_SEPARATOR, 0, 0xFFFF, ""},  // separators carry MIT_NONE
         {MIS_TEXT, MIA_CHECKED | MIA_DISABLED, ID_WRAP, "~Umbruch"},
     };
     ASSERT_EQ(file.submenu.size(), std::size(rows));

@@ -98,8 +98,13 @@ bool ReadXpm(const std::string& path, const std::string& text, IndexedImage* out
         *why = "XPM " + path + " has fewer colour or pixel lines than its header says";
         return false;
     }
+    if (ncolors > 256) {
+        *why = "more than 256 colours in " + path;
+        return false;
+    }
     out->cx = w;
     out->cy = h;
+    out->declaredColours = ncolors;
     out->hasHot = got >= 6;
     out->xHot = xh;
     out->yHot = yh;

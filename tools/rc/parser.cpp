@@ -175,6 +175,7 @@ private:
         if (!sub && IsWord("SEPARATOR")) {
             ++p_;
             it.style = MIS_SEPARATOR;
+            it.id = 0xFFFF;  // separators carry no command: MIT_NONE
             return it;
         }
         const Token& textTok = Cur();
@@ -217,7 +218,7 @@ private:
         frame.className = "#1";
         frame.text = String();
         Comma();
-        frame.id = U32Expr();
+        frame.id = U16Expr();
         Comma();
         Coords(&frame);
         Comma();
@@ -261,7 +262,7 @@ private:
             DialogItem c;
             c.text = String();
             Comma();
-            c.id = U32Expr();
+            c.id = U16Expr();  // a window id: 16 bits, -1 giving 65535
             Comma();
             Coords(&c);
             Comma();
@@ -456,7 +457,8 @@ private:
         w.U16(static_cast<uint16_t>(img.cy));
         w.U16(static_cast<uint16_t>(xHot));
         w.U16(static_cast<uint16_t>(yHot));
-        w.U8(img.palette.size() <= 16 ? 4 : 8);
+        // 16 colours or fewer (as the file declares them) give a 4-bit image.
+        w.U8(img.palette.size() <= 16 && img.declaredColours <= 16 ? 4 : 8);
         w.U8(0);
         w.U16(static_cast<uint16_t>(img.palette.size()));
         for (uint32_t c : img.palette) w.U32(c);

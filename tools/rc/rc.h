@@ -74,6 +74,7 @@ struct IndexedImage {
     std::vector<uint8_t> index;
     bool hasHot = false;
     int xHot = 0, yHot = 0;
+    int declaredColours = 0;  // XPM: the header's colour count, which decides 4 or 8 bits
 };
 // Reads an XPM or PNG file; on failure returns false with *why set.
 bool ReadImage(const std::string& path, IndexedImage* out, std::string* why);
