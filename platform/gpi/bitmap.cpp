@@ -78,12 +78,11 @@ void Blit(PresSpace& ps, const Bitmap& bm, RECTL src, RECTL dst, const BlitOpts&
     const long dw = long(dst.xRight) - dst.xLeft, dh = long(dst.yTop) - dst.yBottom;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     Surface& s = *ps.surf;
-    bool any = false;
     for (const RECTL& c : ps.clip) {
         const long l = std::max<long>(dst.xLeft + ps.origin.x, c.xLeft), r = std::min<long>(dst.xRight + ps.origin.x, c.xRight);
         const long b = std::max<long>(dst.yBottom + ps.origin.y, c.yBottom), t = std::min<long>(dst.yTop + ps.origin.y, c.yTop);
         if (l >= r || b >= t) continue;
-        any = true;
+        NoteDamageSurface(ps, RECTL{LONG(l), LONG(b), LONG(r), LONG(t)});
         for (long sy = b; sy < t; ++sy) {
             const long dy = sy - (dst.yBottom + ps.origin.y);
             const long by = src.yBottom + dy * sh / dh;       // bitmap row from the bottom
@@ -98,7 +97,6 @@ void Blit(PresSpace& ps, const Bitmap& bm, RECTL src, RECTL dst, const BlitOpts&
             }
         }
     }
-    if (any) NoteDamage(ps, dst);
 }
 
 }  // namespace

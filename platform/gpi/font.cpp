@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <unordered_map>
@@ -71,7 +72,13 @@ FT_Library Library() {
 // false when fontconfig does not know the family (it would substitute).
 bool MatchFile(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path, int* index,
                bool* gotBold, bool* gotItalic) {
-    static bool inited = FcInit();
+    static bool inited = [] {
+        if (!FcInit()) return false;
+        // Fontconfig keeps its configuration until it is finalised; doing so
+        // at exit keeps leak checkers quiet about it.
+        std::atexit(FcFini);
+        return true;
+    }();
     if (!inited) return false;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -143,7 +150,10 @@ FontInstance* OpenInstance(const std::string& path, int index, int px, bool synt
     const double scale = double(px) / double(face->units_per_EM ? face->units_per_EM : 2048);
     if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
         inst->m.avgWidth = int(std::lround(os2->xAvgCharWidth * scale));
-        inst->weight = std::clamp(int(os2->usWeightClass + 50) / 100, 1, 9);
+        // The font's weight (100..900, 400 regular) on the 1..9 scale of
+        // FONTMETRICS, where 5 is normal and 7 bold.
+        const int w = (int(os2->usWeightClass) + 50) / 100;
+        inst->weight = std::clamp(w <= 3 ? w : w == 4 ? 5 : w, 1, 9);
         inst->widthClass = std::clamp(int(os2->usWidthClass), 1, 9);
         inst->strikePos = std::max(1, int(std::lround(os2->yStrikeoutPosition * scale)));
         inst->strikeSize = std::max(1, int(std::lround(os2->yStrikeoutSize * scale)));

@@ -75,8 +75,10 @@ void DrawEdgesPx(PresSpace& ps, const RECTL& r, long cx, long cy, uint32_t cTop,
                  uint32_t cRight, Mix mix = Mix::Overpaint);
 // Whether a window pixel is visible (inside the clip list).
 bool Visible(const PresSpace& ps, int x, int y);
-// Notes a drawn rectangle (window coordinates) in the damage box.
+// Notes a drawn rectangle (window or surface coordinates) in the damage box;
+// callers note only what the clip let through.
 void NoteDamage(PresSpace& ps, const RECTL& rclWindow);
+void NoteDamageSurface(PresSpace& ps, const RECTL& rclSurface);
 
 // ---- Fonts (font.cpp) -----------------------------------------------
 struct Glyph {

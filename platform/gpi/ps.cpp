@@ -114,7 +114,11 @@ Mix MixOf(LONG fm) {
 }
 
 void NoteDamage(PresSpace& ps, const RECTL& w) {
-    RECTL s{w.xLeft + ps.origin.x, w.yBottom + ps.origin.y, w.xRight + ps.origin.x, w.yTop + ps.origin.y};
+    NoteDamageSurface(ps, RECTL{w.xLeft + ps.origin.x, w.yBottom + ps.origin.y, w.xRight + ps.origin.x,
+                                w.yTop + ps.origin.y});
+}
+
+void NoteDamageSurface(PresSpace& ps, const RECTL& s) {
     if (Empty(s)) return;
     if (Empty(ps.damage)) {
         ps.damage = s;
@@ -130,11 +134,10 @@ void FillRectPx(PresSpace& ps, RECTL rcl, uint32_t rgb, Mix mix) {
     if (Empty(rcl) || mix == Mix::LeaveAlone) return;
     RECTL s{rcl.xLeft + ps.origin.x, rcl.yBottom + ps.origin.y, rcl.xRight + ps.origin.x, rcl.yTop + ps.origin.y};
     Surface& surf = *ps.surf;
-    bool any = false;
     for (const RECTL& c : ps.clip) {
         RECTL r = Intersect(s, c);
         if (Empty(r)) continue;
-        any = true;
+        NoteDamageSurface(ps, r);
         for (int y = r.yBottom; y < r.yTop; ++y) {
             uint32_t* row = surf.At(r.xLeft, y);
             int n = r.xRight - r.xLeft;
@@ -145,7 +148,6 @@ void FillRectPx(PresSpace& ps, RECTL rcl, uint32_t rgb, Mix mix) {
             }
         }
     }
-    if (any) NoteDamage(ps, rcl);
 }
 
 bool Visible(const PresSpace& ps, int x, int y) {

@@ -44,12 +44,11 @@ void BlitGlyph(PresSpace& ps, const Glyph& g, int x, int y, const TextStyle& st)
     const int yTop = y + g.top - 1 + ps.origin.y;
     const RECTL box{x0, yTop - g.rows + 1, x0 + g.width, yTop + 1};
     Surface& s = *ps.surf;
-    bool any = false;
     for (const RECTL& c : ps.clip) {
         const int l = std::max(box.xLeft, c.xLeft), r = std::min(box.xRight, c.xRight);
         const int b = std::max(box.yBottom, c.yBottom), t = std::min(box.yTop, c.yTop);
         if (l >= r || b >= t) continue;
-        any = true;
+        NoteDamageSurface(ps, RECTL{l, b, r, t});
         for (int sy = b; sy < t; ++sy) {
             const int row = yTop - sy;
             const uint8_t* bits = &g.bits[size_t(row) * size_t(g.width)];
@@ -61,9 +60,6 @@ void BlitGlyph(PresSpace& ps, const Glyph& g, int x, int y, const TextStyle& st)
             }
         }
     }
-    if (any)
-        NoteDamage(ps, RECTL{box.xLeft - ps.origin.x, box.yBottom - ps.origin.y, box.xRight - ps.origin.x,
-                             box.yTop - ps.origin.y});
 }
 
 void HLine(PresSpace& ps, int x0, int x1, int y, int thick, const TextStyle& st) {
