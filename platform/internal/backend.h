@@ -92,7 +92,25 @@ struct BackendFuncs {
     // Clipboard text, UTF-8. getClipboard returns false when it holds no text.
     void (*setClipboard)(const std::string& utf8) = nullptr;
     bool (*getClipboard)(std::string* utf8) = nullptr;
+
+    // The answer to the last DragOver event: whether the window under the
+    // pointer takes the file. Called while that event is handled; the
+    // backend tells the dragging program before it waits again (without an
+    // answer a file is taken).
+    void (*dropAnswer)(bool accept) = nullptr;
 };
+
+// ---- Controls of the headless backend --------------------------------
+// Used by the script runner of the core and by tests: input is queued as if
+// the host had sent it (waitEvent returns it in order, also with a timeout
+// of 0), and the virtual clock moves only when told.
+namespace headless {
+void PushEvent(const Event& ev);
+bool HasPendingEvents();
+void AdvanceClock(uint64_t ms);
+// Writes a surface as a PNG file (8-bit RGB); false with *error on failure.
+bool WritePng(const Surface& s, const std::string& path, std::string* error);
+}  // namespace headless
 
 // The backend in use; chosen by the core at WinInitialize from PM_BACKEND,
 // PM_SCRIPT and DISPLAY. Never null after WinInitialize.

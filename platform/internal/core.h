@@ -40,7 +40,8 @@ bool IsClass(HWND hwnd, PCSZ pszClass);
 // ---- Hooks for the dump and the script -------------------------------
 // Extra text for a window's dump line, appended after the standard fields
 // (e.g. a menu's `item …` lines, each starting with "\n"). A control
-// registers one for its class at start-up.
+// registers one for its class at start-up. `indent` is the number of
+// blanks before the window's own line; the hook's lines go two further in.
 using DumpHook = std::function<std::string(HWND hwnd, int indent)>;
 void RegisterDumpHook(PCSZ pszClass, DumpHook hook);
 // Replaces the `text="…"` field for a class (the editing control writes its

@@ -152,6 +152,23 @@ PMAPI HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG f
                            LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData,
                            PVOID pPresParams);
 PMAPI BOOL WinDestroyWindow(HWND hwnd);
+/* WM_CREATE: mp1 = the control data, mp2 = PCREATESTRUCT. */
+typedef struct _CREATESTRUCT {
+    PVOID pPresParams;
+    PVOID pCtlData;
+    ULONG id;
+    HWND hwndInsertBehind;
+    HWND hwndOwner;
+    LONG cy;
+    LONG cx;
+    LONG y;
+    LONG x;
+    ULONG flStyle;
+    PSZ pszText;
+    PSZ pszClass;
+    HWND hwndParent;
+} CREATESTRUCT, *PCREATESTRUCT;
+
 PMAPI BOOL WinIsWindow(HAB hab, HWND hwnd);
 PMAPI MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 PMAPI PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp);

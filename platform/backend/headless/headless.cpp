@@ -1,0 +1,128 @@
+// The headless backend: the null backend plus a queue of input events, a
+// virtual clock that moves only when told, a clipboard in memory and PNG
+// shots. The screen's pixels are composed by the core from the top-level
+// surfaces it keeps.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "backend.h"
+
+namespace pm {
+namespace {
+
+std::deque<Event> g_events;
+uint64_t g_clock = 0;
+std::string g_clipboard;
+bool g_haveClipboard = false;
+HostWindow g_nextHost = 1;
+
+bool ParseScreen(const char* s, int* cx, int* cy) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    long w = strtol(s, &end, 10);
+    if (!end || (*end != 'x' && *end != 'X')) return false;
+    long h = strtol(end + 1, &end, 10);
+    if (!end || *end || w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+    *cx = int(w);
+    *cy = int(h);
+    return true;
+}
+
+bool Init(int* cxScreen, int* cyScreen) {
+    g_events.clear();
+    g_clock = 0;
+    g_clipboard.clear();
+    g_haveClipboard = false;
+    *cxScreen = 1024;
+    *cyScreen = 768;
+    const char* s = getenv("PM_SCREEN");
+    if (s && *s && !ParseScreen(s, cxScreen, cyScreen))
+        fprintf(stderr, "PM_SCREEN=%s is not WIDTHxHEIGHT; using 1024x768\n", s);
+    return true;
+}
+
+HostWindow CreateWindow(int, int, int, int, unsigned, HostWindow) { return g_nextHost++; }
+
+bool WaitEvent(Event* ev, long) {
+    if (g_events.empty()) return false;
+    *ev = std::move(g_events.front());
+    g_events.pop_front();
+    return true;
+}
+
+uint64_t Now() { return g_clock; }
+
+void SetClipboard(const std::string& utf8) {
+    g_clipboard = utf8;
+    g_haveClipboard = true;
+}
+
+bool GetClipboard(std::string* utf8) {
+    if (!g_haveClipboard) return false;
+    *utf8 = g_clipboard;
+    return true;
+}
+
+BackendFuncs MakeHeadless() {
+    BackendFuncs b;
+    b.name = "headless";
+    b.init = Init;
+    b.createWindow = CreateWindow;
+    b.waitEvent = WaitEvent;
+    b.now = Now;
+    b.setClipboard = SetClipboard;
+    b.getClipboard = GetClipboard;
+    return b;
+}
+
+}  // namespace
+
+BackendFuncs* HeadlessBackend() {
+    static BackendFuncs b = MakeHeadless();
+    return &b;
+}
+
+namespace headless {
+
+void PushEvent(const Event& ev) { g_events.push_back(ev); }
+bool HasPendingEvents() { return !g_events.empty(); }
+void AdvanceClock(uint64_t ms) { g_clock += ms; }
+
+bool WritePng(const Surface& s, const std::string& path, std::string* error) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(size_t(s.cx) * 3);
+    volatile bool ok = false;
+    if (png && info && s.cx > 0 && s.cy > 0 && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(s.cx), png_uint_32(s.cy), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < s.cy; ++y) {
+            const uint32_t* src = &s.px[size_t(y) * size_t(s.cx)];
+            for (int x = 0; x < s.cx; ++x) {
+                row[size_t(x) * 3] = png_byte(src[x] >> 16);
+                row[size_t(x) * 3 + 1] = png_byte(src[x] >> 8);
+                row[size_t(x) * 3 + 2] = png_byte(src[x]);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (fclose(f) != 0) ok = false;
+    if (!ok && error) *error = "cannot write " + path;
+    return ok;
+}
+
+}  // namespace headless
+}  // namespace pm

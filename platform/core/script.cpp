@@ -1,0 +1,537 @@
+// The scripted headless run: the steps of PM_SCRIPT (or of
+// pm::test::RunScript), parsed up front, each run when a message loop
+// would block; `wait` moves the virtual clock in slices that stop at every
+// due timer. Also the rest of pm::test.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "codepage.h"
+#include "testing.h"
+#include "wm.h"
+
+namespace pm::core {
+namespace {
+
+struct Step {
+    int line = 0;
+    std::string op;
+    std::string rest;  // everything after the one blank behind the step's name
+    std::vector<long> nums;
+    std::string word;  // FILE, CLASS or TEXT
+    // key chords
+    bool shift = false, ctrl = false, alt = false;
+    unsigned vk = 0;
+    char32_t ch = 0;
+    int button = 1;
+    std::string action;
+};
+
+struct Script {
+    bool active = false;
+    bool inProcess = false;
+    std::vector<Step> steps;
+    size_t next = 0;
+    uint64_t waitLeft = 0;
+    int status = 0;
+    std::string error;
+    int exhaustedNested = 0;
+    int lastLine = 0;
+};
+Script g_script;
+
+[[noreturn]] void EndRun(int status, const std::string& msg) {
+    if (!msg.empty()) fprintf(stderr, "%s\n", msg.c_str());
+    fflush(stderr);
+    fflush(stdout);
+    _exit(status);
+}
+
+std::string Where(int line) { return "PM_SCRIPT:" + std::to_string(line) + ": "; }
+
+bool ParseLong(const std::string& s, long* out) {
+    if (s.empty()) return false;
+    size_t i = 0;
+    if (s[0] == '-') i = 1;
+    if (i >= s.size()) return false;
+    for (size_t k = i; k < s.size(); ++k)
+        if (!isdigit(static_cast<unsigned char>(s[k]))) return false;
+    if (s.size() > 10) return false;
+    *out = strtol(s.c_str(), nullptr, 10);
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) v.push_back(w);
+    return v;
+}
+
+bool IEquals(const std::string& a, const char* b) {
+    size_t n = strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+bool ParseChord(const std::string& text, Step* st) {
+    std::string s = text;
+    for (;;) {
+        size_t plus = s.find('+');
+        if (plus == std::string::npos || plus + 1 >= s.size()) break;
+        std::string mod = s.substr(0, plus);
+        if (IEquals(mod, "shift"))
+            st->shift = true;
+        else if (IEquals(mod, "ctrl"))
+            st->ctrl = true;
+        else if (IEquals(mod, "alt"))
+            st->alt = true;
+        else
+            return false;
+        s = s.substr(plus + 1);
+    }
+    static const struct {
+        const char* name;
+        unsigned vk;
+    } kNames[] = {
+        {"Tab", VK_TAB},         {"Enter", VK_NEWLINE},    {"Escape", VK_ESC},   {"Esc", VK_ESC},
+        {"Backspace", VK_BACKSPACE}, {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Up", VK_UP},
+        {"Down", VK_DOWN},       {"Left", VK_LEFT},        {"Right", VK_RIGHT},  {"Home", VK_HOME},
+        {"End", VK_END},         {"PageUp", VK_PAGEUP},    {"PageDown", VK_PAGEDOWN}, {"Space", VK_SPACE},
+        {"Alt", VK_ALT},         {"Shift", VK_SHIFT},      {"Ctrl", VK_CTRL},
+    };
+    for (const auto& k : kNames)
+        if (IEquals(s, k.name)) {
+            st->vk = k.vk;
+            return true;
+        }
+    if ((s[0] == 'F' || s[0] == 'f') && s.size() >= 2 && s.size() <= 3) {
+        long n;
+        if (ParseLong(s.substr(1), &n) && n >= 1 && n <= 12) {
+            st->vk = VK_F1 + unsigned(n - 1);
+            return true;
+        }
+    }
+    if (s.size() == 1 && s[0] > ' ' && s[0] < 0x7f) {
+        st->ch = char32_t(tolower(static_cast<unsigned char>(s[0])));
+        return true;
+    }
+    return false;
+}
+
+// Parses one line; an empty op means a comment or blank line.
+bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
+    std::string s = raw;
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    st->line = line;
+    if (s.empty() || s[0] == '#') return true;
+    size_t sp = s.find(' ');
+    st->op = s.substr(0, sp);
+    st->rest = sp == std::string::npos ? std::string() : s.substr(sp + 1);
+    std::vector<std::string> w = Words(st->rest);
+    auto bad = [&](const std::string& what) {
+        *error = Where(line) + what;
+        return false;
+    };
+    auto nums = [&](size_t from, size_t count) {
+        if (w.size() != from + count) return false;
+        for (size_t i = from; i < w.size(); ++i) {
+            long v;
+            if (!ParseLong(w[i], &v)) return false;
+            st->nums.push_back(v);
+        }
+        return true;
+    };
+    const std::string& op = st->op;
+    if (op == "type") {
+        if (sp == std::string::npos) return bad("type needs a text");
+        return true;
+    }
+    if (op == "key") {
+        if (w.size() != 1 || !ParseChord(w[0], st)) return bad("malformed key chord \"" + st->rest + "\"");
+        return true;
+    }
+    if (op == "mouse") {
+        if (w.size() != 4) return bad("mouse needs ACTION BUTTON X Y");
+        st->action = w[0];
+        if (st->action != "down" && st->action != "up" && st->action != "click" && st->action != "dblclick")
+            return bad("unknown mouse action \"" + st->action + "\"");
+        if (w[1] != "1" && w[1] != "2") return bad("mouse button must be 1 or 2");
+        st->button = w[1] == "1" ? 1 : 2;
+        if (!nums(2, 2)) return bad("malformed coordinates");
+        return true;
+    }
+    if (op == "move") {
+        if (!nums(0, 2)) return bad("malformed coordinates");
+        return true;
+    }
+    if (op == "click-id") {
+        if (w.size() == 2) {
+            if (w[1] != "1" && w[1] != "2") return bad("button must be 1 or 2");
+            st->button = w[1] == "1" ? 1 : 2;
+            w.pop_back();
+        }
+        if (!nums(0, 1)) return bad("click-id needs a window id");
+        return true;
+    }
+    if (op == "click-item") {
+        if (!nums(0, 1)) return bad("click-item needs an item id");
+        return true;
+    }
+    if (op == "drag" || op == "drop") {
+        if (w.size() < 3) return bad(op + " needs FILE X Y");
+        long x, y;
+        if (!ParseLong(w[w.size() - 2], &x) || !ParseLong(w[w.size() - 1], &y)) return bad("malformed coordinates");
+        st->nums = {x, y};
+        std::string r = st->rest;
+        while (!r.empty() && r.back() == ' ') r.pop_back();
+        for (int k = 0; k < 2; ++k) {
+            size_t e = r.find_last_of(' ');
+            r = r.substr(0, e);
+            while (!r.empty() && r.back() == ' ') r.pop_back();
+        }
+        st->word = r;
+        return true;
+    }
+    if (op == "clip") {
+        st->word = st->rest;
+        return true;
+    }
+    if (op == "wait") {
+        if (!nums(0, 1) || st->nums[0] < 0) return bad("wait needs milliseconds");
+        return true;
+    }
+    if (op == "shot" || op == "dump") {
+        if (st->rest.empty()) return bad(op + " needs a file name");
+        st->word = st->rest;
+        return true;
+    }
+    if (op == "expect-window") {
+        st->word = st->rest;
+        return true;
+    }
+    if (op == "expect-focus-class") {
+        if (w.size() != 1) return bad("expect-focus-class needs a class name");
+        st->word = w[0];
+        return true;
+    }
+    return bad("unknown step \"" + op + "\"");
+}
+
+bool Parse(const std::string& text, std::vector<Step>* out, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        Step st;
+        if (!ParseLine(line, n, &st, error)) return false;
+        if (!st.op.empty()) out->push_back(std::move(st));
+    }
+    g_script.lastLine = n;
+    return true;
+}
+
+// ---- Running the steps ---------------------------------------------------------
+
+void Fail(int status, const std::string& msg) {
+    if (!g_script.inProcess) EndRun(status, msg);
+    if (g_script.status == 0) {
+        g_script.status = status;
+        g_script.error = msg;
+    }
+    g_script.next = g_script.steps.size();
+    g_script.waitLeft = 0;
+}
+
+Event KeyEv(bool down, unsigned vk, char32_t ch, bool shift, bool ctrl, bool alt) {
+    Event e;
+    e.type = EventType::Key;
+    e.down = down;
+    e.vk = vk;
+    e.ch = ch;
+    e.shift = shift;
+    e.ctrl = ctrl;
+    e.alt = alt;
+    return e;
+}
+
+void PushChord(const Step& st) {
+    bool sh = false, ct = false, al = false;
+    if (st.shift) headless::PushEvent(KeyEv(true, VK_SHIFT, 0, sh = true, ct, al));
+    if (st.ctrl) headless::PushEvent(KeyEv(true, VK_CTRL, 0, sh, ct = true, al));
+    if (st.alt) headless::PushEvent(KeyEv(true, VK_ALT, 0, sh, ct, al = true));
+    if (st.vk == VK_SHIFT || st.vk == VK_CTRL || st.vk == VK_ALT) {
+        bool s2 = sh || st.vk == VK_SHIFT, c2 = ct || st.vk == VK_CTRL, a2 = al || st.vk == VK_ALT;
+        headless::PushEvent(KeyEv(true, st.vk, 0, s2, c2, a2));
+        headless::PushEvent(KeyEv(false, st.vk, 0, sh, ct, al));
+    } else if (st.vk) {
+        headless::PushEvent(KeyEv(true, st.vk, 0, sh, ct, al));
+        headless::PushEvent(KeyEv(false, st.vk, 0, sh, ct, al));
+    } else {
+        headless::PushEvent(KeyEv(true, 0, st.ch, sh, ct, al));
+        if (!ct && !al) {
+            Event t;
+            t.type = EventType::Text;
+            char32_t c = st.ch;
+            if (sh && c < 0x80) c = char32_t(toupper(int(c)));
+            cp850::AppendUtf8(&t.text, c);
+            t.shift = sh;
+            headless::PushEvent(t);
+        }
+        headless::PushEvent(KeyEv(false, 0, st.ch, sh, ct, al));
+    }
+    if (st.alt) headless::PushEvent(KeyEv(false, VK_ALT, 0, sh, ct, al = false));
+    if (st.ctrl) headless::PushEvent(KeyEv(false, VK_CTRL, 0, sh, ct = false, al));
+    if (st.shift) headless::PushEvent(KeyEv(false, VK_SHIFT, 0, sh = false, ct, al));
+}
+
+void PushType(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp;
+        int n = cp850::DecodeUtf8(text, i, &cp);
+        if (n <= 0) {
+            cp = 0xFFFD;
+            n = 1;
+        }
+        bool upper = cp < 0x80 && isupper(int(cp));
+        char32_t keyCh = cp < 0x80 ? char32_t(tolower(int(cp))) : cp;
+        headless::PushEvent(KeyEv(true, 0, keyCh, upper, false, false));
+        Event t;
+        t.type = EventType::Text;
+        t.text = text.substr(i, size_t(n));
+        t.shift = upper;
+        headless::PushEvent(t);
+        headless::PushEvent(KeyEv(false, 0, keyCh, upper, false, false));
+        i += size_t(n);
+    }
+}
+
+void PushMove(long x, long y) {
+    Event e;
+    e.type = EventType::MouseMove;
+    e.x = int(x);
+    e.y = int(y);
+    headless::PushEvent(e);
+}
+
+void PushButton(int button, bool down, long x, long y) {
+    Event e;
+    e.type = EventType::MouseButton;
+    e.button = button;
+    e.down = down;
+    e.x = int(x);
+    e.y = int(y);
+    headless::PushEvent(e);
+}
+
+void PushClick(int button, long x, long y, bool dbl) {
+    PushMove(x, y);
+    PushButton(button, true, x, y);
+    PushButton(button, false, x, y);
+    if (dbl) {
+        PushButton(button, true, x, y);
+        PushButton(button, false, x, y);
+    }
+}
+
+HWND FindById(HWND h, ULONG id) {
+    Window* w = Win(h);
+    if (!w) return 0;
+    for (HWND c : w->children) {
+        Window* cw = Win(c);
+        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        if (cw->id == id) return c;
+        if (HWND f = FindById(c, id)) return f;
+    }
+    return 0;
+}
+
+std::string WindowTextUtf8(HWND h) {
+    LONG n = WinQueryWindowTextLength(h);
+    std::vector<char> buf(size_t(n) + 1, 0);
+    WinQueryWindowText(h, n + 1, buf.data());
+    return cp850::ToUtf8(buf.data());
+}
+
+void RunStep(const Step& st) {
+    const std::string& op = st.op;
+    if (op == "type") {
+        PushType(st.rest);
+    } else if (op == "key") {
+        PushChord(st);
+    } else if (op == "mouse") {
+        long x = st.nums[0], y = st.nums[1];
+        PushMove(x, y);
+        if (st.action == "down") PushButton(st.button, true, x, y);
+        if (st.action == "up") PushButton(st.button, false, x, y);
+        if (st.action == "click") PushClick(st.button, x, y, false);
+        if (st.action == "dblclick") PushClick(st.button, x, y, true);
+    } else if (op == "move") {
+        PushMove(st.nums[0], st.nums[1]);
+    } else if (op == "click-id") {
+        HWND h = FindById(HWND_DESKTOP, ULONG(st.nums[0]));
+        Window* w = Win(h);
+        if (!w) return Fail(4, Where(st.line) + "click-id: no visible window with id " + std::to_string(st.nums[0]));
+        LONG x, y;
+        ScreenOrigin(w, &x, &y);
+        PushClick(st.button, x + w->cx / 2, y + w->cy / 2, false);
+    } else if (op == "click-item") {
+        RECTL r;
+        if (!FindMenuItem(ULONG(st.nums[0]), &r))
+            return Fail(4, Where(st.line) + "click-item: no visible menu item with id " + std::to_string(st.nums[0]));
+        PushClick(1, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, false);
+    } else if (op == "drag" || op == "drop") {
+        if (!DeliverDrop(op == "drop", st.word, int(st.nums[0]), int(st.nums[1])))
+            fprintf(stderr, "%s%s ignored: nothing takes dropped files\n", Where(st.line).c_str(), op.c_str());
+    } else if (op == "clip") {
+        BackendFuncs* b = CurrentBackend();
+        if (b->setClipboard) b->setClipboard(st.word);
+    } else if (op == "wait") {
+        g_script.waitLeft = uint64_t(st.nums[0]);
+    } else if (op == "shot") {
+        PaintAll();
+        Surface s;
+        ComposeScreen(&s);
+        std::string err;
+        if (!headless::WritePng(s, st.word, &err)) return Fail(2, Where(st.line) + err);
+    } else if (op == "dump") {
+        std::string text = DumpText();
+        std::ofstream out(st.word, std::ios::binary);
+        out << text;
+        out.close();
+        if (!out) return Fail(2, Where(st.line) + "cannot write " + st.word);
+    } else if (op == "expect-window") {
+        for (HWND h : AllWindows()) {
+            Window* w = Win(h);
+            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT || !IsVisibleOnScreen(w)) continue;
+            if (WindowTextUtf8(h) == st.word) return;
+        }
+        Fail(4, Where(st.line) + "expect-window: no visible window with the text \"" + st.word + "\"");
+    } else if (op == "expect-focus-class") {
+        HWND f = FocusWindow();
+        std::string cls = f ? ClassDisplayName(f) : std::string("(none)");
+        if (cls != st.word)
+            Fail(4, Where(st.line) + "expect-focus-class: the focus window is of class " + cls + ", not " + st.word);
+    }
+}
+
+}  // namespace
+
+bool ScriptActive() { return g_script.active; }
+
+bool ScriptStep(long timeoutMs) {
+    if (g_script.waitLeft > 0) {
+        uint64_t step = g_script.waitLeft;
+        if (timeoutMs >= 0 && uint64_t(timeoutMs) < step) step = uint64_t(timeoutMs);
+        headless::AdvanceClock(step);
+        g_script.waitLeft -= step;
+        return true;
+    }
+    if (g_script.next >= g_script.steps.size()) return false;
+    const Step& st = g_script.steps[g_script.next++];
+    RunStep(st);
+    return true;
+}
+
+void ScriptExhausted() {
+    if (!g_script.active || !g_script.inProcess) {
+        int line = g_script.active ? g_script.lastLine : 0;
+        EndRun(3, Where(line) + "script exhausted");
+    }
+    // In a test process the steps ran out inside a nested loop (a dialog,
+    // a menu): WM_QUIT unwinds the loops back to pm::test::RunScript.
+    if (g_script.status == 0) {
+        g_script.status = 3;
+        g_script.error = Where(g_script.lastLine) + "script exhausted inside a modal loop";
+    }
+    if (++g_script.exhaustedNested > 100) EndRun(3, g_script.error);
+    PostQuit();
+}
+
+void LoadScriptFromEnvironment() {
+    g_script = Script{};
+    const char* path = getenv("PM_SCRIPT");
+    if (!path || !*path) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) EndRun(2, Where(0) + "cannot read " + std::string(path));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string error;
+    if (!Parse(ss.str(), &g_script.steps, &error)) EndRun(2, error);
+    g_script.active = true;
+}
+
+}  // namespace pm::core
+
+namespace pm::test {
+
+using namespace pm::core;
+
+int RunScript(HAB hab, const std::string& steps, std::string* error) {
+    Script saved = std::move(g_script);
+    g_script = Script{};
+    std::string perr;
+    if (!Parse(steps, &g_script.steps, &perr)) {
+        if (error) *error = perr;
+        g_script = std::move(saved);
+        return 2;
+    }
+    g_script.active = true;
+    g_script.inProcess = true;
+    QMSG q;
+    bool quit = false;
+    for (;;) {
+        while (!quit && g_script.status == 0 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
+            if (q.msg == WM_QUIT) {
+                // Left for the program's own loop.
+                PostQuit();
+                quit = true;
+                break;
+            }
+            WinDispatchMsg(hab, &q);
+        }
+        if (quit || g_script.status != 0) break;
+        if (g_script.next >= g_script.steps.size() && g_script.waitLeft == 0 && !headless::HasPendingEvents()) break;
+        WaitForInput(MsUntilNextTimer());
+    }
+    FlushDamage();
+    int status = g_script.status;
+    if (error) *error = g_script.error;
+    g_script = std::move(saved);
+    return status;
+}
+
+void RunUntilIdle(HAB hab) {
+    QMSG q;
+    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
+        if (q.msg == WM_QUIT) {
+            PostQuit();
+            break;
+        }
+        WinDispatchMsg(hab, &q);
+    }
+    FlushDamage();
+}
+
+const Surface& Screen() {
+    static Surface s;
+    PaintAll();
+    ComposeScreen(&s);
+    return s;
+}
+
+std::string Dump() { return DumpText(); }
+
+unsigned long Now() { return (unsigned long)core::Now(); }
+
+}  // namespace pm::test
