@@ -70,8 +70,38 @@ FT_Library Library() {
 
 // Resolves a family and style to a font file through fontconfig. Returns
 // false when fontconfig does not know the family (it would substitute).
+struct Match {
+    bool ok = false;
+    std::string path;
+    int index = 0;
+    bool bold = false, italic = false;
+};
+
+bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path,
+                       int* index, bool* gotBold, bool* gotItalic);
+
+// Fontconfig matching takes a good part of a millisecond, and every
+// presentation space selects its font again: answers are kept.
 bool MatchFile(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path, int* index,
                bool* gotBold, bool* gotItalic) {
+    static std::unordered_map<std::string, Match> cache;
+    std::string key = family + (bold ? "|b" : "|") + (italic ? "i" : "") + (requireFamily ? "r" : "");
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        Match m;
+        m.ok = MatchFileUncached(family, bold, italic, requireFamily, &m.path, &m.index, &m.bold, &m.italic);
+        it = cache.emplace(key, std::move(m)).first;
+    }
+    if (!it->second.ok) return false;
+    *path = it->second.path;
+    *index = it->second.index;
+    *gotBold = it->second.bold;
+    *gotItalic = it->second.italic;
+    return true;
+}
+
+bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path,
+                       int* index, bool* gotBold, bool* gotItalic) {
     static bool inited = [] {
         if (!FcInit()) return false;
         // Fontconfig keeps its configuration until it is finalised; doing so
