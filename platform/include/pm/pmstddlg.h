@@ -56,6 +56,18 @@ typedef struct _FILEDLG {
     SHORT sEAType;
 } FILEDLG, *PFILEDLG;
 
+/* Item ids of the file dialog, for dialog procedures that subclass it. */
+#define DID_FILE_DIALOG 256
+#define DID_FILENAME_TXT 257
+#define DID_FILENAME_ED 258
+#define DID_DIRECTORY_TXT 263
+#define DID_DIRECTORY_LB 264
+#define DID_FILES_TXT 265
+#define DID_FILES_LB 266
+#define DID_HELP_PB 267
+/* The static that shows the current folder (a host path): this layer's own. */
+#define DID_CURDIR_TXT 270
+
 /* Runs the file dialog modally; returns the dialog window's handle as a
  * success value (non-zero) or 0 on failure; the choice is in lReturn
  * (DID_OK or DID_CANCEL) and szFullFile (a host path). */
