@@ -18,13 +18,18 @@ void ShowErrorBox(PCSZ pszText) {
  * shown by its end, after "...", so the field is never overrun and the
  * file's own name stays visible. */
 void BuildTitle(PEDITORSTATE pState) {
+    static const char szPrefix[] = SZ_TITLEPREFIX;
+    const size_t cchPrefix = sizeof szPrefix - 1;
+    const size_t cchRoom = CCHTITLE - 1 - cchPrefix; /* characters left for the name */
     size_t cchName = strlen(pState->szFileName);
-    size_t cchRoom = CCHTITLE - sizeof(SZ_TITLEPREFIX); /* bytes left for the name */
+    char* pch = pState->szTitle;
+    memcpy(pch, szPrefix, cchPrefix);
+    pch += cchPrefix;
     if (cchName <= cchRoom) {
-        snprintf(pState->szTitle, CCHTITLE, SZ_TITLEFORMAT, pState->szFileName);
+        memcpy(pch, pState->szFileName, cchName + 1);
     } else {
-        snprintf(pState->szTitle, CCHTITLE, SZ_TITLEPREFIX "...%s",
-                 pState->szFileName + cchName - (cchRoom - 3));
+        memcpy(pch, "...", 3);
+        memcpy(pch + 3, pState->szFileName + cchName - (cchRoom - 3), cchRoom - 3 + 1);
     }
 }
 
