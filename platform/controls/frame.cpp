@@ -19,6 +19,7 @@
 #include "controls/menu.h"
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmwin.h"
 #include "resources.h"
 
@@ -462,6 +463,7 @@ void Activate(HWND hwnd, bool fActive) {
     if (!f) return;
     HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR);
     if (hwndTitle) WinSendMsg(hwndTitle, TBM_SETHILITE, MPFROMSHORT(fActive), MPVOID);
+    WinInvalidateRect(hwnd, nullptr, FALSE);  // the border shows the state too
     HWND hwndFocus = WinQueryFocus(HWND_DESKTOP);
     if (fActive) {
         if (!FocusInside(hwnd, hwndFocus) && hwndFocus != hwnd && !pm::menu::InMenuMode())
@@ -492,22 +494,16 @@ void PaintFrame(HWND hwnd) {
             pm::gpi::FillRgb(hps, RECTL{x, y, x + cxI, y + cyI}, pm::gpi::ColorToRgb(CLR_WHITE));
             pm::gpi::FillRgb(hps, RECTL{x, y + cyI - 6, x + cxI, y + cyI}, pm::gpi::ColorToRgb(SYSCLR_ACTIVETITLE));
         }
-    } else {
+    } else if (f) {
         int b = BorderWidth(hwnd);
-        uint32_t light = pm::gpi::ColorToRgb(CLR_WHITE), dark = pm::gpi::ColorToRgb(CLR_DARKGRAY);
-        if (b > 0) {
-            // Raised outer edge, sunken inner edge.
-            pm::gpi::FillRgb(hps, RECTL{0, r.yTop - 1, r.xRight, r.yTop}, light);
-            pm::gpi::FillRgb(hps, RECTL{0, 0, 1, r.yTop}, light);
-            pm::gpi::FillRgb(hps, RECTL{0, 0, r.xRight, 1}, dark);
-            pm::gpi::FillRgb(hps, RECTL{r.xRight - 1, 0, r.xRight, r.yTop}, dark);
-            if (b > 2) {
-                pm::gpi::FillRgb(hps, RECTL{b - 1, b - 1, r.xRight - b + 1, b}, light);
-                pm::gpi::FillRgb(hps, RECTL{r.xRight - b, b - 1, r.xRight - b + 1, r.yTop - b + 1}, light);
-                pm::gpi::FillRgb(hps, RECTL{b - 1, r.yTop - b, r.xRight - b + 1, r.yTop - b + 1}, dark);
-                pm::gpi::FillRgb(hps, RECTL{b - 1, b - 1, b, r.yTop - b + 1}, dark);
-            }
-        }
+        HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR);
+        bool fActive = hwndTitle ? WinSendMsg(hwndTitle, TBM_QUERYHILITE, MPVOID, MPVOID) != 0
+                                 : WinQueryActiveWindow(HWND_DESKTOP) == hwnd;
+        unsigned fl = fActive ? pm::look::kActive : 0;
+        ULONG flStyle = WinQueryWindowULong(hwnd, QWL_STYLE);
+        if ((f->fcf & FCF_SIZEBORDER) || (flStyle & FS_SIZEBORDER)) pm::look::SizingBorder(hps, r, b, b, fl);
+        else if ((f->fcf & FCF_DLGBORDER) || (flStyle & FS_DLGBORDER)) pm::look::DialogBorder(hps, r, b, b, fl);
+        else if (b > 0) pm::look::ThinBorder(hps, r);
     }
     WinEndPaint(hps);
 }
@@ -544,6 +540,7 @@ void CreateControls(HWND hwnd, const FRAMECDATA* pfcd) {
             Frames()[hwnd].hbmIcon = pm::gpi::CreateBitmapFromImage(img.cx, img.cy, img.argb);
     }
     if (f.fcf & FCF_TASKLIST) Frames()[hwnd].fTask = true;
+    pm::menu::SetFrameState(hwnd, false, false);
 }
 
 void DestroyFrame(HWND hwnd) {

@@ -20,6 +20,7 @@
 #include "controls/menu.h"
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmwin.h"
 #include "resources.h"
 
@@ -273,74 +274,46 @@ void Edge(HPS hps, const RECTL& r, bool fSunken) {
     Fill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yTop, rb);
 }
 
-void DrawCp850(HWND hwnd, HPS hps, int x, int yBase, const std::string& s, uint32_t rgb) {
-    if (s.empty()) return;
-    std::u32string u;
-    for (unsigned char c : s) u += pm::cp850::GlyphOf(c);
-    pm::gpi::DrawTextU(hps, x, yBase, u.data(), int(u.size()), rgb);
-    pm::core::NoteDrawnText(hwnd, s);
-}
-
-void DrawCheck(HPS hps, int x, int y, uint32_t rgb) {
-    // A tick 9 pixels wide: down-stroke then up-stroke, two pixels thick.
-    for (int i = 0; i < 3; i++) Fill(hps, x + i, y + 3 - i, x + i + 1, y + 5 - i, rgb);
-    for (int i = 0; i < 6; i++) Fill(hps, x + 3 + i, y + 1 + i, x + 4 + i, y + 3 + i, rgb);
-}
-
-void DrawArrow(HPS hps, int x, int yMid, uint32_t rgb) {
-    for (int i = 0; i < 4; i++) Fill(hps, x + i, yMid - 3 + i, x + i + 1, yMid + 4 - i, rgb);
-}
-
 // The glyphs of the frame's own buttons.
-void DrawSysGlyph(HPS hps, USHORT id, const RECTL& r, bool fPressed) {
-    Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, Rgb(SYSCLR_BUTTONMIDDLE));
-    Edge(hps, r, fPressed);
-    uint32_t ink = Rgb(CLR_BLACK);
-    int cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
-    int xm = r.xLeft + cx / 2, ym = r.yBottom + cy / 2;
+void DrawSysGlyph(HPS hps, USHORT id, const RECTL& r, bool fPressed, bool fDisabled) {
+    unsigned fl = (fPressed ? pm::look::kPressed : 0) | (fDisabled ? pm::look::kDisabled : 0);
     switch (id) {
-        case SC_SYSMENU:  // a bar across the middle
-            Fill(hps, r.xLeft + cx / 4, ym - 1, r.xRight - cx / 4, ym + 1, ink);
-            break;
-        case SC_MINIMIZE:  // a small square low in the middle
-            Fill(hps, xm - 2, r.yBottom + cy / 4, xm + 2, r.yBottom + cy / 4 + 4, ink);
-            break;
-        case SC_MAXIMIZE:  // a large square outline
-            Edge(hps, RECTL{r.xLeft + 4, r.yBottom + 4, r.xRight - 4, r.yTop - 4}, true);
-            Fill(hps, r.xLeft + 4, r.yTop - 6, r.xRight - 4, r.yTop - 4, ink);
-            break;
-        case SC_RESTORE:  // a small square above a smaller one
-            Fill(hps, xm - 3, ym, xm + 4, ym + 5, ink);
-            Fill(hps, xm - 1, ym - 4, xm + 2, ym - 1, ink);
-            break;
-        default:
-            break;
+        case SC_SYSMENU: pm::look::SysMenuButton(hps, r, fl); break;
+        case SC_MINIMIZE: pm::look::FrameCtlButton(hps, r, pm::look::FrameButton::Minimize, fl); break;
+        case SC_MAXIMIZE: pm::look::FrameCtlButton(hps, r, pm::look::FrameButton::Maximize, fl); break;
+        case SC_RESTORE: pm::look::FrameCtlButton(hps, r, pm::look::FrameButton::Restore, fl); break;
+        case SC_CLOSE: pm::look::FrameCtlButton(hps, r, pm::look::FrameButton::Close, fl); break;
+        default: pm::look::FrameCtlButton(hps, r, pm::look::FrameButton::Hide, fl); break;
     }
 }
 
-void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel, int ascentOff) {
+// Draws a text left- or right-aligned and centred vertically in rcl; "~"
+// underlines the character after it.
+void DrawItemText(HPS hps, const std::string& s, RECTL rcl, uint32_t ink, uint32_t bg, ULONG flAlign) {
+    if (s.empty()) return;
+    pm::gpi::DrawTextRgb(hps, LONG(s.size()), s.data(), &rcl, ink, bg, flAlign | DT_VCENTER | DT_MNEMONIC);
+}
+
+void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel) {
     const RECTL& r = it.rcl;
     uint32_t bg = pm::gpi::WindowColor(hwnd, PP_MENUBACKGROUNDCOLOR, PP_MENUBACKGROUNDCOLORINDEX, Rgb(SYSCLR_MENU));
     uint32_t fg = pm::gpi::WindowColor(hwnd, PP_MENUFOREGROUNDCOLOR, PP_MENUFOREGROUNDCOLORINDEX, Rgb(SYSCLR_MENUTEXT));
     uint32_t hiBg = pm::gpi::WindowColor(hwnd, PP_MENUHILITEBGNDCOLOR, PP_MENUHILITEBGNDCOLORINDEX, Rgb(SYSCLR_MENUHILITEBGND));
     uint32_t hiFg = pm::gpi::WindowColor(hwnd, PP_MENUHILITEFGNDCOLOR, PP_MENUHILITEFGNDCOLORINDEX, Rgb(SYSCLR_MENUHILITE));
     uint32_t disFg = pm::gpi::WindowColor(hwnd, PP_MENUDISABLEDFGNDCOLOR, PP_MENUDISABLEDFGNDCOLORINDEX, Rgb(SYSCLR_MENUDISABLEDTEXT));
+    bool fDisabled = (it.attr & MIA_DISABLED) != 0;
     if (m.kind == Kind::SysMenu || m.kind == Kind::MinMax) {
-        DrawSysGlyph(hps, it.id, r, fSel);
+        DrawSysGlyph(hps, it.id, r, fSel, fDisabled);
         return;
     }
     if (IsSeparator(it)) {
         Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, bg);
-        if (m.kind == Kind::Vertical) {
-            int ym = (r.yBottom + r.yTop) / 2;
-            Fill(hps, r.xLeft + 2, ym, r.xRight - 2, ym + 1, Rgb(CLR_DARKGRAY));
-            Fill(hps, r.xLeft + 2, ym - 1, r.xRight - 2, ym, Rgb(CLR_WHITE));
-        }
+        if (m.kind == Kind::Vertical) pm::look::Separator(hps, RECTL{r.xLeft + 2, r.yBottom, r.xRight - 2, r.yTop});
         return;
     }
-    bool fDisabled = (it.attr & MIA_DISABLED) != 0;
     bool fHilite = fSel || (it.attr & MIA_HILITED);
-    Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, fHilite ? hiBg : bg);
+    uint32_t back = fHilite ? hiBg : bg;
+    Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, back);
     uint32_t ink = fDisabled ? disFg : (fHilite ? hiFg : fg);
     int cy = r.yTop - r.yBottom;
     if (IsBitmap(it)) {
@@ -355,25 +328,22 @@ void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel, int
         if (it.attr & MIA_CHECKED) Edge(hps, r, true);
         return;
     }
-    ItemText t = SplitText(it.text);
-    int xText = r.xLeft + (m.kind == Kind::Bar ? kBarPadX : kCheckColumn);
-    int yBase = r.yBottom + ascentOff;
-    DrawCp850(hwnd, hps, xText, yBase, t.label, ink);
-    if (t.iMnemonic >= 0) {
-        int x0 = xText + pm::gpi::TextWidth(hps, t.label.data(), t.iMnemonic);
-        int w = pm::gpi::TextWidth(hps, t.label.data() + t.iMnemonic, 1);
-        Fill(hps, x0, yBase - 2, x0 + w, yBase - 1, ink);
+    std::string left = it.text, accel;
+    size_t tab = it.text.find('\t');
+    if (tab != std::string::npos) {
+        left = it.text.substr(0, tab);
+        accel = it.text.substr(tab + 1);
     }
-    if (m.kind == Kind::Vertical) {
-        if (!t.accel.empty()) {
-            int w = pm::gpi::TextWidth(hps, t.accel.data(), int(t.accel.size()));
-            DrawCp850(hwnd, hps, r.xRight - kArrowColumn - w, yBase, t.accel, ink);
-        }
-        if (it.attr & MIA_CHECKED) DrawCheck(hps, r.xLeft + 3, r.yBottom + cy / 2 - 4, ink);
-        if (it.hwndSub) DrawArrow(hps, r.xRight - kArrowColumn + 4, r.yBottom + cy / 2, ink);
-    } else if (it.attr & MIA_CHECKED) {
-        Edge(hps, r, true);
+    if (m.kind == Kind::Bar) {
+        DrawItemText(hps, left, RECTL{r.xLeft + kBarPadX, r.yBottom, r.xRight, r.yTop}, ink, back, DT_LEFT);
+        if (it.attr & MIA_CHECKED) Edge(hps, r, true);
+        return;
     }
+    DrawItemText(hps, left, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back, DT_LEFT);
+    // The accelerator text is right-aligned against the arrow column.
+    DrawItemText(hps, accel, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back, DT_RIGHT);
+    if (it.attr & MIA_CHECKED) pm::look::MenuCheckMark(hps, RECTL{r.xLeft, r.yBottom, r.xLeft + kCheckColumn, r.yTop}, ink);
+    if (it.hwndSub) pm::look::SubmenuArrow(hps, RECTL{r.xRight - kArrowColumn, r.yBottom, r.xRight, r.yTop}, ink);
 }
 
 void Paint(HWND hwnd) {
@@ -384,18 +354,11 @@ void Paint(HWND hwnd) {
     if (m) {
         Layout(hwnd, *m);
         pm::gpi::SelectWindowFont(hps, hwnd);
-        pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
         RECTL rcl{};
         WinQueryWindowRect(hwnd, &rcl);
         uint32_t bg = pm::gpi::WindowColor(hwnd, PP_MENUBACKGROUNDCOLOR, PP_MENUBACKGROUNDCOLORINDEX, Rgb(SYSCLR_MENU));
         Fill(hps, rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yTop, bg);
-        int cyRow = SysValue(SV_CYMENU);
-        int ascentOff = (cyRow - tm.height) / 2 + tm.descent;
-        for (size_t i = 0; i < m->items.size(); i++) {
-            const Item& it = m->items[i];
-            int off = ascentOff + ((it.rcl.yTop - it.rcl.yBottom) - cyRow) / 2;
-            PaintItem(hwnd, hps, *m, it, int(i) == m->iSel, off);
-        }
+        for (size_t i = 0; i < m->items.size(); i++) PaintItem(hwnd, hps, *m, m->items[i], int(i) == m->iSel);
         if (m->kind == Kind::Vertical) {
             Edge(hps, rcl, false);
         } else if (m->kind == Kind::Bar) {
@@ -852,7 +815,10 @@ MRESULT MenuKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (fs & KC_VIRTUALKEY) {
         switch (vk) {
             case VK_ESC:
-                if (!g_mode.open.empty()) {
+                if (g_mode.open.size() == 1 && (root->kind == Kind::SysMenu || root->kind == Kind::MinMax)) {
+                    // The system menu is its button's only submenu.
+                    EndMode(nullptr, NULLHANDLE, false);
+                } else if (!g_mode.open.empty()) {
                     HWND h = g_mode.open.size() > 1 ? g_mode.open[g_mode.open.size() - 2] : NULLHANDLE;
                     CloseAfter(h);
                 } else {
@@ -1210,7 +1176,8 @@ std::string DumpItems(HWND hwnd, int indent) {
     for (auto& it : m->items) {
         POINTL pt[2] = {{it.rcl.xLeft, it.rcl.yBottom}, {it.rcl.xRight, it.rcl.yTop}};
         WinMapWindowPoints(hwnd, HWND_DESKTOP, pt, 2);
-        out += "\n" + std::string(size_t(std::max(indent, 0)) + 2, ' ');
+        // One level deeper than the window's own line (indent is its level).
+        out += "\n" + std::string(2 * size_t(std::max(indent, 0) + 1), ' ');
         out += "item id=" + std::to_string(it.id) + " text=\"" + (IsBitmap(it) ? std::string() : DumpEscape(it.text)) +
                "\" x=" + std::to_string(pt[0].x) + " y=" + std::to_string(pt[0].y) +
                " cx=" + std::to_string(pt[1].x - pt[0].x) + " cy=" + std::to_string(pt[1].y - pt[0].y) +

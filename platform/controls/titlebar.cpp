@@ -4,9 +4,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "codepage.h"
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmwin.h"
 
 #ifndef TF_MOVE
@@ -37,35 +37,12 @@ void Paint(HWND hwnd) {
     if (!hps) return;
     RECTL r{};
     WinQueryWindowRect(hwnd, &r);
-    bool fActive = IsHilited(hwnd);
-    uint32_t bg = fActive ? pm::gpi::WindowColor(hwnd, PP_ACTIVECOLOR, PP_ACTIVECOLORINDEX,
-                                                 pm::gpi::ColorToRgb(SYSCLR_ACTIVETITLE))
-                          : pm::gpi::WindowColor(hwnd, PP_INACTIVECOLOR, PP_INACTIVECOLORINDEX,
-                                                 pm::gpi::ColorToRgb(SYSCLR_INACTIVETITLE));
-    uint32_t fg = fActive ? pm::gpi::WindowColor(hwnd, PP_ACTIVETEXTFGNDCOLOR, PP_ACTIVETEXTFGNDCOLORINDEX,
-                                                 pm::gpi::ColorToRgb(SYSCLR_ACTIVETITLETEXT))
-                          : pm::gpi::WindowColor(hwnd, PP_INACTIVETEXTFGNDCOLOR, PP_INACTIVETEXTFGNDCOLORINDEX,
-                                                 pm::gpi::ColorToRgb(SYSCLR_INACTIVETITLETEXT));
-    pm::gpi::FillRgb(hps, r, bg);
-    // A raised edge so the bar reads as a handle.
-    pm::gpi::FillRgb(hps, RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, pm::gpi::ColorToRgb(CLR_WHITE));
-    pm::gpi::FillRgb(hps, RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, pm::gpi::ColorToRgb(CLR_DARKGRAY));
     LONG n = WinQueryWindowTextLength(hwnd);
     std::string text(size_t(n > 0 ? n : 0) + 1, '\0');
     n = WinQueryWindowText(hwnd, LONG(text.size()), text.data());
     text.resize(size_t(n > 0 ? n : 0));
-    if (!text.empty()) {
-        pm::gpi::SelectWindowFont(hps, hwnd);
-        pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
-        std::u32string u;
-        for (unsigned char c : text) u += pm::cp850::GlyphOf(c);
-        int w = pm::gpi::TextWidthU(hps, u.data(), int(u.size()));
-        int cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
-        int x = w < cx - 8 ? (cx - w) / 2 : 4;
-        int yBase = (cy - tm.height) / 2 + tm.descent;
-        pm::gpi::DrawTextU(hps, x, yBase, u.data(), int(u.size()), fg);
-        pm::core::NoteDrawnText(hwnd, text);
-    }
+    pm::gpi::SelectWindowFont(hps, hwnd);
+    pm::look::TitleBar(hps, r, text.c_str(), IsHilited(hwnd) ? pm::look::kActive : 0);
     WinEndPaint(hps);
 }
 
