@@ -64,7 +64,7 @@ TEST_F(Compiler, FixtureCompilesAndNamesItsDependencies) {
     EXPECT_TRUE(r.err.empty()) << r.err;
     std::string dep = ReadAll(dir_ / "out.d");
     EXPECT_EQ(dep.rfind((dir_ / "out.cpp").string() + ":", 0), 0u) << dep;
-    for (const char* f : {"basic_ids.h", "img/four.xpm", "img/gray.xpm", "pmwin.h"})
+    for (const char* f : {"basic_ids.h", "img/four.xpm", "img/gray.xpm", "img/rgba.png", "pmwin.h"})
         EXPECT_NE(dep.find(f), std::string::npos) << f << " missing in\n" << dep;
     EXPECT_TRUE(fs::exists(dir_ / "out.cpp"));
 }

@@ -203,6 +203,7 @@ TEST(Images, PixelsPaletteAndHotSpots) {
         {kPointer, 102, 3, 2, 4, 2, 0},   // XPM hot spot (2, 1 from the top) -> (2, 0 from the bottom)
         {kBitmap, 2502, 17, 1, 8, 0, 0},  // 17 colours need 8 bits
         {kIcon, 20, 17, 1, 8, 8, 0},      // no hot spot: the centre
+        {kBitmap, 2503, 3, 2, 4, 0, 0},   // PNG with five colours
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
@@ -218,6 +219,9 @@ TEST(Images, PixelsPaletteAndHotSpots) {
     Image four;
     ASSERT_TRUE(LoadImage(0, kBitmap, 2501, &four));
     EXPECT_EQ(four.argb, (std::vector<uint32_t>{R, T, B, B, B, R}));  // top row first
+    Image png;  // from a PNG: straight alpha kept, fully transparent pixels 0
+    ASSERT_TRUE(LoadImage(0, kBitmap, 2503, &png));
+    EXPECT_EQ(png.argb, (std::vector<uint32_t>{R, T, 0x800000FFu, 0xFF00FF00u, 0xFF00FF00u, 0xFFFFFFFFu}));
     Image gray;
     ASSERT_TRUE(LoadImage(0, kBitmap, 2502, &gray));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(gray.argb[i], 0xFF000000u | 0x101010u * i) << i;
