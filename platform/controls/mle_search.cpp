@@ -185,6 +185,23 @@ bool InFoldDomain(char32_t c) {
 }
 }  // namespace
 
+namespace {
+// Rough frequency of a byte in German and English text, to pick the byte a
+// search looks for first: the rarer, the fewer false candidates.
+int Frequency(uint8_t b) {
+    static const int lower[26] = {60, 19, 30, 50, 120, 16, 30, 48, 75, 3, 12, 34, 25,
+                                  100, 25, 8, 1, 70, 70, 60, 42, 7, 19, 1, 1, 11};
+    if (b >= 'a' && b <= 'z') return lower[b - 'a'];
+    if (b >= 'A' && b <= 'Z') return lower[b - 'A'] / 8 + 1;
+    if (b == ' ') return 150;
+    if (b == '\r' || b == '\n') return 20;
+    if (b >= '0' && b <= '9') return 5;
+    if (b == '.' || b == ',' || b == '-') return 10;
+    if (b == 0xC3) return 15;
+    return b < 0x80 ? 3 : 2;
+}
+}  // namespace
+
 Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
     : t_(t), cs_(fCaseSensitive), pat_(pattern) {
     if (pat_.empty()) return;
@@ -195,7 +212,11 @@ Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
         ++anchorCount_;
     };
     if (cs_) {
-        addAnchor(uint8_t(pat_[0]));
+        size_t best = 0;
+        for (size_t j = 1; j < pat_.size(); ++j)
+            if (Frequency(uint8_t(pat_[j])) < Frequency(uint8_t(pat_[best]))) best = j;
+        aoff_ = best;
+        addAnchor(uint8_t(pat_[best]));
         return;
     }
     const uint8_t* p = reinterpret_cast<const uint8_t*>(pat_.data());
@@ -204,13 +225,34 @@ Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
         folded_.push_back(FoldCase(CharValue(p + x, l)));
         x += size_t(l);
     }
-    char32_t f0 = folded_[0];
+    // Characters whose every case form is one ASCII byte keep a fixed byte
+    // offset; the anchor is the rarest of them, or the first other one.
+    size_t fixed = 0;
+    while (fixed < folded_.size() && folded_[fixed] < 0x80 && folded_[fixed] != 'k' && folded_[fixed] != 's')
+        ++fixed;
+    size_t best = fixed < folded_.size() ? fixed : 0;
+    int bestFreq = fixed < folded_.size() ? 15 : 1000;
+    for (size_t j = 0; j < fixed; ++j) {
+        char32_t c = folded_[j];
+        int f = (c >= 'a' && c <= 'z') ? Frequency(uint8_t(c)) + Frequency(uint8_t(c - 32)) : Frequency(uint8_t(c));
+        if (f < bestFreq) {
+            bestFreq = f;
+            best = j;
+        }
+    }
+    aoff_ = best;
+    char32_t f0 = folded_[best];
+    if (best < fixed) {
+        addAnchor(uint8_t(f0));
+        if (f0 >= 'a' && f0 <= 'z') addAnchor(uint8_t(f0 - 32));
+        return;
+    }
     if (f0 == kCrLf) {
         addAnchor('\r');
         return;
     }
-    // Every character that folds like the first one can start a match: its
-    // UTF-8 lead byte, and in a code page 850 text its single byte.
+    // Every character that folds like the anchor can start it: its UTF-8
+    // lead byte, and in a code page 850 text its single byte.
     auto addChar = [&](char32_t c) {
         std::string u;
         cp850::AppendUtf8(&u, c);
@@ -287,16 +329,19 @@ bool Searcher::Verify(const uint8_t* d, size_t n, uint64_t base, size_t x, uint6
 }
 
 bool Searcher::VerifySlow(uint64_t off, uint64_t to, Match* m) const {
+    // A few bytes before the start decide whether a character starts there.
+    size_t pre = size_t(std::min<uint64_t>(off, 3));
     size_t need = cs_ ? pat_.size() + 4 : folded_.size() * 4 + 4;
-    std::string buf = t_.Substr(off, need);
+    std::string buf = t_.Substr(off - pre, need + pre);
+    if (!IsCharStart(buf, pre)) return false;
     const uint8_t* d = reinterpret_cast<const uint8_t*>(buf.data());
     size_t y;
     if (cs_) {
-        if (buf.size() < pat_.size() || std::memcmp(d, pat_.data(), pat_.size()) != 0) return false;
-        y = pat_.size();
+        if (buf.size() < pre + pat_.size() || std::memcmp(d + pre, pat_.data(), pat_.size()) != 0) return false;
+        y = pre + pat_.size();
         if (!IsCharStart(buf, y)) return false;
     } else {
-        y = 0;
+        y = pre;
         for (char32_t f : folded_) {
             if (y >= buf.size()) return false;
             int l = CharLen(d + y, buf.size() - y);
@@ -304,6 +349,7 @@ bool Searcher::VerifySlow(uint64_t off, uint64_t to, Match* m) const {
             y += size_t(l);
         }
     }
+    y -= pre;
     if (off + y > to) return false;
     m->off = off;
     m->len = y;
@@ -317,6 +363,7 @@ Searcher::Cursor::Cursor(const Searcher& s, uint64_t from, uint64_t to)
 }
 
 bool Searcher::Cursor::Next(Match* m) {
+    const uint64_t aoff = s_.aoff_;
     while (!end_) {
         const uint8_t* d;
         size_t n;
@@ -325,18 +372,27 @@ bool Searcher::Cursor::Next(Match* m) {
             end_ = true;
             return false;
         }
-        size_t x = pos_ > base ? size_t(pos_ - base) : 0;
-        size_t lim = size_t(std::min<uint64_t>(n, to_ - base));
+        // Anchor bytes at x mean a match starting at base + x - aoff, which
+        // may lie in the chunk before.
+        size_t x = pos_ > base ? size_t(pos_ - base + aoff) : 0;
+        size_t lim = size_t(std::min<uint64_t>(n, to_ - base + aoff));
         while (x < lim) {
             x = s_.NextCandidate(d, x, lim);
             if (x >= lim) break;
-            if (s_.Verify(d, n, base, x, to_, m)) {
-                pos_ = m->off + std::max<uint64_t>(m->len, 1);
-                return true;
+            if (base + x >= aoff) {
+                uint64_t start = base + x - aoff;
+                bool ok = start >= pos_ && (start >= base ? s_.Verify(d, n, base, size_t(start - base), to_, m)
+                                                          : s_.VerifySlow(start, to_, m));
+                if (ok) {
+                    pos_ = m->off + std::max<uint64_t>(m->len, 1);
+                    return true;
+                }
             }
             ++x;
         }
-        pos_ = std::max<uint64_t>(pos_, base + n);  // a match may have ended past this chunk
+        // Every start up to the last anchor place of this chunk is done.
+        uint64_t done = base + n >= aoff ? base + n - aoff : 0;
+        pos_ = std::max<uint64_t>(pos_, done);
         w_.Next();
     }
     return false;

@@ -58,6 +58,13 @@ inline bool StartAt(const uint8_t* d, size_t len, size_t x) {
     return true;
 }
 
+inline int Pop16(unsigned m) {
+    m = m - ((m >> 1) & 0x5555u);
+    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+    m = (m + (m >> 4)) & 0x0F0Fu;
+    return int((m + (m >> 8)) & 0x1Fu);
+}
+
 // Counts over 16 bytes that are all ASCII and hold no CR, or -1.
 #if defined(__SSE2__)
 inline int PlainBlockBreaks(const uint8_t* p) {
@@ -65,7 +72,7 @@ inline int PlainBlockBreaks(const uint8_t* p) {
     int high = _mm_movemask_epi8(v);
     int cr = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
     if (high | cr) return -1;
-    return __builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    return Pop16(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
 }
 #else
 inline int PlainBlockBreaks(const uint8_t* p) {
@@ -78,28 +85,53 @@ inline int PlainBlockBreaks(const uint8_t* p) {
 }
 #endif
 
+// Walks the characters of d[0, len) from the character start x, counting
+// into *c, until x reaches `toByte` or `maxChars` characters are counted;
+// returns where it stopped. Runs of ASCII go 16 bytes at a time.
+size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, uint64_t maxChars, Counts* c) {
+    uint64_t chars = 0, breaks = 0, bad = 0;
+    while (x < toByte && chars < maxChars) {
+#if defined(__SSE2__)
+        if (x + 16 <= toByte) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+            unsigned high = unsigned(_mm_movemask_epi8(v));
+            unsigned n = high ? unsigned(__builtin_ctz(high)) : 16u;
+            if (n > 0) {
+                unsigned m = n == 16 ? 0xFFFFu : (1u << n) - 1;
+                unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))) & m;
+                unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')))) & m;
+                unsigned pairs = (cr << 1) & lf & m;
+                unsigned starts = unsigned(Pop16(m)) - unsigned(Pop16(pairs));
+                // A CR in the last place may pair with the byte after the run.
+                bool tailCr = n == 16 && ((cr >> 15) & 1);
+                if (chars + starts <= maxChars && !tailCr) {
+                    chars += starts;
+                    breaks += unsigned(Pop16(lf | cr)) - unsigned(Pop16(pairs));
+                    x += n;
+                    continue;
+                }
+            }
+        }
+#endif
+        uint8_t b = d[x];
+        int l = b < 0x80 ? ((b == '\r' && x + 1 < len && d[x + 1] == '\n') ? 2 : 1) : CharLen(d + x, len - x);
+        ++chars;
+        if (b == '\r' || b == '\n') ++breaks;
+        if (l == 1 && b >= 0x80) ++bad;
+        x += size_t(l);
+    }
+    c->chars += chars;
+    c->breaks += breaks;
+    c->bad += bad;
+    return x;
+}
+
 Counts CountRaw(const uint8_t* d, size_t len, size_t from, size_t to) {
     Counts c;
     if (to > len) to = len;
     size_t x = from;
     while (x < to && !StartAt(d, len, x)) ++x;
-    while (x < to) {
-        if (x + 16 <= to) {
-            int br = PlainBlockBreaks(d + x);
-            if (br >= 0) {
-                c.chars += 16;
-                c.breaks += unsigned(br);
-                x += 16;
-                continue;
-            }
-        }
-        uint8_t b = d[x];
-        int l = CharLen(d + x, len - x);
-        ++c.chars;
-        if (b == '\r' || b == '\n') ++c.breaks;
-        if (l == 1 && b >= 0x80) ++c.bad;
-        x += size_t(l);
-    }
+    Scan(d, len, x, to, UINT64_MAX, &c);
     return c;
 }
 
@@ -159,7 +191,7 @@ Counts CountRange(std::string_view s, size_t from, size_t to) {
 // ===================================================================
 
 namespace {
-constexpr size_t kLeafAlloc = 4096;
+constexpr size_t kLeafAlloc = 2048;
 constexpr size_t kLeafData = kLeafAlloc - 8;  // room, with slack for junction moves
 constexpr size_t kLeafCap = kLeafData - 8;    // fill limit for ordinary edits
 constexpr int kFan = 32;
@@ -225,8 +257,8 @@ Counts Window(const Text::Leaf* l, size_t from, size_t to) {
 // a UTF-8 sequence is never split.
 class LeafBuilder {
 public:
-    explicit LeafBuilder(std::vector<Text::Entry>* out, Text::Leaf* seed = nullptr)
-        : out_(out), cur_(seed) {
+    explicit LeafBuilder(std::vector<Text::Entry>* out, Text::Leaf* seed = nullptr, size_t fill = kLeafCap)
+        : out_(out), cur_(seed), fill_(fill) {
         if (seed)
             for (uint32_t i = 0; i < seed->len; ++i) Hist(seed->d[i]);
     }
@@ -239,7 +271,7 @@ public:
             cur_->len += uint32_t(take);
             p += take;
             n -= take;
-            if (cur_->len >= kLeafCap + 4 && !Cut()) return false;
+            if (cur_->len >= fill_ + 4 && !Cut()) return false;
         }
         return true;
     }
@@ -247,7 +279,7 @@ public:
     // Ends the stream: the last chunk goes out as it is.
     bool Finish() {
         if (!cur_) return true;
-        if (cur_->len > kLeafCap && !Cut()) return false;
+        if (cur_->len > fill_ && !Cut()) return false;
         if (cur_->len == 0) {
             std::free(cur_);
         } else {
@@ -290,9 +322,9 @@ private:
         ++histN_;
     }
     bool Cut() {
-        size_t x = std::min<size_t>(kLeafCap, cur_->len);
+        size_t x = std::min<size_t>(fill_, cur_->len);
         while (x > 0 && !StartAt(cur_->d, cur_->len, x)) --x;
-        if (x == 0) x = std::min<size_t>(kLeafCap, cur_->len);  // cannot happen: a character is at most 4 bytes
+        if (x == 0) x = std::min<size_t>(fill_, cur_->len);  // cannot happen: a character is at most 4 bytes
         Text::Leaf* next = NewLeaf();
         if (!next) return false;
         next->len = uint32_t(cur_->len - x);
@@ -305,6 +337,7 @@ private:
 
     std::vector<Text::Entry>* out_;
     Text::Leaf* cur_;
+    size_t fill_;
     uint8_t hist_[6] = {};
     size_t histPos_ = 0, histN_ = 0;
 };
@@ -558,17 +591,8 @@ void Text::FixJunctionAt(uint64_t j) {
 namespace {
 // Byte offset in a chunk of its k-th character.
 size_t LocalByteOfChar(const Text::Leaf* l, uint64_t k) {
-    size_t x = 0;
-    while (k > 0 && x < l->len) {
-        if (k >= 16 && x + 16 <= l->len && PlainBlockBreaks(l->d + x) >= 0) {
-            x += 16;
-            k -= 16;
-            continue;
-        }
-        x += size_t(CharLen(l->d + x, l->len - x));
-        --k;
-    }
-    return x;
+    Counts c;
+    return Scan(l->d, l->len, 0, l->len, k, &c);
 }
 // Byte offset of the start of the k-th line break in a chunk.
 size_t LocalBreakStart(const Text::Leaf* l, uint64_t k) {
@@ -775,7 +799,11 @@ bool Text::LeafInsert(Path& p, uint64_t local, std::string_view s) {
         std::string tail(reinterpret_cast<const char*>(l->d + at), oldLen - at);
         std::vector<Entry> items;
         l->len = uint32_t(at);
-        LeafBuilder b(&items, l);
+        // Spread the bytes evenly, so that the next edit finds room.
+        size_t total = oldLen + n;
+        size_t pieces = (total + kLeafCap - 1) / kLeafCap;
+        if (pieces < 2) pieces = 2;
+        LeafBuilder b(&items, l, std::min(kLeafCap, (total + pieces - 1) / pieces + 8));
         if (!b.Add(s) || !b.Add(tail) || !b.Finish()) {
             b.Abandon(l);
             for (auto& e : items)

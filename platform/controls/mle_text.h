@@ -242,6 +242,7 @@ private:
     bool anchor_[256] = {};         // bytes a match can start with
     uint8_t anchorList_[4] = {};
     int anchorCount_ = 0;
+    size_t aoff_ = 0;  // bytes from a match's start to its anchor byte
 };
 
 // Replaces every match in [from, to) by `replacement` (in the text's

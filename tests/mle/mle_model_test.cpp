@@ -177,7 +177,16 @@ void RunModel(unsigned seed, int steps) {
                     break;
                 }
             }
-            ASSERT_EQ(got.size(), want.size()) << "step " << step;
+            auto describe = [&] {
+                std::string d = "cs=" + std::to_string(cs) + " pattern";
+                for (uint8_t ch : pat) d += " " + std::to_string(ch);
+                if (!got.empty()) {
+                    d += "; last found at " + std::to_string(got.back().off) + ":";
+                    for (uint8_t ch : m.substr(got.back().off >= 3 ? got.back().off - 3 : 0, 10)) d += " " + std::to_string(ch);
+                }
+                return d;
+            };
+            ASSERT_EQ(got.size(), want.size()) << "step " << step << " " << describe();
             for (size_t i = 0; i < got.size(); ++i) {
                 ASSERT_EQ(got[i].off, want[i].first);
                 ASSERT_EQ(got[i].len, want[i].second);

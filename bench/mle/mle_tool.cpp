@@ -1,0 +1,154 @@
+// Whole-program measurements of the text engine on a file, for compare.sh:
+//   mle_tool generate FILE MB    writes the benchmark text
+//   mle_tool measure FILE        imports, exports, edits, searches and
+//                                replaces, printing one "name value" a line
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mle_corpus.h"
+#include "mle_text.h"
+
+namespace {
+
+constexpr size_t kBlock = 57344;
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int Generate(const char* path, size_t mb) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return 1;
+    // Written in pieces of 64 MB so that a gigabyte needs no gigabyte here.
+    size_t total = mb << 20;
+    std::string piece = mlebench::Corpus(std::min<size_t>(total, size_t(64) << 20));
+    for (size_t done = 0; done < total;) {
+        size_t n = std::min(piece.size(), total - done);
+        if (std::fwrite(piece.data(), 1, n, f) != n) return 1;
+        done += n;
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+template <class F>
+std::vector<double> TimeEach(int n, F&& f) {
+    std::vector<double> v;
+    v.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        double a = Now();
+        f(i);
+        v.push_back(Now() - a);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+double Quantile(const std::vector<double>& v, double q) { return v[size_t(double(v.size() - 1) * q)]; }
+
+int Measure(const char* path) {
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        std::perror(path);
+        return 1;
+    }
+    std::vector<char> buf(61440);
+    size_t rssBefore = mlebench::ResidentBytes();
+    pm::mle::Text t;
+    double a = Now();
+    for (;;) {
+        ssize_t n = read(fd, buf.data(), kBlock);
+        if (n <= 0) break;
+        if (!t.Append(std::string_view(buf.data(), size_t(n)))) {
+            std::fprintf(stderr, "import failed: out of memory\n");
+            return 1;
+        }
+    }
+    double importS = Now() - a;
+    close(fd);
+    size_t rssAfter = mlebench::ResidentBytes();
+    std::printf("bytes %llu\nlines %llu\nimport_s %.4f\n", (unsigned long long)t.Bytes(),
+                (unsigned long long)t.Lines(), importS);
+    std::printf("rss_ratio %.3f\n", double(rssAfter - rssBefore) / double(t.Bytes()));
+
+    a = Now();
+    uint64_t off = 0;
+    size_t n;
+    unsigned sum = 0;
+    while ((n = t.Read(off, buf.data(), kBlock)) > 0) {
+        off += n;
+        sum += uint8_t(buf[0]);
+    }
+    double exportS = Now() - a;
+    std::printf("export_s %.4f\nexport_gbs %.2f\n", exportS, double(t.Bytes()) / exportS / 1e9);
+    if (sum == 1) std::printf("#\n");
+
+    std::mt19937_64 rng(7);
+    const int kOps = 200000;
+    std::vector<uint64_t> at(kOps);
+    for (auto& x : at) x = t.ByteOfChar(rng() % t.Chars());
+    auto ins = TimeEach(kOps, [&](int i) { t.Insert(at[size_t(i)], "x"); });
+    auto del = TimeEach(kOps, [&](int i) { t.Erase(at[size_t(kOps - 1 - i)], 1); });
+    std::printf("insert_median_us %.3f\ninsert_p999_us %.3f\n", Quantile(ins, 0.5) * 1e6, Quantile(ins, 0.999) * 1e6);
+    std::printf("delete_median_us %.3f\ndelete_p999_us %.3f\n", Quantile(del, 0.5) * 1e6, Quantile(del, 0.999) * 1e6);
+
+    volatile uint64_t sink = 0;
+    auto l2p = TimeEach(kOps, [&](int) { sink = sink + t.CharOfLine(rng() % t.Lines()); });
+    auto p2l = TimeEach(kOps, [&](int) { sink = sink + t.LineOfChar(rng() % t.Chars()); });
+    std::printf("line_to_pos_median_us %.3f\npos_to_line_median_us %.3f\n", Quantile(l2p, 0.5) * 1e6,
+                Quantile(p2l, 0.5) * 1e6);
+
+    // The editor's status poll: cursor line, the line's start, the count.
+    uint64_t pos = t.Chars() / 2;
+    a = Now();
+    const int kPolls = 100000;
+    for (int i = 0; i < kPolls; ++i) {
+        uint64_t line = t.LineOfChar(pos + uint64_t(i));
+        sink = sink + (pos - t.CharOfLine(line)) + t.Lines();
+    }
+    double pollS = (Now() - a) / kPolls;
+    std::printf("status_poll_us %.3f\nstatus_poll_core_pct %.6f\n", pollS * 1e6, pollS * 5 * 100);
+
+    for (bool cs : {true, false}) {
+        a = Now();
+        pm::mle::Searcher s(t, cs ? mlebench::kRareWord : "zorquel", cs);
+        pm::mle::Searcher::Cursor c(s, 0, t.Bytes());
+        pm::mle::Match m;
+        size_t found = 0;
+        while (c.Next(&m)) ++found;
+        std::printf("%s %.4f\n%s %zu\n", cs ? "search_s" : "search_nocase_s", Now() - a,
+                    cs ? "search_matches" : "search_nocase_matches", found);
+    }
+    struct {
+        const char* name;
+        const char* pat;
+        const char* repl;
+    } reps[] = {{"replace_rare", "zorquel", "Wexapad"}, {"replace_common", "e", "E"}};
+    for (auto& r : reps) {
+        a = Now();
+        pm::mle::Searcher s(t, r.pat, false);
+        pm::mle::BatchUndo u;
+        bool ok = false;
+        uint64_t k = pm::mle::ReplaceAll(t, s, 0, t.Bytes(), r.repl, &u, &ok);
+        std::printf("%s_s %.4f\n%s_matches %llu\n", r.name, Now() - a, r.name, (unsigned long long)k);
+        if (!ok) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "generate") == 0) return Generate(argv[2], std::strtoul(argv[3], nullptr, 10));
+    if (argc == 3 && std::strcmp(argv[1], "measure") == 0) return Measure(argv[2]);
+    std::fprintf(stderr, "usage: mle_tool generate FILE MB | mle_tool measure FILE\n");
+    return 2;
+}
