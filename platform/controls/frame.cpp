@@ -362,9 +362,33 @@ ULONG BorderHit(HWND hwnd, POINTL pt) {
     return fl;
 }
 
-// Tells the host where the title bar and the sizing border are, so the
-// window manager can move and size a real window.
-void UpdateHitAreas(HWND) {}
+}  // namespace
+
+namespace pm::core {
+// Offered by the window core when it can pass hit areas to the host; the
+// frame works without it (then the host cannot move or size the window
+// itself, while our own tracking still can).
+void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder) __attribute__((weak));
+}  // namespace pm::core
+
+namespace {
+
+// Tells the host where the title bar and the sizing border are (frame
+// coordinates), so the window manager can move and size a real window.
+void UpdateHitAreas(HWND hwnd) {
+    if (!pm::core::SetHitAreas || WinQueryWindow(hwnd, QW_PARENT) != HWND_DESKTOP) return;
+    Frame* f = Get(hwnd);
+    if (!f) return;
+    RECTL rclTitle{0, 0, 0, 0};
+    HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR);
+    if (hwndTitle && !f->fMin && !f->fMax && WinIsWindowVisible(hwndTitle)) {
+        SWP swp{};
+        WinQueryWindowPos(hwndTitle, &swp);
+        rclTitle = RECTL{swp.x, swp.y, swp.x + swp.cx, swp.y + swp.cy};
+    }
+    int border = (!f->fMin && !f->fMax && (f->fcf & FCF_SIZEBORDER)) ? BorderWidth(hwnd) : 0;
+    pm::core::SetHitAreas(hwnd, rclTitle, border);
+}
 
 // ==== keys and focus ===================================================
 
@@ -657,6 +681,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Frame* f = Get(hwnd);
             if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = WindowText(hwnd);
             UpdateLayout(hwnd);
+            UpdateHitAreas(hwnd);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return MRFROMLONG(TRUE);
         }

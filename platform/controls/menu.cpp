@@ -389,7 +389,14 @@ void FreeItem(Item& it, bool fDestroySub) {
 }
 
 HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, Kind kind, ULONG flStyle) {
-    HWND hwnd = WinCreateWindow(hwndParent, WC_MENU, "", flStyle, 0, 0, 0, 0, hwndOwner, HWND_TOP, id, nullptr, nullptr);
+    // A menu parked under the object window opens later as a top-level
+    // window of the desktop; created there first (hidden), it is known to
+    // the host as a pop-up surface from the start.
+    bool fPark = hwndParent == HWND_OBJECT;
+    HWND hwnd = WinCreateWindow(fPark ? HWND_DESKTOP : hwndParent, WC_MENU, "", fPark ? (flStyle & ~WS_VISIBLE) : flStyle,
+                                0, 0, 0, 0, hwndOwner, HWND_TOP, id, nullptr, nullptr);
+    if (!hwnd) return NULLHANDLE;
+    if (fPark) WinSetParent(hwnd, HWND_OBJECT, FALSE);
     if (Menu* m = Get(hwnd)) m->kind = kind;
     return hwnd;
 }

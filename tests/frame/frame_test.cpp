@@ -289,8 +289,30 @@ TEST_F(FrameTest, AcceleratorKeysBecomeCommandsToTheFrame) {
     });
 }
 
-TEST_F(FrameTest, ActivationHandsTheFocusToTheClient) {
+TEST_F(FrameTest, ActivationHandsTheFocusOnFromTheFrame) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient);
+    // A window inside that had the focus gets it back when the frame is
+    // activated again; each window gaining the focus hears who lost it.
+    HWND hwndInner = WinCreateWindow(tf.hwndClient, "FrameTestClient", "", WS_VISIBLE, 0, 0, 20, 20, tf.hwndClient,
+                                     HWND_TOP, 7, nullptr, nullptr);
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, hwndInner));
+    ULONG fl = FCF_TITLEBAR;
+    HWND hwndOther = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "FrameTestClient", "Andere", 0, 0, 1, nullptr);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, hwndOther));
+    EXPECT_FALSE(WinIsChild(WinQueryFocus(HWND_DESKTOP), tf.hwndFrame));
+    EXPECT_FALSE(WinSendMsg(Ctl(FID_TITLEBAR), TBM_QUERYHILITE, MPVOID, MPVOID)) << "inactive title bar";
+    Log().clear();
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, tf.hwndFrame));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInner);
+    EXPECT_TRUE(WinSendMsg(Ctl(FID_TITLEBAR), TBM_QUERYHILITE, MPVOID, MPVOID));
+    bool fGained = false;
+    for (const Rec& r : Log())
+        if (r.msg == WM_SETFOCUS && r.p2) {
+            fGained = true;
+            EXPECT_NE(r.p1, 0) << "mp1 names the window that lost the focus";
+        }
+    EXPECT_TRUE(fGained);
+    WinDestroyWindow(hwndOther);
 }
 
 TEST_F(FrameTest, TitleAndTaskListEntry) {

@@ -29,6 +29,7 @@ bool Recorded(ULONG msg) {
         case WM_MINMAXFRAME:
         case WM_CLOSE:
         case WM_HELP:
+        case WM_SETFOCUS:
             return true;
         default:
             return msg >= WM_USER;
