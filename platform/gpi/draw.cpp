@@ -1,6 +1,7 @@
 // Area and line drawing: filled rectangles, 3D borders, inversion, lines
 // with line types, boxes, single pels and erasing.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "gpi/gpi_impl.h"
@@ -76,6 +77,42 @@ Edge EdgeOf(long dxL, long dxR, long dyT, long dyB, long cx, long cy) {
     if (inL) return kLeft;
     if (inR) return kRight;
     return kNone;
+}
+
+// A box with rounded corners: each corner a quarter of an ellipse whose
+// axes are lHRound and lVRound (at most the box's own size). Rows are
+// handled one at a time: the fill spans the row between the curves, the
+// outline draws, at each side, from the curve in this row to the curve in
+// the next row towards the edge, so that flat parts of a curve have no gaps.
+void RoundBox(PresSpace& ps, LONG lControl, LONG x0, LONG y0, LONG x1, LONG y1, LONG lHRound, LONG lVRound,
+              uint32_t rgb, Mix mix) {
+    const double rx = std::min<double>(lHRound / 2.0, (x1 - x0) / 2.0);
+    const double ry = std::min<double>(lVRound / 2.0, (y1 - y0) / 2.0);
+    auto inset = [&](LONG y) -> LONG {
+        // Distance of the row from the nearer of the top and bottom edges.
+        const double d = double(std::min(y - y0, y1 - y));
+        if (d >= ry) return 0;
+        const double t = (ry - d) / ry;  // 1 at the edge, 0 where the curve ends
+        return LONG(std::lround(rx - rx * std::sqrt(std::max(0.0, 1.0 - t * t))));
+    };
+    for (LONG y = y0; y <= y1; ++y) {
+        const LONG in = inset(y);
+        const bool edgeRow = y == y0 || y == y1;
+        if ((lControl & DRO_FILL) && !((lControl & DRO_OUTLINE) && edgeRow)) {
+            const LONG a = x0 + in + ((lControl & DRO_OUTLINE) ? 1 : 0), b = x1 - in - ((lControl & DRO_OUTLINE) ? 1 : 0);
+            FillRectPx(ps, RECTL{a, y, b + 1, y + 1}, rgb, mix);
+        }
+        if (lControl & DRO_OUTLINE) {
+            if (edgeRow) {
+                FillRectPx(ps, RECTL{x0 + in, y, x1 - in + 1, y + 1}, rgb, mix);
+                continue;
+            }
+            const LONG next = inset(y - y0 < y1 - y ? y - 1 : y + 1);
+            const LONG reach = std::max(in, next - 1);
+            FillRectPx(ps, RECTL{x0 + in, y, x0 + reach + 1, y + 1}, rgb, mix);
+            FillRectPx(ps, RECTL{x1 - reach, y, x1 - in + 1, y + 1}, rgb, mix);
+        }
+    }
 }
 
 }  // namespace
@@ -200,7 +237,7 @@ LONG GpiPolyLine(HPS hps, LONG lCount, const POINTL* aptl) {
     return GPI_OK;
 }
 
-LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG /*lHRound*/, LONG /*lVRound*/) {
+LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG lHRound, LONG lVRound) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !pptl) return GPI_ERROR;
     if (lControl != DRO_FILL && lControl != DRO_OUTLINE && lControl != DRO_OUTLINEFILL) return GPI_ERROR;
@@ -209,6 +246,10 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG /*lHRound*/, LONG /
     const LONG y0 = std::min(ps->pos.y, pptl->y), y1 = std::max(ps->pos.y, pptl->y);
     const uint32_t rgb = ResolveColor(*ps, ps->color);
     const Mix mix = MixOf(ps->mix);
+    if (lHRound > 1 && lVRound > 1 && x1 > x0 && y1 > y0) {
+        RoundBox(*ps, lControl, x0, y0, x1, y1, lHRound, lVRound, rgb, mix);
+        return GPI_OK;
+    }
     if (lControl & DRO_FILL) {
         // With an outline the fill stays inside it, so no pel is drawn twice.
         if (lControl & DRO_OUTLINE)

@@ -186,6 +186,50 @@ TEST_F(GpiSurface, BoxFillAndOutlineFillInTheCurrentColour) {
     EXPECT_EQ(GpiBox(hps, 0, &p, 0, 0), GPI_ERROR);
 }
 
+TEST_F(GpiSurface, RoundedBoxCutsTheCornersAndStaysClosed) {
+    struct Case {
+        LONG hRound, vRound;
+    } cases[] = {{8, 8}, {20, 6}, {4, 12}, {100, 100}};
+    for (const Case& c : cases) {
+        Make(60, 50);
+        POINTL a{10, 10}, b{40, 35};
+        GpiMove(hps, &a);
+        ASSERT_EQ(GpiBox(hps, DRO_OUTLINE, &b, c.hRound, c.vRound), GPI_OK);
+        EXPECT_EQ(Px(10, 10), kUntouched) << c.hRound << "x" << c.vRound;  // corners cut off
+        EXPECT_EQ(Px(40, 35), kUntouched) << c.hRound << "x" << c.vRound;
+        EXPECT_EQ(Px(25, 10), kBlack) << c.hRound << "x" << c.vRound;      // middles of the sides stay
+        EXPECT_EQ(Px(25, 35), kBlack) << c.hRound << "x" << c.vRound;
+        EXPECT_EQ(Px(10, 22), kBlack) << c.hRound << "x" << c.vRound;
+        EXPECT_EQ(Px(40, 22), kBlack) << c.hRound << "x" << c.vRound;
+        // A fill from the middle through untouched pixels (4-connected)
+        // never gets out: the outline has no gaps.
+        std::vector<POINTL> todo{{25, 22}};
+        std::vector<bool> seen(size_t(surf.cx * surf.cy));
+        bool escaped = false;
+        while (!todo.empty()) {
+            POINTL p = todo.back();
+            todo.pop_back();
+            if (p.x < 0 || p.y < 0 || p.x >= surf.cx || p.y >= surf.cy) continue;
+            size_t i = size_t(p.y * surf.cx + p.x);
+            if (seen[i] || Px(p.x, p.y) != kUntouched) continue;
+            seen[i] = true;
+            if (p.x < 10 || p.x > 40 || p.y < 10 || p.y > 35) escaped = true;
+            todo.push_back({p.x + 1, p.y});
+            todo.push_back({p.x - 1, p.y});
+            todo.push_back({p.x, p.y + 1});
+            todo.push_back({p.x, p.y - 1});
+        }
+        EXPECT_FALSE(escaped) << c.hRound << "x" << c.vRound;
+        // Filled, the middle is drawn and the corners are not.
+        Make(60, 50);
+        GpiMove(hps, &a);
+        ASSERT_EQ(GpiBox(hps, DRO_FILL, &b, c.hRound, c.vRound), GPI_OK);
+        EXPECT_EQ(Px(25, 22), kBlack);
+        EXPECT_EQ(Px(10, 10), kUntouched);
+        EXPECT_EQ(Px(25, 10), kBlack);
+    }
+}
+
 TEST_F(GpiSurface, LinesIncludeBothEndsAndMoveTheCurrentPosition) {
     GpiSetColor(hps, CLR_RED);
     POINTL a{5, 5}, b{15, 5}, c{15, 15};
