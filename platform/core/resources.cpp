@@ -33,10 +33,16 @@ Registry& Reg() {
 // damaged block must not exhaust the stack.
 constexpr int kMaxDepth = 32;
 
+// The smallest encodings of a menu item and a dialog item (resformat.h).
+constexpr size_t kMinMenuItem = 2 + 2 + 2 + 4 + 2;
+constexpr size_t kMinDialogItem = 2 + 4 + 16 + 4 + 2 + 2 + 2 + 2;
+
 bool ReadMenuItems(resfmt::Reader& r, std::vector<MenuItemTemplate>* items, int depth) {
     if (depth > kMaxDepth) return false;
     uint16_t count = r.U16();
-    if (!r.ok()) return false;
+    // Each item takes at least kMinMenuItem bytes: a damaged count is
+    // refused before anything is allocated for it.
+    if (!r.ok() || static_cast<size_t>(count) * kMinMenuItem > r.remaining()) return false;
     items->clear();
     items->reserve(count);
     for (uint16_t i = 0; i < count; ++i) {
@@ -76,7 +82,7 @@ bool ReadDialogItem(resfmt::Reader& r, DialogItemTemplate* d, int depth) {
     uint16_t nctl = r.U16();
     if (!r.Bytes(nctl, &d->ctlData)) return false;
     uint16_t nchild = r.U16();
-    if (!r.ok()) return false;
+    if (!r.ok() || static_cast<size_t>(nchild) * kMinDialogItem > r.remaining()) return false;
     d->children.clear();
     d->children.resize(nchild);
     for (auto& c : d->children)
@@ -166,6 +172,7 @@ bool LoadAccelTable(HMODULE hmod, uint32_t id, std::vector<AccelEntry>* out) {
     resfmt::Reader r(raw->data, raw->size);
     uint16_t count = r.U16();
     r.U16();  // code page: always 850
+    if (!r.ok() || static_cast<size_t>(count) * 6 > r.remaining()) return false;
     std::vector<AccelEntry> v(count);
     for (auto& e : v) {
         e.fs = r.U16();
@@ -182,6 +189,7 @@ bool LoadHelpTable(HMODULE hmod, uint32_t id, std::vector<HelpItem>* out) {
     if (!raw || !out) return false;
     resfmt::Reader r(raw->data, raw->size);
     uint16_t count = r.U16();
+    if (!r.ok() || static_cast<size_t>(count) * 6 > r.remaining()) return false;
     std::vector<HelpItem> v(count);
     for (auto& e : v) {
         e.idAppWindow = r.U16();
@@ -199,6 +207,7 @@ bool LoadHelpSubTable(HMODULE hmod, uint32_t id, std::vector<uint16_t>* out) {
     resfmt::Reader r(raw->data, raw->size);
     uint16_t itemSize = r.U16();
     uint16_t count = r.U16();
+    if (!r.ok() || static_cast<size_t>(itemSize) * count * 2 > r.remaining()) return false;
     std::vector<uint16_t> v(static_cast<size_t>(itemSize) * count);
     for (auto& w : v) w = r.U16();
     if (!r.ok()) return false;

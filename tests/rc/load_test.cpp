@@ -332,6 +332,55 @@ TEST(Damaged, TruncatedBlocksAreRefused) {
     }
 }
 
+// Hand-made blocks whose counts or values do not fit: refused, no crash,
+// no allocation for the claimed count.
+TEST(Damaged, ImpossibleCountsAndValuesAreRefused) {
+    struct Row {
+        const char* what;
+        uint32_t type;
+        std::vector<uint8_t> block;
+    } const rows[] = {
+        {"menu claiming 65535 items", kMenu, {0, 0, 0, 0, 0xFF, 0xFF, 1, 0}},
+        {"accelerator table claiming 65535 entries", kAccelTable, {0xFF, 0xFF, 0x52, 0x03, 1, 0, 2, 0, 3, 0}},
+        {"help table claiming 4 items", kHelpTable, {4, 0, 1, 0, 2, 0, 3, 0}},
+        {"help subtable claiming 3 items", kHelpSubTable, {2, 0, 3, 0, 1, 0, 2, 0}},
+        {"image with bit count 5", kBitmap, {1, 0, 1, 0, 0, 0, 0, 0, 5, 0, 1, 0, 0, 0, 0, 0, 0}},
+        {"image with 17 colours at 4 bits", kBitmap, [] {
+             std::vector<uint8_t> b = {1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 17, 0};
+             b.resize(b.size() + 17 * 4 + 1, 0);
+             return b;
+         }()},
+        {"image pixel beyond the palette", kBitmap, {1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 1, 0, 0, 0, 0, 0, 1}},
+        {"image with no palette", kBitmap, {1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0}},
+        {"dialog claiming 65535 controls", kDialog, [] {
+             std::vector<uint8_t> b(4, 0);                    // flCreateFlags
+             b.insert(b.end(), {2, 0, '#', '1'});              // class
+             b.resize(b.size() + 4 + 16 + 4, 0);               // id, position, style
+             b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}); // text, presparams, ctldata, children
+             return b;
+         }()},
+    };
+    const HMODULE kScratch = 10;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        RawResource raw{r.type, 1, r.block.data(), static_cast<uint32_t>(r.block.size())};
+        RegisterModule(kScratch, &raw, 1);
+        MenuTemplate m;
+        DialogTemplate d;
+        Image img;
+        std::vector<AccelEntry> a;
+        std::vector<HelpItem> h;
+        std::vector<uint16_t> w;
+        bool ok = r.type == kMenu ? LoadMenuTemplate(kScratch, 1, &m)
+                : r.type == kDialog ? LoadDialogTemplate(kScratch, 1, &d)
+                : r.type == kBitmap ? LoadImage(kScratch, kBitmap, 1, &img)
+                : r.type == kAccelTable ? LoadAccelTable(kScratch, 1, &a)
+                : r.type == kHelpTable ? LoadHelpTable(kScratch, 1, &h)
+                                       : LoadHelpSubTable(kScratch, 1, &w);
+        EXPECT_FALSE(ok);
+    }
+}
+
 TEST(Registry, LaterRegistrationReplacesEarlier) {
     static const uint8_t a[] = {'a'};
     static const uint8_t b[] = {'b', 'b'};
