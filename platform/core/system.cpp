@@ -142,11 +142,29 @@ BOOL WinAlarm(HWND, ULONG rgfType) {
 }
 
 #ifdef PM_SANITIZE
+}  // extern "C"
+
+#include <sanitizer/common_interface_defs.h>
+
+namespace {
+// The options above are only read from the program itself by some
+// sanitizer runtimes; a death callback gives every finding (address,
+// leak or undefined behaviour) the status 86 however the program is linked.
+void SanitizerDied() { _exit(86); }
+__attribute__((constructor)) void InstallSanitizerExit() { __sanitizer_set_death_callback(SanitizerDied); }
+}  // namespace
+
+extern "C" {
 // Test builds: a sanitizer's finding ends the program with a status of its
 // own (86 for AddressSanitizer, 87 for UndefinedBehaviorSanitizer), never
 // one a test could take for the program's.
 __attribute__((visibility("default"), used)) const char* __asan_default_options() { return "exitcode=86"; }
 __attribute__((visibility("default"), used)) const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1:exitcode=87"; }
+// Fontconfig keeps what it parsed from its configuration files for the
+// life of the process; that is the library's cache, not a leak of ours.
+__attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 #endif
 
 }  // extern "C"

@@ -14,6 +14,7 @@ std::vector<Rec> g_records;
 std::vector<ULONG> g_only;
 const QMSG* g_dispatching = nullptr;
 int g_depth = 0;
+bool g_dispatchSeen = false;
 std::string g_pendingName;  // the name of the window being created
 
 }  // namespace
@@ -36,8 +37,11 @@ void RecordOnly(std::vector<ULONG> msgs) { g_only = std::move(msgs); }
 
 void Note(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!g_only.empty() && std::find(g_only.begin(), g_only.end(), msg) == g_only.end()) return;
-    bool posted = g_depth == 1 && g_dispatching && g_dispatching->hwnd == hwnd && g_dispatching->msg == msg &&
+    // The first arrival of the message being dispatched is the posted one;
+    // anything else came through a send.
+    bool posted = g_dispatching && !g_dispatchSeen && g_dispatching->hwnd == hwnd && g_dispatching->msg == msg &&
                   g_dispatching->mp1 == mp1 && g_dispatching->mp2 == mp2;
+    if (posted) g_dispatchSeen = true;
     g_records.push_back(Rec{NameOf(hwnd), msg, posted ? kPosted : kSent, uintptr_t(mp1), uintptr_t(mp2)});
 }
 
@@ -54,10 +58,13 @@ void Register(HAB hab) { WinRegisterClass(hab, "Rec", RecordingProc, 0, 8); }
 static MRESULT Dispatch(HAB hab, QMSG* q) {
     const QMSG* saved = g_dispatching;
     int savedDepth = g_depth;
+    bool savedSeen = g_dispatchSeen;
     g_dispatching = q;
+    g_dispatchSeen = false;
     g_depth = 0;
     MRESULT r = WinDispatchMsg(hab, q);
     g_dispatching = saved;
+    g_dispatchSeen = savedSeen;
     g_depth = savedDepth;
     return r;
 }
