@@ -185,6 +185,8 @@ TEST_F(FrameTest, MinimiseMaximiseRestore) {
         EXPECT_EQ(now.x, g_swpMinMaxNew.x);
         EXPECT_EQ(now.cy, g_swpMinMaxNew.cy);
         EXPECT_EQ(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & (WS_MINIMIZED | WS_MAXIMIZED), s.style);
+        ULONG flState = s.style == WS_MINIMIZED ? SWP_MINIMIZE : s.style == WS_MAXIMIZED ? SWP_MAXIMIZE : 0;
+        EXPECT_EQ(now.fl & (SWP_MINIMIZE | SWP_MAXIMIZE), flState) << "as a stored position reads it";
         struct {
             LONG word;
             LONG value;

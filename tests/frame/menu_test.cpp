@@ -207,6 +207,24 @@ TEST_F(MenuTest, KeyboardChoosesAnItemAfterTheMenuClosed) {
     });
 }
 
+TEST_F(MenuTest, LoneAltEntersTheTextMenuBarNotTheToolbar) {
+    RunSteps("key Alt\n");
+    ASSERT_FALSE(Log().empty());
+    const Rec& first = Log().front();
+    EXPECT_EQ(first.msg, ULONG(WM_INITMENU));
+    EXPECT_EQ(first.hwnd2, tf.hwndMenu) << "the bar with texts, though the toolbar was loaded last";
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndMenu);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(tf.hwndMenu, MM_QUERYSELITEMID, MPVOID, MPVOID)), 1001);
+    RunSteps("key Down\nkey Alt\n");
+    EXPECT_SEQUENCE({
+        {'c', WM_INITMENU, FID_MENU, 0},
+        {'c', WM_INITMENU, 1001, 0},
+        {'c', WM_MENUEND, 1001, 0},
+        {'c', WM_MENUEND, FID_MENU, 0},
+    });
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient) << "the focus goes back";
+}
+
 TEST_F(MenuTest, InitMenuComesWithTheSubmenuWindow) {
     HWND hwndSub = SubmenuOf(1100);
     RunSteps("key alt+b\n");
