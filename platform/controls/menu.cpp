@@ -1183,8 +1183,8 @@ std::string DumpItems(HWND hwnd, int indent) {
     for (auto& it : m->items) {
         POINTL pt[2] = {{it.rcl.xLeft, it.rcl.yBottom}, {it.rcl.xRight, it.rcl.yTop}};
         WinMapWindowPoints(hwnd, HWND_DESKTOP, pt, 2);
-        // One level deeper than the window's own line (indent is its level).
-        out += "\n" + std::string(2 * size_t(std::max(indent, 0) + 1), ' ');
+        // Two blanks further in than the window's own line.
+        out += "\n" + std::string(size_t(std::max(indent, 0)) + 2, ' ');
         out += "item id=" + std::to_string(it.id) + " text=\"" + (IsBitmap(it) ? std::string() : DumpEscape(it.text)) +
                "\" x=" + std::to_string(pt[0].x) + " y=" + std::to_string(pt[0].y) +
                " cx=" + std::to_string(pt[1].x - pt[0].x) + " cy=" + std::to_string(pt[1].y - pt[0].y) +

@@ -193,6 +193,17 @@ TEST_F(MenuTest, DumpListsTheItemsOfTheBar) {
                        " checked=0 disabled=0";
     EXPECT_EQ(line, want);
     EXPECT_NE(DumpLineOf(dump, "item id=2001 text=\"\" "), "") << "a bitmap item has an empty text";
+    // Item lines sit two blanks further in than their menu's own line.
+    auto blanksBefore = [&](const std::string& needle) {
+        size_t p = dump.find(needle);
+        if (p == std::string::npos) return -1;
+        size_t start = dump.rfind('\n', p);
+        start = start == std::string::npos ? 0 : start + 1;
+        return int(p - start);
+    };
+    int cMenu = blanksBefore("hwnd=" + std::to_string(tf.hwndMenu) + " ");
+    ASSERT_GE(cMenu, 0);
+    EXPECT_EQ(blanksBefore("item id=1100 "), cMenu + 2);
 }
 
 TEST_F(MenuTest, KeyboardChoosesAnItemAfterTheMenuClosed) {
