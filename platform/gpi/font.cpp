@@ -258,9 +258,17 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
     auto it = inst->glyphs.find(cp);
     if (it != inst->glyphs.end()) return it->second;
     Glyph g;
+    if (cp < 0x20) {
+        // Control characters show the classic display symbols of the code
+        // page (a NUL shows as a blank).
+        g = GlyphFor(inst, pm::cp850::GlyphOf(uint8_t(cp)));
+        auto [pos, _] = inst->glyphs.emplace(cp, std::move(g));
+        inst->ascii[cp] = &pos->second;
+        return pos->second;
+    }
     FT_Face face = inst->face;
     FT_UInt gi = FT_Get_Char_Index(face, cp);
-    if (gi == 0 && cp >= 0x20) {
+    if (gi == 0) {
         // Characters the face lacks come from the fallback sans.
         if (!inst->fallback) inst->fallback = FallbackInstance(inst->px);
         if (inst->fallback && inst->fallback != inst && FT_Get_Char_Index(inst->fallback->face, cp) != 0) {
@@ -269,7 +277,6 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
             return pos->second;
         }
     }
-    if (cp < 0x20) gi = 0;  // control characters have no ink of their own here
     if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
         if (inst->synthItalic) FT_GlyphSlot_Oblique(face->glyph);
         if (inst->synthBold) FT_GlyphSlot_Embolden(face->glyph);
@@ -291,7 +298,6 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
         }
         g.advance = Round26(face->glyph->advance.x);
     }
-    if (cp < 0x20 && cp != 0) g.bits.clear(), g.width = g.rows = 0;
     auto [pos, _] = inst->glyphs.emplace(cp, std::move(g));
     if (cp < 128) inst->ascii[cp] = &pos->second;
     return pos->second;
@@ -434,7 +440,24 @@ bool SelectFontByName(HPS hps, const char* pszNameSize) {
     int pts = 0;
     std::string face;
     if (!ps || !ParseNameSize(pszNameSize, &pts, &face)) return false;
-    LogFont lf = MakeLogFont(face, 0, 0, pts);
+    // Attributes may follow the face, each after a dot: "14.Helv.Bold".
+    USHORT sel = 0;
+    for (size_t dot; (dot = face.rfind('.')) != std::string::npos;) {
+        const char* word = face.c_str() + dot + 1;
+        if (strcasecmp(word, "Bold") == 0)
+            sel |= FATTR_SEL_BOLD;
+        else if (strcasecmp(word, "Italic") == 0)
+            sel |= FATTR_SEL_ITALIC;
+        else if (strcasecmp(word, "Underscore") == 0)
+            sel |= FATTR_SEL_UNDERSCORE;
+        else if (strcasecmp(word, "Strikeout") == 0)
+            sel |= FATTR_SEL_STRIKEOUT;
+        else if (strcasecmp(word, "Outline") != 0)
+            break;
+        face.erase(dot);
+    }
+    if (face.empty()) return false;
+    LogFont lf = MakeLogFont(face, sel, 0, pts);
     if (!lf.inst) return false;
     ps->defaultFont = lf;
     ps->lcid = 0;

@@ -71,7 +71,8 @@ TEST_F(Text, Cp850BytesDrawTheirUnicodeGlyphs) {
     struct Case {
         unsigned char byte;
         char32_t cp;
-    } cases[] = {{0xE1, U'ß'}, {0x84, U'ä'}, {0x8E, U'Ä'}, {0x82, U'é'}, {0xDA, U'┌'}, {0x9C, U'£'}};
+    } cases[] = {{0xE1, U'ß'}, {0x84, U'ä'}, {0x8E, U'Ä'}, {0x82, U'é'}, {0xDA, U'┌'}, {0x9C, U'£'},
+                 {0x01, U'☺'}, {0x7F, U'⌂'}};
     for (const Case& c : cases) {
         Make(60, 40);
         Select("20.Helv");
@@ -293,6 +294,62 @@ TEST_F(Text, FontNamesMapToSizesAt96Dpi) {
     LONG small = Fm().lMaxBaselineExt;
     Select("20.Helv");
     EXPECT_GT(Fm().lMaxBaselineExt, 2 * small);
+}
+
+TEST_F(Text, NameSizeAttributesAfterTheFace) {
+    struct Case {
+        const char* name;
+        const char* face;
+        USHORT sel;
+    } cases[] = {
+        {"14.Helv.Bold", "Helv Bold", FM_SEL_BOLD},
+        {"10.Tms Rmn.Italic", "Tms Rmn Italic", FM_SEL_ITALIC},
+        {"10.Courier.Bold.Italic", "Courier Bold Italic", FM_SEL_BOLD | FM_SEL_ITALIC},
+        {"8.Helv Bold", "Helv Bold", FM_SEL_BOLD},
+        {"8.Helv.Underscore", "Helv", FM_SEL_UNDERSCORE},
+    };
+    for (const Case& c : cases) {
+        Select(c.name);
+        FONTMETRICS fm = Fm();
+        EXPECT_STREQ(fm.szFacename, c.face) << c.name;
+        EXPECT_EQ(fm.fsSelection, c.sel) << c.name;
+    }
+}
+
+TEST_F(Text, UnderscoreAndStrikeoutDrawLines) {
+    Select("20.Helv");
+    const int w = Width("ooo");
+    struct Case {
+        ULONG fl;
+        bool below, through;
+    } cases[] = {{0, false, false}, {DT_UNDERSCORE, true, false}, {DT_STRIKEOUT, false, true}};
+    for (const Case& c : cases) {
+        Make(240, 120);
+        Select("20.Helv");
+        RECTL r{10, 10, 200, 100};
+        WinDrawText(hps, -1, "ooo", &r, CLR_BLACK, CLR_WHITE, DT_LEFT | DT_BOTTOM | c.fl);
+        const int base = 10 + Fm().lMaxDescender;
+        bool fullBelow = false, fullThrough = false;
+        for (int y = 10; y < base; ++y) fullBelow |= Count(0, RECTL{10, y, 10 + w, y + 1}) == w;
+        for (int y = base; y < 100; ++y) fullThrough |= Count(0, RECTL{10, y, 10 + w, y + 1}) == w;
+        EXPECT_EQ(fullBelow, c.below) << c.fl;
+        EXPECT_EQ(fullThrough, c.through) << c.fl;
+    }
+}
+
+TEST_F(Text, CharBoxSizesTheSelectedOutlineFont) {
+    FATTRS fat{};
+    fat.usRecordLength = sizeof fat;
+    std::strcpy(fat.szFacename, "Helv");
+    ASSERT_NE(GpiCreateLogFont(hps, nullptr, 3, &fat), GPI_ERROR);
+    ASSERT_TRUE(GpiSetCharSet(hps, 3));
+    EXPECT_EQ(Fm().lEmHeight, 13);  // no size given: 10 points
+    SIZEF box{MAKEFIXED(30, 0), MAKEFIXED(30, 0)};
+    ASSERT_TRUE(GpiSetCharBox(hps, &box));
+    EXPECT_EQ(Fm().lEmHeight, 30);
+    EXPECT_STREQ(Fm().szFamilyname, "Helv");
+    SIZEF bad{MAKEFIXED(1, 0), -1};
+    EXPECT_FALSE(GpiSetCharBox(hps, &bad));
 }
 
 TEST_F(Text, BadFontNamesAreRefused) {
