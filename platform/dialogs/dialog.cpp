@@ -267,7 +267,8 @@ ULONG RunModal(HWND hwndDlg) {
 }
 
 ULONG DialogBox(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units, PFNWP pfnDlgProc,
-                PVOID pCreateParams) {
+                PVOID pCreateParams, HWND* phwndDlg) {
+    if (phwndDlg) *phwndDlg = NULLHANDLE;
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
     // Without a message queue there is no loop to run the dialog in.
     if (WinQueryWindowULong(HWND_DESKTOP, QWL_HMQ) == 0) return DID_ERROR;
@@ -283,6 +284,7 @@ ULONG DialogBox(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl
     }
     ULONG result = DID_ERROR;
     HWND hwndDlg = CreateFromTemplate(hwndParent, hwndOwner, tmpl, units, pfnDlgProc, pCreateParams, true);
+    if (phwndDlg) *phwndDlg = hwndDlg;
     if (hwndDlg != NULLHANDLE) result = RunModal(hwndDlg);
     if (fOwnerDisabled && WinIsWindow(0, hwndOwnerTop)) WinEnableWindow(hwndOwnerTop, TRUE);
     if (hwndDlg != NULLHANDLE && WinIsWindow(0, hwndDlg)) WinDestroyWindow(hwndDlg);

@@ -67,8 +67,9 @@ ULONG RunModal(HWND hwndDlg);
 // owner's top-level frame, creates and shows the dialog, runs its loop,
 // re-enables the owner, destroys the dialog and re-activates the owner.
 // Returns the dismiss value, or DID_ERROR when the dialog cannot be made.
+// *phwndDlg (if given) receives the handle the dialog had.
 ULONG DialogBox(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units, PFNWP pfnDlgProc,
-                PVOID pCreateParams);
+                PVOID pCreateParams, HWND* phwndDlg = nullptr);
 
 // The top-level window (child of the desktop) that contains hwnd, or 0.
 HWND TopLevelOf(HWND hwnd);
