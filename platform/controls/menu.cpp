@@ -622,12 +622,16 @@ void EndMode(const Item* pChosen, HWND hwndChosenIn, bool fMouse) {
     HWND hwndRoot = g_mode.hwndRoot;
     if (Menu* m = Get(hwndRoot)) m->iSel = -1;
     Repaint(hwndRoot);
-    if (g_mode.fPopup) HideMenuWindow(hwndRoot);
     HWND hwndFocus = g_mode.hwndFocusSave;
+    bool fPopup = g_mode.fPopup;
     g_mode.fActive = false;
     if (WinQueryCapture(HWND_DESKTOP) == hwndRoot) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-    if (hwndFocus && WinIsWindow(0, hwndFocus) && WinQueryFocus(HWND_DESKTOP) == hwndRoot)
+    // The focus goes back before a pop-up disappears, so it never falls
+    // to whatever window would inherit it from the hidden menu.
+    HWND hwndNow = WinQueryFocus(HWND_DESKTOP);
+    if (hwndFocus && hwndFocus != hwndRoot && WinIsWindow(0, hwndFocus) && (hwndNow == hwndRoot || hwndNow == NULLHANDLE))
         WinSetFocus(HWND_DESKTOP, hwndFocus);
+    if (fPopup) HideMenuWindow(hwndRoot);
     g_mode = Mode{};
     WinSendMsg(hwndNotify, WM_MENUEND, MPFROMSHORT(MenuId(hwndRoot)), MPFROMHWND(hwndRoot));
     if (!pChosen) return;

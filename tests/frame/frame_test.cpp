@@ -109,6 +109,24 @@ TEST_F(FrameTest, ControlCountAndRecords) {
     EXPECT_EQ(rcl.yBottom, client.y);
 }
 
+TEST_F(FrameTest, FrameRectangleAndClientRectangleConvert) {
+    TestFrame plain = tf;  // the frame with its menus; the calculation uses the standard layout
+    SWP f = Pos(plain.hwndFrame);
+    RECTL rcl{f.x, f.y, f.x + f.cx, f.y + f.cy};
+    ASSERT_TRUE(WinCalcFrameRect(plain.hwndFrame, &rcl, TRUE));
+    LONG b = Sys(SV_CXSIZEBORDER);
+    EXPECT_EQ(rcl.xLeft, f.x + b);
+    EXPECT_EQ(rcl.yBottom, f.y + b);
+    EXPECT_EQ(rcl.xRight, f.x + f.cx - b);
+    EXPECT_LT(rcl.yTop, f.y + f.cy - b - Sys(SV_CYTITLEBAR)) << "below title bar and menu window";
+    ASSERT_TRUE(WinCalcFrameRect(plain.hwndFrame, &rcl, FALSE));
+    EXPECT_EQ(rcl.xLeft, f.x);
+    EXPECT_EQ(rcl.yBottom, f.y);
+    EXPECT_EQ(rcl.xRight, f.x + f.cx);
+    EXPECT_EQ(rcl.yTop, f.y + f.cy) << "and back again";
+    EXPECT_FALSE(WinCalcFrameRect(plain.hwndFrame, nullptr, TRUE));
+}
+
 TEST_F(FrameTest, ParkedControlsLeaveTheLayoutAndComeBack) {
     SWP tb0 = Pos(tf.hwndToolbar), client0 = Pos(tf.hwndClient);
     pm::Surface before = pm::test::Screen();

@@ -359,8 +359,11 @@ TEST(Popup, OpensWithTheItemUnderThePointAndKeepsAttributes) {
     // An attribute set while shown is still there the next time.
     ASSERT_TRUE(WinPopupMenu(HWND_DESKTOP, tf.hwndClient, hwndPopup, 300, 300, 2103, fs));
     WinSendMsg(hwndPopup, MM_SETITEMATTR, MPFROM2SHORT(2104, TRUE), MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
+    HWND hwndFocusBefore = tf.hwndClient;
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndPopup) << "the keys go to the open pop-up";
     RunSteps("key Escape\n");
     EXPECT_FALSE(WinIsWindowVisible(hwndPopup));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndFocusBefore) << "and the focus comes back";
     ASSERT_TRUE(WinPopupMenu(HWND_DESKTOP, tf.hwndClient, hwndPopup, 300, 300, 2103, fs));
     std::string dump = pm::test::Dump();
     EXPECT_NE(DumpLineOf(dump, "item id=2104 ").find("disabled=1"), std::string::npos) << dump;
