@@ -77,6 +77,9 @@ TEST_F(Windows, WindowColourTakesRgbOrIndexForms) {
 }
 
 TEST_F(Windows, DrawnTextIsNotedAndShownOnTheScreen) {
+    // The first painting of the new windows is done before, since a paint
+    // starts a window's list of drawn texts afresh.
+    pm::test::RunUntilIdle(hab);
     HPS hps = WinGetPS(kid);
     ASSERT_NE(hps, 0u);
     EXPECT_EQ(pm::gpi::WindowOfPS(hps), kid);
