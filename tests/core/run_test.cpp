@@ -1,0 +1,194 @@
+// The scripted headless run of a real program (pmdemo): exit statuses,
+// messages on standard error, the shot and the dump it writes, and the
+// choice of backend.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string err;
+};
+
+class Run : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/coreruntest-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string File(const std::string& name) const { return dir + "/" + name; }
+
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    // Runs bin/pmdemo with the environment given (and nothing of PM_* or
+    // DISPLAY from the test's own).
+    Result Start(const std::vector<std::string>& env) {
+        std::vector<std::string> vars;
+        for (char** e = environ; *e; ++e) {
+            std::string s = *e;
+            if (s.rfind("PM_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+            vars.push_back(s);
+        }
+        for (const auto& e : env) vars.push_back(e);
+        std::vector<char*> envp;
+        for (auto& v : vars) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        const char* bin = getenv("PM_BIN");
+        std::string program = std::string(bin ? bin : "bin") + "/pmdemo";
+        std::string errPath = File("stderr.txt");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+        std::vector<char*> argv{program.data(), nullptr};
+        pid_t pid;
+        Result r;
+        if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
+            posix_spawn_file_actions_destroy(&fa);
+            ADD_FAILURE() << "cannot start " << program;
+            return r;
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+        r.err = Read(errPath);
+        return r;
+    }
+
+    Result Script(const std::string& steps, std::vector<std::string> env = {}) {
+        std::ofstream(File("script.txt"), std::ios::binary) << steps;
+        env.push_back("PM_SCRIPT=" + File("script.txt"));
+        env.push_back("PM_ROOT=" + dir);
+        return Start(env);
+    }
+
+    std::string dir;
+};
+
+// Reads an RGB PNG into rows (top row first) of 0xRRGGBB.
+bool ReadPng(const std::string& path, int* cx, int* cy, std::vector<uint32_t>* px) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    *cx = int(png_get_image_width(png, info));
+    *cy = int(png_get_image_height(png, info));
+    png_set_strip_alpha(png);
+    std::vector<png_byte> row(png_get_rowbytes(png, info));
+    px->assign(size_t(*cx) * size_t(*cy), 0);
+    for (int y = 0; y < *cy; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (int x = 0; x < *cx; ++x)
+            (*px)[size_t(y) * size_t(*cx) + size_t(x)] =
+                uint32_t(row[size_t(x) * 3]) << 16 | uint32_t(row[size_t(x) * 3 + 1]) << 8 | row[size_t(x) * 3 + 2];
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return true;
+}
+
+TEST_F(Run, DemoTypesClicksAndLeavesAShotAndADump) {
+    Result r = Script(
+        "# the demo window is at 100,100 with a size of 480x240\n"
+        "type Grüße\n"
+        "mouse click 1 300 200\n"
+        "shot shot.png\n"
+        "dump dump.txt\n");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("PM_SCRIPT:5: script exhausted"), std::string::npos) << r.err;
+    std::string dump = Read(File("dump.txt"));
+    EXPECT_NE(dump.find("class=WC_FRAME id=0 text=\"PM-Demo\" x=100 y=100 cx=480 cy=240 visible=1"),
+              std::string::npos)
+        << dump;
+    EXPECT_NE(dump.find("class=PmDemo"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("drawn \"Grüße\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("drawn \"Klick bei "), std::string::npos) << dump;
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(ReadPng(File("shot.png"), &cx, &cy, &px));
+    ASSERT_EQ(cx, 1024);
+    ASSERT_EQ(cy, 768);
+    auto at = [&](int x, int y) { return px[size_t(cy - 1 - y) * size_t(cx) + size_t(x)]; };
+    // The client is white inside the frame; the desktop outside is not.
+    EXPECT_EQ(at(400, 130), 0xffffffu);
+    EXPECT_NE(at(50, 50), 0xffffffu);
+    EXPECT_NE(at(600, 130), 0xffffffu);
+}
+
+TEST_F(Run, ScreenSizeComesFromPmScreen) {
+    Result r = Script("shot s.png\n", {"PM_SCREEN=640x480"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(ReadPng(File("s.png"), &cx, &cy, &px));
+    EXPECT_EQ(cx, 640);
+    EXPECT_EQ(cy, 480);
+}
+
+struct StatusCase {
+    const char* steps;
+    int status;
+    const char* message;
+};
+
+TEST_F(Run, ExitStatusesOfScriptedRuns) {
+    const StatusCase cases[] = {
+        {"key Escape\n", 0, ""},  // the demo ends itself: its own status
+        {"wait 5\nhop 1 2\n", 2, "PM_SCRIPT:2: unknown step"},
+        {"mouse click 1 ten 20\n", 2, "PM_SCRIPT:1: malformed coordinates"},
+        {"expect-window PM-Demo\nexpect-window Wexa\n", 4, "PM_SCRIPT:2: expect-window"},
+        {"expect-focus-class PmDemo\nexpect-focus-class WC_MLE\n", 4, "PM_SCRIPT:2: expect-focus-class"},
+        {"click-id 4711\n", 4, "PM_SCRIPT:1: click-id"},
+        {"shot /nonexistent/dir/s.png\n", 2, "PM_SCRIPT:1: cannot write"},
+        {"", 3, "script exhausted"},
+    };
+    for (const auto& c : cases) {
+        Result r = Script(c.steps);
+        EXPECT_EQ(r.status, c.status) << c.steps << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.steps << " gave: " << r.err;
+    }
+    Result missing = Start({"PM_SCRIPT=" + File("no-such-script.txt")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+TEST_F(Run, WithoutADisplayTheProgramSaysSoAndEnds) {
+    Result r = Start({});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pmdemo: needs a display (or PM_BACKEND=headless)\n");
+    Result headless = Start({"PM_BACKEND=headless"});
+    EXPECT_EQ(headless.status, 3) << headless.err;
+}
+
+}  // namespace
