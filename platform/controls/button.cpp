@@ -17,6 +17,7 @@
 #include "gpi.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
+#include "resources.h"
 
 namespace {
 
@@ -175,10 +176,10 @@ void PaintPush(Button* p, HPS hps, const RECTL& rclWin) {
         BITMAPINFOHEADER2 bmi{};
         bmi.cbFix = sizeof bmi;
         GpiQueryBitmapInfoHeader(p->hbm, &bmi);
-        POINTL ptl = {content.xLeft + (content.xRight - content.xLeft - LONG(bmi.cx)) / 2,
-                      content.yBottom + (content.yTop - content.yBottom - LONG(bmi.cy)) / 2};
-        WinDrawBitmap(hps, p->hbm, nullptr, &ptl, 0, 0, DBM_NORMAL);
-    } else {
+        LONG cx = LONG(bmi.cx), cy = LONG(bmi.cy);
+        pm::gpi::DrawImage(hps, p->hbm, content.xLeft + (content.xRight - content.xLeft - cx) / 2,
+                           content.yBottom + (content.yTop - content.yBottom - cy) / 2, cx, cy);
+    } else if (!(Style(hwnd) & (BS_ICON | BS_BITMAP))) {
         pm::gpi::SelectWindowFont(hps, hwnd);
         Label l = LabelOf(WindowText(hwnd));
         LONG cx = pm::gpi::TextWidth(hps, l.text.data(), int(l.text.size()));
@@ -393,7 +394,11 @@ void LoadImageFromText(Button* p) {
     if (!(style & (BS_ICON | BS_BITMAP))) return;
     ULONG id = ResourceId(WindowText(hwnd));
     if (!id) return;
-    if (style & BS_ICON) {
+    pm::res::Image img;
+    if ((style & BS_ICON) && pm::res::LoadImage(0, pm::res::kIcon, id, &img) && img.cx > 0 && img.cy > 0) {
+        // An icon resource, drawn as an image with its transparency.
+        p->hbm = pm::gpi::CreateBitmapFromImage(img.cx, img.cy, img.argb);
+    } else if (style & BS_ICON) {
         p->hptr = WinLoadPointer(HWND_DESKTOP, 0, id);
     } else {
         HPS hps = WinGetPS(hwnd);

@@ -384,11 +384,13 @@ MRESULT OnChar(EntryField* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 MRESULT OnButton1Down(EntryField* p, MPARAM mp1, MPARAM mp2) {
     if (!WinIsWindowEnabled(p->hwnd)) return MRFROMLONG(TRUE);
+    // Tracking first: the focus that this click brings must not select
+    // the whole text (see OnSetFocus), whenever it arrives.
+    p->fTracking = true;
+    WinSetCapture(HWND_DESKTOP, p->hwnd);
     if (WinQueryFocus(HWND_DESKTOP) != p->hwnd) WinSetFocus(HWND_DESKTOP, p->hwnd);
     LONG i = IndexAt(p, SHORT(SHORT1FROMMP(mp1)));
     MoveTo(p, i, (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
-    p->fTracking = true;
-    WinSetCapture(HWND_DESKTOP, p->hwnd);
     return MRFROMLONG(TRUE);
 }
 
@@ -466,13 +468,13 @@ MRESULT OnQueryWindowParams(EntryField* p, MPARAM mp1) {
 
 MRESULT OnSetFocus(EntryField* p, MPARAM mp2) {
     p->fFocus = LONGFROMMP(mp2) != 0;
-    if (p->fFocus) {
-        // Arriving by keyboard selects the whole text; a click that brought
-        // the focus sets the cursor right after this.
+    if (p->fFocus && !p->fTracking) {
+        // Arriving by the keyboard (Tab) or from the program selects the
+        // whole text; a click places the cursor instead.
         p->iAnchor = 0;
         p->iCursor = Len(p);
         ScrollToCursor(p);
-    } else if (p->fTracking) {
+    } else if (!p->fFocus && p->fTracking) {
         OnButton1Up(p);
     }
     Redraw(p);

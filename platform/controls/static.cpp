@@ -15,6 +15,7 @@
 #include "gpi.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
+#include "resources.h"
 
 namespace {
 
@@ -203,9 +204,9 @@ void PaintImage(Static* p, HPS hps, const RECTL& rcl) {
         BITMAPINFOHEADER2 bmi{};
         bmi.cbFix = sizeof bmi;
         GpiQueryBitmapInfoHeader(p->hbm, &bmi);
-        POINTL ptl = {rcl.xLeft + (rcl.xRight - rcl.xLeft - LONG(bmi.cx)) / 2,
-                      rcl.yBottom + (rcl.yTop - rcl.yBottom - LONG(bmi.cy)) / 2};
-        WinDrawBitmap(hps, p->hbm, nullptr, &ptl, 0, 0, DBM_NORMAL);
+        LONG cx = LONG(bmi.cx), cy = LONG(bmi.cy);
+        pm::gpi::DrawImage(hps, p->hbm, rcl.xLeft + (rcl.xRight - rcl.xLeft - cx) / 2,
+                           rcl.yBottom + (rcl.yTop - rcl.yBottom - cy) / 2, cx, cy);
     }
 }
 
@@ -256,8 +257,15 @@ void LoadImageFromText(Static* p) {
     ULONG id = ResourceId(WindowText(p->hwnd));
     if (!id) return;
     if (type == SS_ICON) {
-        p->hptr = WinLoadPointer(HWND_DESKTOP, 0, id);
-        p->fOwnPointer = p->hptr != 0;
+        // An icon resource, or else a pointer resource of that number.
+        pm::res::Image img;
+        if (pm::res::LoadImage(0, pm::res::kIcon, id, &img) && img.cx > 0 && img.cy > 0) {
+            p->hbm = pm::gpi::CreateBitmapFromImage(img.cx, img.cy, img.argb);
+            p->fOwnBitmap = p->hbm != 0;
+        } else {
+            p->hptr = WinLoadPointer(HWND_DESKTOP, 0, id);
+            p->fOwnPointer = p->hptr != 0;
+        }
     } else if (type == SS_SYSICON) {
         p->hptr = WinQuerySysPointer(HWND_DESKTOP, LONG(id), FALSE);
     } else {
@@ -343,7 +351,7 @@ MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case SM_SETHANDLE: return OnSetHandle(hwnd, p, mp1);
-        case SM_QUERYHANDLE: return MRFROMLONG(Type(hwnd) == SS_BITMAP ? p->hbm : p->hptr);
+        case SM_QUERYHANDLE: return MRFROMLONG(p->hptr ? p->hptr : p->hbm);
         default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }

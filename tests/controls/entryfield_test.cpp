@@ -1,0 +1,332 @@
+// The entry field: typing up to its text limit (32 unless set), the
+// editing keys, selection by keys, mouse and message, the clipboard, the
+// window text, read-only and unreadable fields, the margin, scrolling, the
+// owner's notifications and the keys it hands on to the owner.
+#include <cstring>
+
+#include "core.h"
+#include "gpi.h"
+#include "harness.h"
+
+namespace ctltest {
+namespace {
+
+constexpr USHORT kId = 901;
+
+class EntryFieldTest : public ControlTest {
+protected:
+    HWND Field(ULONG style = 0, LONG cx = 200, PCSZ text = "") {
+        HWND h = Create(WC_ENTRYFIELD, text, style, 20, 300, cx, 20, kId);
+        Log().clear();
+        return h;
+    }
+    static std::pair<USHORT, USHORT> Sel(HWND h) {
+        MRESULT mr = WinSendMsg(h, EM_QUERYSEL, 0, 0);
+        return {SHORT1FROMMR(mr), SHORT2FROMMR(mr)};
+    }
+    static void SetClipboard(const char* psz) {
+        ASSERT_TRUE(WinOpenClipbrd(g_hab));
+        WinEmptyClipbrd(g_hab);
+        WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(psz), CF_TEXT, CFI_POINTER);
+        WinCloseClipbrd(g_hab);
+    }
+    static std::string Clipboard() {
+        std::string s;
+        if (!WinOpenClipbrd(g_hab)) return s;
+        if (uintptr_t u = WinQueryClipbrdData(g_hab, CF_TEXT)) s = reinterpret_cast<const char*>(u);
+        WinCloseClipbrd(g_hab);
+        return s;
+    }
+    static size_t Count(USHORT code) {
+        size_t n = 0;
+        for (const Rec& r : Recorded(WM_CONTROL))
+            if (r.mp1 == Pack(kId, code)) n++;
+        return n;
+    }
+};
+
+TEST_F(EntryFieldTest, TypingStopsAtTheTextLimit) {
+    struct Case {
+        SHORT limit;  // 0: the default
+        int typed;
+        size_t wantLen;
+        int wantAlarms;
+    } cases[] = {
+        {0, 32, 32, 0},  // the default limit, exactly
+        {0, 33, 32, 1},  // one over: refused with an alarm
+        {5, 5, 5, 0},
+        {5, 7, 5, 2},
+        {100, 60, 60, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", " << c.typed << " typed");
+        HWND h = Field();
+        if (c.limit) WinSendMsg(h, EM_SETTEXTLIMIT, MPFROMSHORT(c.limit), 0);
+        WinSetFocus(HWND_DESKTOP, h);
+        std::string typed;
+        for (int i = 0; i < c.typed; i++) typed.push_back(char('a' + i % 26));
+        int alarms = pm::core::AlarmCount();
+        Run("type " + typed + "\n");
+        EXPECT_EQ(Text(h), typed.substr(0, c.wantLen));
+        EXPECT_EQ(pm::core::AlarmCount() - alarms, c.wantAlarms);
+        EXPECT_EQ(Count(EN_OVERFLOW), size_t(c.wantAlarms));
+        EXPECT_EQ(Count(EN_CHANGE), c.wantLen);
+        WinDestroyWindow(h);
+        Log().clear();
+    }
+}
+
+TEST_F(EntryFieldTest, EditingKeys) {
+    struct Case {
+        const char* keys;
+        const char* want;
+    } cases[] = {
+        {"key Home\nkey Delete\n", "allo Welt"},
+        {"key End\nkey Backspace\n", "Hallo Wel"},
+        {"key End\nkey shift+Left\nkey shift+Left\ntype X\n", "Hallo WeX"},
+        {"key Home\nkey shift+End\nkey Delete\n", ""},
+        {"key Home\nkey ctrl+Right\ntype X\n", "Hallo XWelt"},
+        {"key End\nkey ctrl+Left\nkey shift+End\ntype Y\n", "Hallo Y"},
+        {"key Home\nkey Right\nkey Insert\ntype ZZ\n", "HZZlo Welt"},  // overwrite mode
+        {"key Home\nkey Backspace\n", "Hallo Welt"},                  // nothing before the cursor
+        {"key End\nkey Delete\n", "Hallo Welt"},
+        {"key End\nkey shift+Home\nkey Right\ntype !\n", "Hallo Welt!"},  // Right ends the selection at its end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        HWND h = Field(0, 200, "Hallo Welt");
+        WinSetFocus(HWND_DESKTOP, h);
+        Run(c.keys);
+        EXPECT_EQ(Text(h), c.want);
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(EntryFieldTest, SelectionByMessage) {
+    struct Case {
+        USHORT a, b;
+        USHORT wantMin, wantMax;
+    } cases[] = {{2, 5, 2, 5}, {8, 3, 3, 8}, {0, 0, 0, 0}, {4, 99, 4, 10}, {0, 10, 0, 10}};
+    HWND h = Field(0, 200, "Hallo Welt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << "," << c.b);
+        EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(c.a, c.b), 0)));
+        EXPECT_EQ(Sel(h), std::make_pair(c.wantMin, c.wantMax));
+    }
+}
+
+TEST_F(EntryFieldTest, TheFocusSelectsTheWholeText) {
+    HWND h = Field(0, 200, "C:\\WEXA");
+    HWND other = Field();
+    WinSetFocus(HWND_DESKTOP, other);
+    WinSetFocus(HWND_DESKTOP, h);
+    EXPECT_EQ(Sel(h), std::make_pair(USHORT(0), USHORT(7)));
+    // Typing then replaces it.
+    Run("type D:\\X\n");
+    EXPECT_EQ(Text(h), "D:\\X");
+}
+
+TEST_F(EntryFieldTest, MouseSetsTheCursorAndDragsASelection) {
+    HWND h = Field(0, 200, "Hallo Welt");
+    // The mouse takes its Shift state from the last key event; a plain key
+    // first, so that an earlier test's shift+ chord does not extend.
+    WinSetFocus(HWND_DESKTOP, Field(0, 50));
+    Run("key Home\n" + Mouse("click", h, 190, 10));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), h);
+    EXPECT_EQ(Sel(h), std::make_pair(USHORT(10), USHORT(10))) << "right of the text: the end";
+    Run(Mouse("down", h, 1, 10) + Move(h, 100, 10) + Move(h, 195, 10) + Mouse("up", h, 195, 10));
+    EXPECT_EQ(Sel(h), std::make_pair(USHORT(0), USHORT(10)));
+    // Past the double-click time, so that the next press is a click of its own.
+    Run("wait 600\n" + Mouse("click", h, 1, 10) + "type >\n");
+    EXPECT_EQ(Text(h), ">Hallo Welt");
+    // A double click selects the word under the pointer.
+    Run("wait 600\n" + Mouse("dblclick", h, 190, 10) + "type !\n");
+    EXPECT_EQ(Text(h), ">Hallo !");
+}
+
+TEST_F(EntryFieldTest, ClipboardKeysAndMessages) {
+    struct Case {
+        const char* keys;
+        const char* wantText;
+        const char* wantClip;
+    } cases[] = {
+        {"key ctrl+c\nkey End\nkey ctrl+v\n", "Hallo WeltWelt", "Welt"},
+        {"key ctrl+Insert\nkey Home\nkey shift+Insert\n", "WeltHallo Welt", "Welt"},
+        {"key shift+Delete\n", "Hallo ", "Welt"},
+        {"key ctrl+x\nkey Home\nkey ctrl+v\n", "WeltHallo ", "Welt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetClipboard("vorher");
+        HWND h = Field(0, 200, "Hallo Welt");
+        WinSetFocus(HWND_DESKTOP, h);
+        WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(6, 10), 0);
+        Run(c.keys);
+        EXPECT_EQ(Text(h), c.wantText);
+        EXPECT_EQ(Clipboard(), c.wantClip);
+        WinDestroyWindow(h);
+    }
+    HWND h = Field(0, 200, "abcdef");
+    WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(1, 3), 0);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_COPY, 0, 0)));
+    EXPECT_EQ(Clipboard(), "bc");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_CUT, 0, 0)));
+    EXPECT_EQ(Text(h), "adef");
+    WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 1), 0);
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_CLEAR, 0, 0)));
+    EXPECT_EQ(Text(h), "def");
+    EXPECT_EQ(Clipboard(), "bc") << "clearing leaves the clipboard alone";
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_PASTE, 0, 0)));
+    EXPECT_EQ(Text(h), "bcdef");
+}
+
+TEST_F(EntryFieldTest, PasteTakesTheFirstLineWithinTheLimit) {
+    struct Case {
+        const char* clip;
+        SHORT limit;
+        const char* want;
+        int wantAlarms;
+    } cases[] = {
+        {"eins\r\nzwei", 32, "eins", 0},
+        {"eins\nzwei", 32, "eins", 0},
+        {"123456789", 5, "12345", 1},
+        {"", 32, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        SetClipboard(c.clip);
+        HWND h = Field();
+        WinSendMsg(h, EM_SETTEXTLIMIT, MPFROMSHORT(c.limit), 0);
+        int alarms = pm::core::AlarmCount();
+        WinSendMsg(h, EM_PASTE, 0, 0);
+        EXPECT_EQ(Text(h), c.want);
+        EXPECT_EQ(pm::core::AlarmCount() - alarms, c.wantAlarms);
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(EntryFieldTest, TextFromAnotherProgramArrivesInCodePage850) {
+    HWND h = Field();
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("clip Grüße\nkey ctrl+v\n");
+    EXPECT_EQ(Text(h), "Gr\x81\xe1" "e");
+}
+
+TEST_F(EntryFieldTest, WindowTextIsKeptWithinTheLimit) {
+    HWND h = Field();
+    EXPECT_TRUE(WinSetWindowText(h, "C:\\WEXA"));
+    EXPECT_EQ(Text(h), "C:\\WEXA");
+    EXPECT_EQ(WinQueryWindowTextLength(h), 7);
+    char buf[5];
+    EXPECT_EQ(WinQueryWindowText(h, sizeof buf, buf), 4) << "cut to the buffer";
+    EXPECT_STREQ(buf, "C:\\W");
+    std::string longText(40, 'x');
+    WinSetWindowText(h, longText.c_str());
+    EXPECT_EQ(Text(h), std::string(32, 'x'));
+    WinSendMsg(h, EM_SETTEXTLIMIT, MPFROMSHORT(10), 0);
+    EXPECT_EQ(Text(h), std::string(10, 'x')) << "a lower limit cuts the text";
+}
+
+TEST_F(EntryFieldTest, ChangesAndFocusAreNotified) {
+    HWND h = Field();
+    HWND other = Field();
+    Log().clear();
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("type ab\n");
+    WinSetFocus(HWND_DESKTOP, other);
+    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, EN_SETFOCUS), h},
+                     {WM_CONTROL, Pack(kId, EN_CHANGE), h},
+                     {WM_CONTROL, Pack(kId, EN_CHANGE), h},
+                     {WM_CONTROL, Pack(kId, EN_KILLFOCUS), h},
+                     {WM_CONTROL, Pack(kId, EN_SETFOCUS), other}});
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0))) << "asking resets the flag";
+    WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 1), 0);
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0))) << "a selection is no change";
+}
+
+TEST_F(EntryFieldTest, KeysItDoesNotUseGoToTheOwner) {
+    HWND h = Field(0, 200, "abc");
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("key Enter\nkey Escape\nkey Tab\nkey F1\ntype x\nkey Left\n");
+    std::vector<USHORT> vks;
+    for (const Rec& r : Recorded(WM_CHAR))
+        if (LOUSHORT(r.mp1) & KC_VIRTUALKEY) vks.push_back(HIUSHORT(r.mp2));
+    ASSERT_EQ(vks.size(), 4u) << "the letter and the arrow stay with the field";
+    EXPECT_TRUE(vks[0] == VK_ENTER || vks[0] == VK_NEWLINE);
+    EXPECT_EQ(vks[1], VK_ESC);
+    EXPECT_EQ(vks[2], VK_TAB);
+    EXPECT_EQ(vks[3], VK_F1);
+}
+
+TEST_F(EntryFieldTest, ReadOnlyRefusesEditingButCopies) {
+    HWND h = Field(ES_READONLY, 200, "fest");
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("type x\nkey End\nkey Backspace\nkey Home\nkey shift+End\nkey ctrl+c\nkey ctrl+x\n");
+    EXPECT_EQ(Text(h), "fest");
+    EXPECT_EQ(Clipboard(), "fest");
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_QUERYREADONLY, 0, 0)));
+    WinSendMsg(h, EM_SETREADONLY, MPFROMLONG(FALSE), 0);
+    Run("type y\n");
+    EXPECT_EQ(Text(h), "y");
+}
+
+TEST_F(EntryFieldTest, UnreadableShowsStarsAndKeepsTheTextOffTheClipboard) {
+    SetClipboard("vorher");
+    HWND h = Field(ES_UNREADABLE);
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("type geheim\nkey Home\nkey shift+End\nkey ctrl+c\n");
+    EXPECT_EQ(Text(h), "geheim");
+    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"******"}));
+    EXPECT_EQ(Clipboard(), "vorher");
+}
+
+TEST_F(EntryFieldTest, TheMarginIsDrawnOutsideTheGivenRectangle) {
+    HWND plain = Create(WC_ENTRYFIELD, "", 0, 20, 300, 100, 20, 1);
+    HWND margin = Create(WC_ENTRYFIELD, "", ES_MARGIN, 200, 300, 100, 20, 2);
+    SWP sp, sm;
+    WinQueryWindowPos(plain, &sp);
+    WinQueryWindowPos(margin, &sm);
+    EXPECT_EQ(sp.cx, 100);
+    EXPECT_GT(sm.cx, 100);
+    EXPECT_EQ(sm.cx - 100, sm.cy - 20) << "the same margin on every side";
+    EXPECT_EQ(200 - sm.x, (sm.cx - 100) / 2);
+    // The outermost pixels: a dark border with the margin, the field's own white without.
+    EXPECT_EQ(Pixel(margin, 0, sm.cy / 2), uint32_t(WinQuerySysColor(HWND_DESKTOP, SYSCLR_BUTTONDARK, 0)));
+    EXPECT_EQ(Pixel(plain, 0, 10), uint32_t(WinQuerySysColor(HWND_DESKTOP, SYSCLR_ENTRYFIELD, 0)));
+}
+
+TEST_F(EntryFieldTest, TheTextScrollsWithTheCursor) {
+    HWND h = Field(ES_AUTOSCROLL, 40);
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("type WWWWWWWWWWWWWWWWWWWW\n");
+    LONG first = SHORT(SHORT1FROMMR(WinSendMsg(h, EM_QUERYFIRSTCHAR, 0, 0)));
+    EXPECT_GT(first, 0) << "the start has scrolled out on the left";
+    Run("key Home\n");
+    EXPECT_EQ(SHORT(SHORT1FROMMR(WinSendMsg(h, EM_QUERYFIRSTCHAR, 0, 0))), 0);
+}
+
+TEST_F(EntryFieldTest, TheSelectionIsShownInverted) {
+    HWND h = Field(0, 200, "    ");
+    HPS hps = WinGetPS(h);
+    pm::gpi::SelectWindowFont(hps, h);
+    LONG cxBlank = pm::gpi::TextWidth(hps, " ", 1);
+    WinReleasePS(hps);
+    ASSERT_GT(cxBlank, 0);
+    // Blanks only: in the middle of the second and third blank.
+    LONG x = 1 + 2 * cxBlank;
+    WinSetFocus(HWND_DESKTOP, h);
+    WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(1, 3), 0);
+    EXPECT_EQ(Pixel(h, x, 10), 0x000000u) << "white inverted";
+    EXPECT_EQ(Pixel(h, 150, 10), 0xFFFFFFu) << "the field around the selection stays white";
+    WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 0), 0);
+    EXPECT_EQ(Pixel(h, x, 10), 0xFFFFFFu);
+}
+
+TEST_F(EntryFieldTest, AnswersTheDialogManagerAsAnEntryField) {
+    HWND h = Field();
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(h, WM_QUERYDLGCODE, 0, 0)), ULONG(DLGC_ENTRYFIELD));
+}
+
+}  // namespace
+}  // namespace ctltest

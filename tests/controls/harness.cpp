@@ -1,0 +1,230 @@
+// The PM session, the owner window with its recorder and the screen
+// helpers shared by the control tests.
+#include "harness.h"
+
+#include <sstream>
+
+#include "testing.h"
+
+namespace ctltest {
+
+HAB g_hab = NULLHANDLE;
+
+namespace {
+
+PFNWP g_pfnOwner = nullptr;
+
+bool Kept(ULONG msg) {
+    switch (msg) {
+        case WM_COMMAND:
+        case WM_CONTROL:
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+        case WM_HELP:
+        case WM_SYSCOMMAND:
+        case WM_CHAR:
+        case WM_BUTTON1DOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The recorder: a subclass of the owner that notes what the controls tell
+// it, then lets the owner's own procedure answer.
+MRESULT EXPENTRY Recorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    // Key-up transitions are of no interest; every test presses keys.
+    bool fKeyUp = msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_KEYUP);
+    if (Kept(msg) && !fKeyUp) Log().push_back(Rec{msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    return g_pfnOwner(hwnd, msg, mp1, mp2);
+}
+
+// The owner: white, so that what a control draws stands out.
+MRESULT EXPENTRY OwnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT) {
+        RECTL r;
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
+        WinQueryWindowRect(hwnd, &r);
+        WinFillRect(hps, &r, CLR_WHITE);
+        WinEndPaint(hps);
+        return 0;
+    }
+    if (msg == WM_BUTTON1DOWN) return MRFROMLONG(TRUE);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class Session : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_hab = WinInitialize(0);
+        ASSERT_NE(g_hab, NULLHANDLE);
+        ASSERT_NE(WinCreateMsgQueue(g_hab, 0), NULLHANDLE);
+        ASSERT_TRUE(WinRegisterClass(g_hab, "CtlTestOwner", OwnerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0));
+    }
+};
+
+const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
+
+std::string Describe(const Rec& r) {
+    std::ostringstream os;
+    os << "msg 0x" << std::hex << r.msg << " mp1 0x" << r.mp1 << " mp2 0x" << r.mp2;
+    return os.str();
+}
+
+}  // namespace
+
+std::vector<Rec>& Log() {
+    static std::vector<Rec> log;
+    return log;
+}
+
+std::vector<Rec> Recorded(ULONG msg) {
+    std::vector<Rec> out;
+    for (const Rec& r : Log())
+        if (r.msg == msg) out.push_back(r);
+    return out;
+}
+
+void CheckSequence(const std::vector<Expect>& want, const char* file, int line) {
+    auto mentioned = [&](const Rec& r) {
+        for (const Expect& e : want)
+            if (e.msg == r.msg) return true;
+        return false;
+    };
+    std::vector<Rec> got;
+    for (const Rec& r : Log())
+        if (mentioned(r)) got.push_back(r);
+    size_t n = std::max(want.size(), got.size());
+    for (size_t i = 0; i < n; i++) {
+        if (i >= got.size()) {
+            ADD_FAILURE_AT(file, line) << "entry " << i << ": expected "
+                                       << Describe(Rec{want[i].msg, want[i].mp1, want[i].mp2})
+                                       << ", got the end of the record";
+            return;
+        }
+        if (i >= want.size()) {
+            ADD_FAILURE_AT(file, line) << "unexpected " << Describe(got[i]) << " after the expected ones";
+            return;
+        }
+        const Expect& e = want[i];
+        if (got[i].msg != e.msg || got[i].mp1 != e.mp1 || got[i].mp2 != e.mp2) {
+            ADD_FAILURE_AT(file, line) << "entry " << i << ": expected " << Describe(Rec{e.msg, e.mp1, e.mp2})
+                                       << ", got " << Describe(got[i]);
+            return;
+        }
+    }
+}
+
+void ControlTest::SetUp() {
+    hwndOwner = WinCreateWindow(HWND_DESKTOP, "CtlTestOwner", "Owner", WS_CLIPCHILDREN, 100, 100, 600, 400,
+                                NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(hwndOwner, NULLHANDLE);
+    g_pfnOwner = WinSubclassWindow(hwndOwner, Recorder);
+    ASSERT_NE(g_pfnOwner, nullptr);
+    WinSetWindowPos(hwndOwner, HWND_TOP, 100, 100, 600, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    Idle();
+    Log().clear();
+}
+
+void ControlTest::TearDown() {
+    if (hwndOwner) WinDestroyWindow(hwndOwner);
+    hwndOwner = NULLHANDLE;
+    Idle();
+    QMSG q;
+    while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    Log().clear();
+}
+
+HWND ControlTest::Create(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy, ULONG id,
+                         PVOID pCtlData) {
+    // At the bottom of the z-order, as the dialog manager places items, so
+    // that siblings keep their creation order (radio groups rely on it).
+    HWND hwnd = WinCreateWindow(hwndOwner, pszClass, pszText, flStyle | WS_VISIBLE, x, y, cx, cy, hwndOwner,
+                                HWND_BOTTOM, id, pCtlData, nullptr);
+    EXPECT_NE(hwnd, NULLHANDLE);
+    Idle();
+    return hwnd;
+}
+
+POINTL ControlTest::ToScreen(HWND hwnd, LONG x, LONG y) const {
+    POINTL ptl{x, y};
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &ptl, 1);
+    return ptl;
+}
+
+std::string ControlTest::Mouse(const char* action, HWND hwnd, LONG x, LONG y) const {
+    POINTL p = ToScreen(hwnd, x, y);
+    return std::string("mouse ") + action + " 1 " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+}
+
+std::string ControlTest::Move(HWND hwnd, LONG x, LONG y) const {
+    POINTL p = ToScreen(hwnd, x, y);
+    return "move " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+}
+
+void ControlTest::Run(const std::string& steps) {
+    std::string error;
+    int rc = pm::test::RunScript(g_hab, steps, &error);
+    ASSERT_EQ(rc, 0) << error << "\nsteps:\n" << steps;
+}
+
+uint32_t ControlTest::Pixel(HWND hwnd, LONG x, LONG y) const {
+    POINTL p = ToScreen(hwnd, x, y);
+    const pm::Surface& s = pm::test::Screen();
+    if (!s.Contains(p.x, p.y)) return 0xff000000;
+    return s.Get(p.x, p.y);
+}
+
+int ControlTest::CountColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const {
+    const pm::Surface& s = pm::test::Screen();
+    POINTL o = ToScreen(hwnd, 0, 0);
+    int n = 0;
+    for (LONG y = rcl.yBottom; y < rcl.yTop; y++)
+        for (LONG x = rcl.xLeft; x < rcl.xRight; x++)
+            n += s.Contains(o.x + x, o.y + y) && s.Get(o.x + x, o.y + y) == rgb;
+    return n;
+}
+
+int ControlTest::RowsWithColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const {
+    const pm::Surface& s = pm::test::Screen();
+    POINTL o = ToScreen(hwnd, 0, 0);
+    int n = 0;
+    for (LONG y = rcl.yBottom; y < rcl.yTop; y++) {
+        bool f = false;
+        for (LONG x = rcl.xLeft; x < rcl.xRight && !f; x++)
+            f = s.Contains(o.x + x, o.y + y) && s.Get(o.x + x, o.y + y) == rgb;
+        n += f;
+    }
+    return n;
+}
+
+std::string ControlTest::Text(HWND hwnd) {
+    char buf[512] = {0};
+    WinQueryWindowText(hwnd, sizeof buf, buf);
+    return buf;
+}
+
+std::vector<std::string> ControlTest::Drawn(HWND hwnd) {
+    std::istringstream in(pm::test::Dump());
+    std::string key = "hwnd=" + std::to_string(hwnd) + " ", line;
+    std::vector<std::string> out;
+    size_t indent = std::string::npos;
+    while (std::getline(in, line)) {
+        size_t ind = line.find_first_not_of(' ');
+        if (ind == std::string::npos) continue;
+        if (indent == std::string::npos) {
+            if (line.compare(ind, key.size(), key) == 0) indent = ind;
+            continue;
+        }
+        if (ind <= indent) break;
+        const std::string tag = "drawn \"";
+        if (ind == indent + 2 && line.compare(ind, tag.size(), tag) == 0 && line.back() == '"')
+            out.push_back(line.substr(ind + tag.size(), line.size() - ind - tag.size() - 1));
+    }
+    return out;
+}
+
+void ControlTest::Idle() { pm::test::RunUntilIdle(g_hab); }
+
+}  // namespace ctltest

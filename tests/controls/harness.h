@@ -1,0 +1,74 @@
+// Shared fixture of the control tests: one PM session for the test
+// program, a plain top-level owner window that the controls are children
+// of, a recorder subclassing that owner for the notifications the controls
+// send it, and helpers to point at a control's pixels on the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pm/pm.h"
+
+namespace ctltest {
+
+extern HAB g_hab;
+
+// One notification the owner received: the message and both parameters
+// (low 32 bits).
+struct Rec {
+    ULONG msg;
+    ULONG mp1;
+    ULONG mp2;
+};
+std::vector<Rec>& Log();
+
+// An expected entry; the record is first reduced to the messages that the
+// table mentions.
+struct Expect {
+    ULONG msg;
+    ULONG mp1;
+    ULONG mp2;
+};
+void CheckSequence(const std::vector<Expect>& want, const char* file, int line);
+#define EXPECT_SEQUENCE(...) ::ctltest::CheckSequence(__VA_ARGS__, __FILE__, __LINE__)
+
+// The recorded messages of one kind, in order.
+std::vector<Rec> Recorded(ULONG msg);
+
+// Packs two 16-bit halves as MPFROM2SHORT does, for expectation tables.
+constexpr ULONG Pack(USHORT lo, USHORT hi) { return ULONG(lo) | (ULONG(hi) << 16); }
+
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A child control of the owner window (owner = that window), visible.
+    HWND Create(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy, ULONG id,
+                PVOID pCtlData = nullptr);
+    // Screen position of a point given in a window's coordinates.
+    POINTL ToScreen(HWND hwnd, LONG x, LONG y) const;
+    // "mouse ACTION 1 X Y" for a point of a window.
+    std::string Mouse(const char* action, HWND hwnd, LONG x, LONG y) const;
+    std::string Move(HWND hwnd, LONG x, LONG y) const;
+    // Runs script steps in process; fails the test on a non-zero status.
+    void Run(const std::string& steps);
+    // The screen pixel under a point of a window (painting done first).
+    uint32_t Pixel(HWND hwnd, LONG x, LONG y) const;
+    // How many pixels of a window's rectangle have the colour, and how many
+    // of its rows hold at least one such pixel.
+    int CountColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const;
+    int RowsWithColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const;
+    static uint32_t SysRgb(LONG clr) { return uint32_t(WinQuerySysColor(HWND_DESKTOP, clr, 0)); }
+    // The text of a window.
+    static std::string Text(HWND hwnd);
+    // The `drawn "…"` lines the dump lists for a window, in order.
+    static std::vector<std::string> Drawn(HWND hwnd);
+    static void Idle();
+
+    HWND hwndOwner = NULLHANDLE;
+};
+
+}  // namespace ctltest

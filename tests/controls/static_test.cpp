@@ -1,0 +1,194 @@
+// Statics: text with alignment, word breaks and mnemonics, repainting on a
+// text or colour change, frames and rectangles, icons and bitmaps from
+// "#n" texts, group boxes, and that a static takes neither the focus nor
+// the mouse.
+#include "gpi.h"
+#include "harness.h"
+
+namespace ctltest {
+namespace {
+
+class StaticTest : public ControlTest {
+protected:
+    HWND Static(ULONG style, PCSZ text, LONG cx = 160, LONG cy = 40, LONG x = 20, LONG y = 20) {
+        HWND h = Create(WC_STATIC, text, style, x, y, cx, cy, 4000);
+        Log().clear();
+        return h;
+    }
+    // Columns (x) of the window that hold text-coloured pixels: first and last.
+    std::pair<LONG, LONG> InkColumns(HWND h, LONG cx, LONG cy, uint32_t rgb) {
+        LONG first = -1, last = -1;
+        for (LONG x = 0; x < cx; x++)
+            if (CountColor(h, {x, 0, x + 1, cy}, rgb) > 0) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return {first, last};
+    }
+    std::pair<LONG, LONG> InkRows(HWND h, LONG cx, LONG cy, uint32_t rgb) {
+        LONG first = -1, last = -1;
+        for (LONG y = 0; y < cy; y++)
+            if (CountColor(h, {0, y, cx, y + 1}, rgb) > 0) {
+                if (first < 0) first = y;
+                last = y;
+            }
+        return {first, last};
+    }
+};
+
+TEST_F(StaticTest, TextIsAlignedAsItsFlagsSay) {
+    struct Case {
+        const char* name;
+        ULONG fl;
+        int where;  // horizontal: -1 left, 0 centre, 1 right
+        int vwhere; // vertical: 1 top, 0 centre, -1 bottom
+    } cases[] = {
+        {"left top", DT_LEFT | DT_TOP, -1, 1},
+        {"centre", DT_CENTER | DT_VCENTER, 0, 0},
+        {"right bottom", DT_RIGHT | DT_BOTTOM, 1, -1},
+    };
+    uint32_t ink = SysRgb(SYSCLR_WINDOWSTATICTEXT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Static(SS_TEXT | c.fl, "Wexa", 160, 40);
+        auto [x0, x1] = InkColumns(h, 160, 40, ink);
+        auto [y0, y1] = InkRows(h, 160, 40, ink);
+        ASSERT_GE(x0, 0) << "the text is drawn";
+        LONG left = x0, right = 159 - x1, bottom = y0, top = 39 - y1;
+        if (c.where < 0) {
+            EXPECT_LT(left, right);
+        } else if (c.where > 0) {
+            EXPECT_GT(left, right);
+        } else {
+            EXPECT_LE(std::abs(left - right), 2);
+        }
+        if (c.vwhere > 0) {
+            EXPECT_LT(top, bottom);
+        } else if (c.vwhere < 0) {
+            EXPECT_GT(top, bottom);
+        } else {
+            EXPECT_LE(std::abs(top - bottom), 6);
+        }
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(StaticTest, WordBreakWrapsAtBlanksWithinTheWidth) {
+    const char* text = "Bitte das Ziellaufwerk und das Zielverzeichnis angeben. Nur ein Verzeichnis !";
+    HWND h = Static(SS_TEXT | DT_WORDBREAK, text, 160, 100);
+    std::vector<std::string> lines = Drawn(h);
+    ASSERT_GT(lines.size(), 1u);
+    std::string joined;
+    HPS hps = WinGetPS(h);
+    pm::gpi::SelectWindowFont(hps, h);
+    for (const std::string& l : lines) {
+        EXPECT_LE(pm::gpi::TextWidth(hps, l.data(), int(l.size())), 160) << l;
+        EXPECT_NE(l.front(), ' ');
+        EXPECT_NE(l.back(), ' ');
+        joined += (joined.empty() ? "" : " ") + l;
+    }
+    WinReleasePS(hps);
+    EXPECT_EQ(joined, text) << "nothing lost, nothing added";
+    HWND one = Static(SS_TEXT, text, 160, 100, 200);
+    EXPECT_EQ(Drawn(one).size(), 1u) << "without the flag: one line";
+}
+
+TEST_F(StaticTest, MnemonicsAreUnderlinedNotDrawn) {
+    struct Case {
+        ULONG fl;
+        const char* text;
+        const char* drawn;
+    } cases[] = {
+        {DT_MNEMONIC, "~Ziel:", "Ziel:"},
+        {DT_MNEMONIC, "A~~B", "A~B"},
+        {0, "~Ziel:", "~Ziel:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND h = Static(SS_TEXT | c.fl, c.text);
+        EXPECT_EQ(Drawn(h), (std::vector<std::string>{c.drawn}));
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(StaticTest, ANewTextOrColourRepaints) {
+    HWND h = Static(SS_TEXT | DT_CENTER | DT_VCENTER, "Wexa");
+    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Wexa"}));
+    WinSetWindowText(h, "Farben");
+    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Farben"}));
+    EXPECT_EQ(Text(h), "Farben");
+    // The sample of the colours dialog: index colours as presentation parameters.
+    LONG fore = CLR_RED, back = CLR_DARKBLUE;
+    WinSetPresParam(h, PP_FOREGROUNDCOLORINDEX, sizeof fore, &fore);
+    WinSetPresParam(h, PP_BACKGROUNDCOLORINDEX, sizeof back, &back);
+    EXPECT_EQ(Pixel(h, 1, 1), 0x000080u) << "the background is the new one";
+    EXPECT_GT(CountColor(h, {0, 0, 160, 40}, 0xFF0000), 0) << "the text is red";
+    ULONG rgb = 0x800080;
+    WinSetPresParam(h, PP_FOREGROUNDCOLOR, sizeof rgb, &rgb);
+    EXPECT_GT(CountColor(h, {0, 0, 160, 40}, 0x800080), 0);
+}
+
+TEST_F(StaticTest, FramesAndRectangles) {
+    struct Case {
+        const char* name;
+        ULONG style;
+        uint32_t edge;    // colour of the outermost pixel
+        uint32_t inside;  // colour in the middle
+    } cases[] = {
+        // A frame draws only its outline; the owner's white shows through.
+        {"foreground frame", SS_FGNDFRAME, 0x000000, 0xFFFFFF},
+        {"foreground rectangle", SS_FGNDRECT, 0x000000, 0x000000},
+        {"background rectangle", SS_BKGNDRECT, 0xCCCCCC, 0xCCCCCC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Static(c.style, "", 60, 30);
+        EXPECT_EQ(Pixel(h, 0, 15), c.edge);
+        EXPECT_EQ(Pixel(h, 59, 15), c.edge);
+        EXPECT_EQ(Pixel(h, 30, 0), c.edge);
+        EXPECT_EQ(Pixel(h, 30, 29), c.edge);
+        EXPECT_EQ(Pixel(h, 30, 15), c.inside);
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(StaticTest, IconsAndBitmapsComeFromTheirResourceNumber) {
+    HWND icon = Static(SS_ICON, "#112", 40, 40);
+    EXPECT_EQ(Pixel(icon, 20, 20), 0xFF0000u) << "the red test icon";
+    EXPECT_NE(LONGFROMMR(WinSendMsg(icon, SM_QUERYHANDLE, 0, 0)), 0u);
+    HWND bitmap = Static(SS_BITMAP, "#300", 40, 40, 100);
+    EXPECT_EQ(Pixel(bitmap, 20, 20), 0x0000FFu) << "the blue test bitmap";
+    HWND none = Static(SS_ICON, "#999", 40, 40, 200);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(none, SM_QUERYHANDLE, 0, 0)), 0u) << "no such icon: nothing shown";
+    // A new text names another picture.
+    WinSetWindowText(bitmap, "#112");
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(bitmap, SM_QUERYHANDLE, 0, 0)), 0u) << "a bitmap static loads bitmaps only";
+    EXPECT_NE(Pixel(bitmap, 20, 20), 0x0000FFu);
+}
+
+TEST_F(StaticTest, AGroupBoxDrawsItsTitleOnTheFrame) {
+    HWND h = Static(SS_GROUPBOX, "~Optionen", 150, 80);
+    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Optionen"}));
+    EXPECT_EQ(Pixel(h, 0, 20), SysRgb(SYSCLR_BUTTONDARK)) << "the frame's left side";
+    EXPECT_EQ(Pixel(h, 75, 40), 0xFFFFFFu) << "the inside is left to what lies below";
+}
+
+TEST_F(StaticTest, NeitherTabStopNorMouseTarget) {
+    HWND h = Static(SS_TEXT | WS_TABSTOP, "Ziel:");
+    EXPECT_EQ(WinQueryWindowULong(h, QWL_STYLE) & WS_TABSTOP, 0u);
+    EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(h, WM_HITTEST, MPFROM2SHORT(5, 5), 0))), HT_TRANSPARENT);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(h, WM_QUERYDLGCODE, 0, 0)), ULONG(DLGC_STATIC));
+    // A click on the static reaches the window below it, the owner.
+    Run(Mouse("click", h, 10, 10));
+    EXPECT_EQ(Recorded(WM_BUTTON1DOWN).size(), 1u);
+}
+
+TEST_F(StaticTest, ADisabledTextIsGrey) {
+    HWND h = Static(SS_TEXT, "MMMM");
+    WinEnableWindow(h, FALSE);
+    EXPECT_EQ(CountColor(h, {0, 0, 160, 40}, SysRgb(SYSCLR_WINDOWSTATICTEXT)), 0);
+    EXPECT_GT(CountColor(h, {0, 0, 160, 40}, SysRgb(SYSCLR_MENUDISABLEDTEXT)), 0);
+}
+
+}  // namespace
+}  // namespace ctltest
