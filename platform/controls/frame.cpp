@@ -677,6 +677,19 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             UpdateLayout(hwnd);
             UpdateHitAreas(hwnd);
             return MRFROMLONG(0);
+        case WM_SHOW:
+            // Shown at last: lay out again, since what the layout depends on
+            // (a subclass's own records, menus loaded while it was hidden)
+            // may have been set up after the last layout.
+            if (SHORT1FROMMP(mp1)) {
+                UpdateLayout(hwnd);
+                UpdateHitAreas(hwnd);
+                // The first frame to appear becomes the active window (and
+                // so takes the focus) when no other window is active.
+                if (WinQueryWindow(hwnd, QW_PARENT) == HWND_DESKTOP && !WinQueryActiveWindow(HWND_DESKTOP))
+                    WinSetActiveWindow(HWND_DESKTOP, hwnd);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_UPDATEFRAME: {
             Frame* f = Get(hwnd);
             if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = WindowText(hwnd);

@@ -629,7 +629,13 @@ void EndMode(const Item* pChosen, HWND hwndChosenIn, bool fMouse) {
     // The focus goes back before a pop-up disappears, so it never falls
     // to whatever window would inherit it from the hidden menu.
     HWND hwndNow = WinQueryFocus(HWND_DESKTOP);
-    if (hwndFocus && hwndFocus != hwndRoot && WinIsWindow(0, hwndFocus) && (hwndNow == hwndRoot || hwndNow == NULLHANDLE))
+    if (!hwndFocus || hwndFocus == hwndRoot || !WinIsWindow(0, hwndFocus)) {
+        // Nobody had the focus before: it goes to the frame the menu
+        // belongs to (which hands it on), or the pop-up's owner.
+        hwndFocus = fPopup ? hwndNotify : WinQueryWindow(hwndRoot, QW_PARENT);
+        if (hwndFocus == HWND_DESKTOP || hwndFocus == HWND_OBJECT) hwndFocus = NULLHANDLE;
+    }
+    if (hwndFocus && WinIsWindow(0, hwndFocus) && (hwndNow == hwndRoot || hwndNow == NULLHANDLE))
         WinSetFocus(HWND_DESKTOP, hwndFocus);
     if (fPopup) HideMenuWindow(hwndRoot);
     g_mode = Mode{};

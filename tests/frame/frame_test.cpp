@@ -84,6 +84,19 @@ TEST_F(FrameTest, LayoutStacksTitleToolbarMenuBarAndClient) {
     EXPECT_EQ(client.cx, f.cx - 2 * b);
 }
 
+TEST(FrameShow, ShowingLaysOutWithMenusLoadedWhileHidden) {
+    // The subclass learns the toolbar's handle only after its WinLoadMenu
+    // returned; showing the frame lays it out with the toolbar known.
+    TestFrame tf = CreateShownOnly(FCF_TITLEBAR | FCF_SIZEBORDER);
+    ASSERT_NE(tf.hwndFrame, NULLHANDLE);
+    SWP tb = Pos(tf.hwndToolbar), menu = Pos(tf.hwndMenu), client = Pos(tf.hwndClient);
+    EXPECT_EQ(Top(menu), tb.y);
+    EXPECT_EQ(Top(client), menu.y);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), tf.hwndFrame) << "the first frame shown becomes active";
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient);
+    DestroyTestFrame(tf);
+}
+
 TEST_F(FrameTest, ControlCountAndRecords) {
     // Title bar, system menu, buttons, toolbar, client; the subclass adds one.
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(tf.hwndFrame, WM_QUERYFRAMECTLCOUNT, MPVOID, MPVOID)), 6);

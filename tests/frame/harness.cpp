@@ -156,8 +156,29 @@ void CheckSequence(const std::vector<Expect>& want, const char* file, int line) 
                                    << " after the expected ones";
 }
 
+namespace {
+TestFrame g_tf;
+}
+
+TestFrame CreateShownOnly(ULONG fcf) {
+    TestFrame& tf = g_tf;
+    tf = TestFrame{};
+    g_current = &tf;
+    g_fMenuHidden = false;
+    ULONG fl = fcf | FCF_SHELLPOSITION;
+    tf.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Probe", 0, 0, 20, &tf.hwndClient);
+    if (!tf.hwndFrame) return tf;
+    g_pfnFrame = WinSubclassWindow(tf.hwndFrame, FrameSubclass);
+    tf.hwndMenu = WinLoadMenu(tf.hwndFrame, 0, 1000);
+    tf.hwndToolbar = WinLoadMenu(tf.hwndFrame, 0, 2000);
+    WinShowWindow(tf.hwndFrame, TRUE);
+    pm::test::RunUntilIdle(g_hab);
+    Log().clear();
+    return tf;
+}
+
 TestFrame CreateTestFrame(ULONG fcf, bool fMenus, LONG x, LONG y, LONG cx, LONG cy) {
-    static TestFrame tf;
+    TestFrame& tf = g_tf;
     tf = TestFrame{};
     g_current = &tf;
     g_fMenuHidden = false;

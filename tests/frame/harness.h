@@ -50,6 +50,9 @@ struct TestFrame {
 // menus loaded when fMenus. The subclass hides both menus while
 // g_fMenuHidden is set.
 TestFrame CreateTestFrame(ULONG fcf, bool fMenus, LONG x = 100, LONG y = 100, LONG cx = 500, LONG cy = 350);
+// The same as an application without a stored position does it: the
+// frame keeps the shell's position and is only shown.
+TestFrame CreateShownOnly(ULONG fcf);
 void DestroyTestFrame(TestFrame& tf);
 extern bool g_fMenuHidden;
 // The frame's position when the client heard WM_MINMAXFRAME, and the new
