@@ -737,6 +737,13 @@ MRESULT MouseDown(HWND hwnd, MPARAM mp1, int button) {
         int i = ItemAt(hwnd, pt);
         Menu* m = Get(hwnd);
         if (!m || i < 0 || !Selectable(m->items[size_t(i)])) return MRFROMLONG(TRUE);
+        // A press on a frame's menu activates the frame first (which may
+        // move the focus), so menu mode gives the focus back to the right
+        // window afterwards.
+        HWND hwndTop = hwnd;
+        while (hwndTop && WinQueryWindow(hwndTop, QW_PARENT) != HWND_DESKTOP) hwndTop = WinQueryWindow(hwndTop, QW_PARENT);
+        if (hwndTop && hwndTop != WinQueryActiveWindow(HWND_DESKTOP)) WinSetActiveWindow(HWND_DESKTOP, hwndTop);
+        if (!Get(hwnd)) return MRFROMLONG(TRUE);
         StartMode(hwnd, false, false);
         g_mode.fButtonDown = true;
         Hover(hwnd, i, true);

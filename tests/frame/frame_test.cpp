@@ -280,6 +280,29 @@ TEST_F(FrameTest, ButtonsAndTitleBarByMouse) {
     EXPECT_EQ(sized.cy, 300);
 }
 
+TEST_F(FrameTest, MinimisedIconRestoresOnDoubleClick) {
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
+    ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE));
+    SWP icon = Pos(tf.hwndFrame);
+    RunSteps("mouse dblclick 1 " + std::to_string(icon.x + icon.cx / 2) + " " + std::to_string(icon.y + icon.cy / 2) + "\n");
+    SWP now = Pos(tf.hwndFrame);
+    EXPECT_FALSE(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & WS_MINIMIZED);
+    EXPECT_EQ(now.x, 120);
+    EXPECT_EQ(now.cx, 400);
+}
+
+TEST_F(FrameTest, PressOnTheMenuBarActivatesTheFrame) {
+    ULONG fl = FCF_TITLEBAR;
+    HWND hwndOther = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Andere", 0, 0, 1, nullptr);
+    WinSetWindowPos(hwndOther, HWND_TOP, 700, 500, 200, 150, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndOther);
+    RunSteps("click-item 2002\n");
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), tf.hwndFrame);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient) << "back from the toolbar once its command is chosen";
+    EXPECT_SEQUENCE({{'f', WM_COMMAND, 2002, CMDSRC_MENU}});
+    WinDestroyWindow(hwndOther);
+}
+
 TEST_F(FrameTest, SystemMenuClosesTheFrame) {
     Log().clear();
     RunSteps("click-item " + std::to_string(SC_SYSMENU) + "\nclick-item " + std::to_string(SC_CLOSE) + "\n");
