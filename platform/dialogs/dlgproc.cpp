@@ -354,9 +354,13 @@ PMAPI MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return (MRESULT)0;
         }
         case WM_CHAR:
-            // A key the dialog does not use ends here: passing it on to the
-            // owner would type it into the window the dialog belongs to.
-            return dlg::OnChar(hwndDlg, mp1, mp2);
+            if (dlg::OnChar(hwndDlg, mp1, mp2)) return (MRESULT)TRUE;
+            // The frame's own keys (Alt+Space for a system menu) still work;
+            // the frame passes nothing on, so a key the dialog does not use
+            // never reaches the owner, where it would be typed into the
+            // window the dialog belongs to.
+            if (info && info->pfnFrame) return info->pfnFrame(hwndDlg, msg, mp1, mp2);
+            return (MRESULT)FALSE;
         case WM_PAINT:
             return dlg::OnPaint(hwndDlg, info, mp1, mp2);
         default:

@@ -28,6 +28,7 @@ struct Seen {
 };
 Seen g_seen;
 bool g_closeAtInit = false;
+ULONG g_focusAtInit = 0;  // an item the procedure gives the focus to, answering TRUE
 
 void Centre(HWND hwnd) {
     RECTL r;
@@ -47,6 +48,10 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Centre(hwnd);
             WinQueryWindowPos(hwnd, &g_seen.swpAfterInit);
             if (g_closeAtInit) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+            if (g_focusAtInit) {
+                WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, g_focusAtInit));
+                return (MRESULT)TRUE;
+            }
             return (MRESULT)FALSE;
         case WM_COMMAND:
             switch (SHORT1FROMMP(mp1)) {
@@ -77,6 +82,7 @@ protected:
         OwnerFrame();
         g_seen = Seen{};
         g_closeAtInit = false;
+        g_focusAtInit = 0;
     }
     void TearDown() override {
         for (HWND h : opened_)
@@ -183,6 +189,19 @@ TEST_F(Dialogs, FocusGoesToTheFirstTabStopAndTheDumpShowsIt) {
     EXPECT_NE(line.find("focus=1"), std::string::npos) << dump;
     EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Testdialog\"", "focus=0"})) << dump;
     EXPECT_TRUE(DumpHas(dump, {"class=WC_BUTTON", "text=\"~Weiter\"", "focus=0"})) << dump;
+}
+
+TEST_F(Dialogs, FocusSetByTheProcedureAtInitStays) {
+    g_focusAtInit = 106;
+    HWND hwnd = Load(kDlgMain);
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_EQ(FocusId(), 106);
+    // Modal as well, where the dialog is shown after WM_INITDLG.
+    long focusDuring = -1;
+    ModalRun run = RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
+                            "wait 100\nkey Escape\n", [&] { focusDuring = FocusId(); });
+    EXPECT_EQ(run.result, ULONG(DID_CANCEL)) << run.error;
+    EXPECT_EQ(focusDuring, 106);
 }
 
 TEST_F(Dialogs, FirstTabStopSkipsDisabledItems) {

@@ -161,6 +161,43 @@ TEST_F(MessageBoxes, IconsAreDrawnOnlyWhenAsked) {
     }
 }
 
+TEST_F(MessageBoxes, OnlyAMoveableBoxCanBeDraggedByItsTitleBar) {
+    // Where the title bar lies: measured in a first run of the same box.
+    SWP bar{};
+    RunModal([] { return Box("Text", "Titel", MB_OK); }, "wait 100\nkey Enter\n", [&] {
+        HWND h = WinQueryActiveWindow(HWND_DESKTOP);
+        HWND t = WinWindowFromID(h, FID_TITLEBAR);
+        WinQueryWindowPos(t, &bar);
+        POINTL p{bar.x, bar.y};
+        WinMapWindowPoints(h, HWND_DESKTOP, &p, 1);
+        bar.x = p.x;
+        bar.y = p.y;
+    });
+    ASSERT_GT(bar.cx, 0);
+    int x = bar.x + bar.cx / 2, y = bar.y + bar.cy / 2;
+    std::string drag = "mouse down 1 " + std::to_string(x) + " " + std::to_string(y) + "\nmove " +
+                       std::to_string(x + 60) + " " + std::to_string(y - 40) + "\nmouse up 1 " +
+                       std::to_string(x + 60) + " " + std::to_string(y - 40) + "\nwait 100\nkey Enter\n";
+    struct Case {
+        ULONG fl;
+        int dx, dy;
+    } cases[] = {{MB_OK, 0, 0}, {MB_OK | MB_MOVEABLE, 60, -40}};
+    for (const Case& c : cases) {
+        SWP before{}, after{};
+        Steps("wait 600\n");  // the press must not count as the second click of a double click
+        ModalRun run = RunModal(
+            [&] { return Box("Text", "Titel", c.fl); }, drag, [&] {
+                WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &after);
+            });
+        EXPECT_EQ(run.result, ULONG(MBID_OK)) << run.error;
+        LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+        before.x = (cxScreen - after.cx) / 2;
+        before.y = (cyScreen - after.cy) / 2;
+        EXPECT_EQ(after.x - before.x, c.dx) << std::hex << c.fl;
+        EXPECT_EQ(after.y - before.y, c.dy) << std::hex << c.fl;
+    }
+}
+
 TEST_F(MessageBoxes, OwnerDesktopDisablesNothing) {
     bool fEnabled = false;
     ModalRun run = RunModal([] { return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Fehler", "Fehlermeldung", 0, MB_OK); },
