@@ -70,6 +70,7 @@ struct BlitOpts {
 // right and top exclusive) of bm into the target rectangle (window
 // coordinates, exclusive), scaling by nearest neighbour.
 void Blit(PresSpace& ps, const Bitmap& bm, RECTL src, RECTL dst, const BlitOpts& o) {
+    dst = ClampRect(dst);
     src.xLeft = std::clamp<LONG>(src.xLeft, 0, bm.cx);
     src.xRight = std::clamp<LONG>(src.xRight, 0, bm.cx);
     src.yBottom = std::clamp<LONG>(src.yBottom, 0, bm.cy);
@@ -79,18 +80,20 @@ void Blit(PresSpace& ps, const Bitmap& bm, RECTL src, RECTL dst, const BlitOpts&
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     Surface& s = *ps.surf;
     for (const RECTL& c : ps.clip) {
-        const long l = std::max<long>(dst.xLeft + ps.origin.x, c.xLeft), r = std::min<long>(dst.xRight + ps.origin.x, c.xRight);
-        const long b = std::max<long>(dst.yBottom + ps.origin.y, c.yBottom), t = std::min<long>(dst.yTop + ps.origin.y, c.yTop);
+        const long l = std::max<long>(long(dst.xLeft) + ps.origin.x, c.xLeft);
+        const long r = std::min<long>(long(dst.xRight) + ps.origin.x, c.xRight);
+        const long b = std::max<long>(long(dst.yBottom) + ps.origin.y, c.yBottom);
+        const long t = std::min<long>(long(dst.yTop) + ps.origin.y, c.yTop);
         if (l >= r || b >= t) continue;
         NoteDamageSurface(ps, RECTL{LONG(l), LONG(b), LONG(r), LONG(t)});
         for (long sy = b; sy < t; ++sy) {
-            const long dy = sy - (dst.yBottom + ps.origin.y);
+            const long dy = sy - (long(dst.yBottom) + ps.origin.y);
             const long by = src.yBottom + dy * sh / dh;       // bitmap row from the bottom
             const uint32_t* srow = &bm.argb[size_t(bm.cy - 1 - by) * size_t(bm.cx)];
             uint32_t* drow = s.At(0, int(sy));
             for (long sx = l; sx < r; ++sx) {
                 if (o.halftone && ((sx + sy) & 1)) continue;
-                const long dx = sx - (dst.xLeft + ps.origin.x);
+                const long dx = sx - (long(dst.xLeft) + ps.origin.x);
                 const uint32_t p = srow[src.xLeft + dx * sw / dw];
                 if ((p >> 24) < 0x80) continue;  // transparent
                 drow[sx] = o.invert ? (~p & 0xFFFFFF) : (p & 0xFFFFFF);
@@ -102,7 +105,7 @@ void Blit(PresSpace& ps, const Bitmap& bm, RECTL src, RECTL dst, const BlitOpts&
 }  // namespace
 
 HBITMAP CreateBitmapFromImage(int cx, int cy, const std::vector<uint32_t>& argb) {
-    if (cx <= 0 || cy <= 0 || argb.size() != size_t(cx) * size_t(cy)) return NULLHANDLE;
+    if (cx <= 0 || cy <= 0 || cx > 16384 || cy > 16384 || argb.size() != size_t(cx) * size_t(cy)) return NULLHANDLE;
     auto bm = std::make_unique<Bitmap>();
     bm->cx = cx;
     bm->cy = cy;
@@ -114,7 +117,10 @@ bool DrawImage(HPS hps, HBITMAP hbm, int x, int y, int cx, int cy) {
     PresSpace* ps = Lookup(hps);
     Bitmap* bm = Find(hbm);
     if (!ps || !bm || cx < 0 || cy < 0) return false;
-    Blit(*ps, *bm, RECTL{0, 0, bm->cx, bm->cy}, RECTL{x, y, x + cx, y + cy}, BlitOpts{});
+    x = ClampCoord(x);
+    y = ClampCoord(y);
+    Blit(*ps, *bm, RECTL{0, 0, bm->cx, bm->cy}, RECTL{x, y, ClampCoord(int64_t(x) + cx), ClampCoord(int64_t(y) + cy)},
+         BlitOpts{});
     return true;
 }
 
@@ -135,7 +141,8 @@ using namespace pm::gpi;
 extern "C" {
 
 HBITMAP GpiLoadBitmap(HPS /*hps*/, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight) {
-    if (!pm::res::LoadImage || lWidth < 0 || lHeight < 0) return NULLHANDLE;
+    // Sizes beyond any screen are refused rather than allocated.
+    if (!pm::res::LoadImage || lWidth < 0 || lHeight < 0 || lWidth > 16384 || lHeight > 16384) return NULLHANDLE;
     pm::res::Image img;
     if (!pm::res::LoadImage(hmod, pm::res::kBitmap, idBitmap, &img) || img.cx <= 0 || img.cy <= 0 ||
         img.argb.size() != size_t(img.cx) * size_t(img.cy))
@@ -181,13 +188,14 @@ BOOL WinDrawBitmap(HPS hpsDst, HBITMAP hbm, const RECTL* pwrcSrc, const POINTL* 
     PresSpace* ps = Lookup(hpsDst);
     Bitmap* bm = Find(hbm);
     if (!ps || !bm || !pptlDst) return FALSE;
-    RECTL src = pwrcSrc ? *pwrcSrc : RECTL{0, 0, bm->cx, bm->cy};
+    RECTL src = pwrcSrc ? ClampRect(*pwrcSrc) : RECTL{0, 0, bm->cx, bm->cy};
     RECTL dst;
     if (fl & DBM_STRETCH) {
         // With DBM_STRETCH the destination is a rectangle.
-        dst = *reinterpret_cast<const RECTL*>(pptlDst);
+        dst = ClampRect(*reinterpret_cast<const RECTL*>(pptlDst));
     } else {
-        dst = RECTL{pptlDst->x, pptlDst->y, pptlDst->x + (src.xRight - src.xLeft), pptlDst->y + (src.yTop - src.yBottom)};
+        const POINTL at = ClampPoint(*pptlDst);
+        dst = RECTL{at.x, at.y, at.x + (src.xRight - src.xLeft), at.y + (src.yTop - src.yBottom)};
     }
     BlitOpts o;
     o.invert = fl & DBM_INVERT;
@@ -203,14 +211,15 @@ LONG GpiWCBitBlt(HPS hpsTarget, HBITMAP hbmSource, LONG lCount, const POINTL* ap
     if (!ps || !bm || !aptlPoints || (lCount != 3 && lCount != 4)) return GPI_ERROR;
     // Target corners are both inside the target; the source rectangle's
     // right and top edges are exclusive.
-    const POINTL t0 = aptlPoints[0], t1 = aptlPoints[1];
+    const POINTL t0 = ClampPoint(aptlPoints[0]), t1 = ClampPoint(aptlPoints[1]);
     RECTL dst{std::min(t0.x, t1.x), std::min(t0.y, t1.y), std::max(t0.x, t1.x) + 1, std::max(t0.y, t1.y) + 1};
     RECTL src;
+    const POINTL s0 = ClampPoint(aptlPoints[2]);
     if (lCount == 4) {
-        src = RECTL{aptlPoints[2].x, aptlPoints[2].y, aptlPoints[3].x, aptlPoints[3].y};
+        const POINTL s1 = ClampPoint(aptlPoints[3]);
+        src = RECTL{s0.x, s0.y, s1.x, s1.y};
     } else {
-        src = RECTL{aptlPoints[2].x, aptlPoints[2].y, aptlPoints[2].x + (dst.xRight - dst.xLeft),
-                    aptlPoints[2].y + (dst.yTop - dst.yBottom)};
+        src = RECTL{s0.x, s0.y, s0.x + (dst.xRight - dst.xLeft), s0.y + (dst.yTop - dst.yBottom)};
     }
     BlitOpts o;
     o.invert = lRop == 0x0033;  // ROP_NOTSRCCOPY
@@ -229,6 +238,8 @@ BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
     BlitOpts o;
     o.halftone = fs & DP_HALFTONED;
     o.invert = fs & DP_INVERTED;
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     Blit(*ps, b, RECTL{0, 0, b.cx, b.cy}, RECTL{x, y, x + cx, y + cy}, o);
     return TRUE;
 }

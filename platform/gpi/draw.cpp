@@ -34,7 +34,58 @@ void LinePel(PresSpace& ps, int x, int y, uint32_t rgb, Mix mix, const char* pat
 }
 
 // Bresenham from a to b, both ends included unless skipFirst.
+// Cuts the line a-b to the box (Liang-Barsky); false when it misses it.
+// *skipped is the number of pels of the line before the new start.
+bool CutLine(POINTL* a, POINTL* b, const RECTL& box, long* skipped) {
+    const double x0 = a->x, y0 = a->y, dx = double(b->x) - a->x, dy = double(b->y) - a->y;
+    double t0 = 0, t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.xLeft, box.xRight - 1 - x0, y0 - box.yBottom, box.yTop - 1 - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const long steps = std::max(std::labs(long(b->x) - a->x), std::labs(long(b->y) - a->y));
+    *skipped = std::lround(t0 * double(steps));
+    const POINTL na{LONG(std::lround(x0 + t0 * dx)), LONG(std::lround(y0 + t0 * dy))};
+    const POINTL nb{LONG(std::lround(x0 + t1 * dx)), LONG(std::lround(y0 + t1 * dy))};
+    *a = na;
+    *b = nb;
+    return true;
+}
+
+bool Inside(const POINTL& p, const RECTL& r) {
+    return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
+}
+
 void DrawLine(PresSpace& ps, POINTL a, POINTL b, bool skipFirst) {
+    a = ClampPoint(a);
+    b = ClampPoint(b);
+    RECTL vis;
+    if (!VisibleBox(ps, &vis)) return;
+    // A line reaching far outside the visible area is cut to it first, so
+    // that a huge line costs no more than one across the window. Lines that
+    // stay near it are drawn exactly as given.
+    const RECTL near{vis.xLeft - 2, vis.yBottom - 2, vis.xRight + 2, vis.yTop + 2};
+    if (!Inside(a, near) || !Inside(b, near)) {
+        long skipped = 0;
+        POINTL ca = a, cb = b;
+        if (!CutLine(&ca, &cb, near, &skipped)) return;
+        if (skipped > 0) {
+            ps.linePhase += unsigned(skipped % 1000000);
+            skipFirst = false;
+        }
+        a = ca;
+        b = cb;
+    }
     uint32_t rgb = ResolveColor(ps, ps.color);
     Mix mix = MixOf(ps.mix);
     const char* pat = PatternOf(ps.lineType);
@@ -95,7 +146,9 @@ void RoundBox(PresSpace& ps, LONG lControl, LONG x0, LONG y0, LONG x1, LONG y1, 
         const double t = (ry - d) / ry;  // 1 at the edge, 0 where the curve ends
         return LONG(std::lround(rx - rx * std::sqrt(std::max(0.0, 1.0 - t * t))));
     };
-    for (LONG y = y0; y <= y1; ++y) {
+    RECTL vis;
+    if (!VisibleBox(ps, &vis)) return;
+    for (LONG y = std::max(y0, vis.yBottom); y <= std::min(y1, vis.yTop - 1); ++y) {
         const LONG in = inset(y);
         const bool edgeRow = y == y0 || y == y1;
         if ((lControl & DRO_FILL) && !((lControl & DRO_OUTLINE) && edgeRow)) {
@@ -117,9 +170,12 @@ void RoundBox(PresSpace& ps, LONG lControl, LONG x0, LONG y0, LONG x1, LONG y1, 
 
 }  // namespace
 
-void DrawEdgesPx(PresSpace& ps, const RECTL& r, long cx, long cy, uint32_t cTop, uint32_t cLeft, uint32_t cBottom,
+void DrawEdgesPx(PresSpace& ps, const RECTL& rIn, long cx, long cy, uint32_t cTop, uint32_t cLeft, uint32_t cBottom,
                  uint32_t cRight, Mix mix) {
+    const RECTL r = ClampRect(rIn);
     if (r.xLeft >= r.xRight || r.yBottom >= r.yTop || cx < 0 || cy < 0) return;
+    RECTL vis;
+    if (!VisibleBox(ps, &vis)) return;
     const long w = long(r.xRight) - r.xLeft, h = long(r.yTop) - r.yBottom;
     const long bx = std::min<long>(cx, w), by = std::min<long>(cy, h);
     auto colourOf = [&](Edge e) {
@@ -130,27 +186,32 @@ void DrawEdgesPx(PresSpace& ps, const RECTL& r, long cx, long cy, uint32_t cTop,
             default: return cRight;
         }
     };
-    for (long row = 0; row < h; ++row) {
-        const long y = r.yBottom + row;
+    // The middle rows have only the side edges: one block each.
+    if (h > 2 * by) {
+        const long l = std::min(bx, w), rr = std::min(bx, w - l);
+        const LONG y0 = LONG(r.yBottom + by), y1 = LONG(r.yTop - by);
+        if (l > 0) FillRectPx(ps, RECTL{r.xLeft, y0, LONG(r.xLeft + l), y1}, cLeft, mix);
+        if (rr > 0) FillRectPx(ps, RECTL{LONG(r.xRight - rr), y0, r.xRight, y1}, cRight, mix);
+    }
+    // The rows of the top and bottom bands, as far as they are visible:
+    // runs of equal colour.
+    const long colFrom = std::max<long>(0, long(vis.xLeft) - r.xLeft);
+    const long colTo = std::min<long>(w, long(vis.xRight) - r.xLeft);
+    if (colFrom >= colTo) return;
+    for (long row = std::max<long>(0, long(vis.yBottom) - r.yBottom); row < std::min<long>(h, long(vis.yTop) - r.yBottom);
+         ++row) {
         const long dyB = row, dyT = h - 1 - row;
-        const bool band = dyT < by || dyB < by;
-        if (!band) {
-            // The middle rows have only the side edges: one block each.
-            const long yEnd = r.yTop - by;
-            const long l = std::min(bx, w), rr = std::min(bx, w - l);
-            if (l > 0) FillRectPx(ps, RECTL{r.xLeft, LONG(y), LONG(r.xLeft + l), LONG(yEnd)}, cLeft, mix);
-            if (rr > 0) FillRectPx(ps, RECTL{LONG(r.xRight - rr), LONG(y), r.xRight, LONG(yEnd)}, cRight, mix);
-            row = h - by - 1;
+        if (dyT >= by && dyB >= by) {
+            row = h - by - 1;  // skip the middle rows
             continue;
         }
-        // A row of the top or bottom band: runs of equal colour.
-        long runStart = 0;
-        uint32_t runColour = colourOf(EdgeOf(0, w - 1, dyT, dyB, bx, by));
-        for (long col = 1; col <= w; ++col) {
-            uint32_t c = col < w ? colourOf(EdgeOf(col, w - 1 - col, dyT, dyB, bx, by)) : ~0u;
+        const LONG y = LONG(r.yBottom + row);
+        long runStart = colFrom;
+        uint32_t runColour = colourOf(EdgeOf(colFrom, w - 1 - colFrom, dyT, dyB, bx, by));
+        for (long col = colFrom + 1; col <= colTo; ++col) {
+            uint32_t c = col < colTo ? colourOf(EdgeOf(col, w - 1 - col, dyT, dyB, bx, by)) : ~0u;
             if (c != runColour) {
-                FillRectPx(ps, RECTL{LONG(r.xLeft + runStart), LONG(y), LONG(r.xLeft + col), LONG(y + 1)}, runColour,
-                           mix);
+                FillRectPx(ps, RECTL{LONG(r.xLeft + runStart), y, LONG(r.xLeft + col), y + 1}, runColour, mix);
                 runStart = col;
                 runColour = c;
             }
@@ -190,7 +251,7 @@ BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, L
     PresSpace* ps = Lookup(hps);
     if (!ps || !prcl || cx < 0 || cy < 0) return FALSE;
     if (!IsValidColor(*ps, clrFore) || !IsValidColor(*ps, clrBack)) return FALSE;
-    const RECTL r = *prcl;
+    const RECTL r = ClampRect(*prcl);
     if (r.xLeft >= r.xRight || r.yBottom >= r.yTop) return TRUE;
     const uint32_t fore = ResolveColor(*ps, clrFore, false);
     const uint32_t back = ResolveColor(*ps, clrBack, true);
@@ -242,8 +303,9 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG lHRound, LONG lVRou
     if (!ps || !pptl) return GPI_ERROR;
     if (lControl != DRO_FILL && lControl != DRO_OUTLINE && lControl != DRO_OUTLINEFILL) return GPI_ERROR;
     // Both corner points belong to the box.
-    const LONG x0 = std::min(ps->pos.x, pptl->x), x1 = std::max(ps->pos.x, pptl->x);
-    const LONG y0 = std::min(ps->pos.y, pptl->y), y1 = std::max(ps->pos.y, pptl->y);
+    const POINTL p0 = ClampPoint(ps->pos), p1 = ClampPoint(*pptl);
+    const LONG x0 = std::min(p0.x, p1.x), x1 = std::max(p0.x, p1.x);
+    const LONG y0 = std::min(p0.y, p1.y), y1 = std::max(p0.y, p1.y);
     const uint32_t rgb = ResolveColor(*ps, ps->color);
     const Mix mix = MixOf(ps->mix);
     if (lHRound > 1 && lVRound > 1 && x1 > x0 && y1 > y0) {

@@ -62,6 +62,21 @@ uint32_t ResolveColor(const PresSpace& ps, LONG lColor, bool background = false)
 bool IsValidColor(const PresSpace& ps, LONG lColor);
 
 // ---- Pixel primitives (window coordinates, right/top exclusive) -----
+// Coordinates are held within ±kCoordLimit before any arithmetic, so that
+// nothing a caller passes can overflow; no surface comes near that size.
+constexpr LONG kCoordLimit = 1 << 24;
+inline LONG ClampCoord(int64_t v) {
+    return LONG(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
+inline RECTL ClampRect(const RECTL& r) {
+    return RECTL{ClampCoord(r.xLeft), ClampCoord(r.yBottom), ClampCoord(r.xRight), ClampCoord(r.yTop)};
+}
+inline POINTL ClampPoint(const POINTL& p) { return POINTL{ClampCoord(p.x), ClampCoord(p.y)}; }
+// A window rectangle in surface coordinates (clamped first).
+RECTL ToSurface(const PresSpace& ps, const RECTL& rclWindow);
+// Bounding box of the visible area in window coordinates; false if nothing
+// is visible.
+bool VisibleBox(const PresSpace& ps, RECTL* prclWindow);
 enum class Mix { Overpaint, Xor, Or, Invert, LeaveAlone };
 Mix MixOf(LONG fm);
 // Fills the rectangle through the clip list.

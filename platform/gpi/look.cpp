@@ -27,12 +27,14 @@ void Edge(PresSpace& ps, const RECTL& r, int cx, int cy, uint32_t topLeft, uint3
 void Frame1(PresSpace& ps, const RECTL& r, uint32_t rgb) { Edge(ps, r, 1, 1, rgb, rgb); }
 
 // A filled triangle: rows (or columns) of decreasing length from the base.
-void Triangle(PresSpace& ps, const RECTL& rcl, Arrow dir, uint32_t rgb) {
+void Triangle(PresSpace& ps, const RECTL& rclIn, Arrow dir, uint32_t rgb) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     const int w = rcl.xRight - rcl.xLeft, h = rcl.yTop - rcl.yBottom;
     if (w <= 0 || h <= 0) return;
     const bool vertical = dir == Arrow::Up || dir == Arrow::Down;
     // The base spans about half of the smaller side, an odd number of pels.
-    int base = std::max(1, (std::min(w, h) / 2) | 1);
+    int base = std::max(1, (std::min({w, h, 512}) / 2) | 1);
     int depth = (base + 1) / 2;
     const int cxm = rcl.xLeft + w / 2, cym = rcl.yBottom + h / 2;
     for (int i = 0; i < depth; ++i) {
@@ -71,45 +73,59 @@ RECTL Inside(const RECTL& r, int cx, int cy) {
     return in;
 }
 
-void RaisedEdge(HPS hps, const RECTL& rcl, int cx, int cy) {
+void RaisedEdge(HPS hps, const RECTL& rclIn, int cx, int cy) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Edge(*ps, rcl, cx, cy, LightColor(), DarkColor());
 }
 
-void SunkenEdge(HPS hps, const RECTL& rcl, int cx, int cy) {
+void SunkenEdge(HPS hps, const RECTL& rclIn, int cx, int cy) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Edge(*ps, rcl, cx, cy, DarkColor(), LightColor());
 }
 
-void SunkenWell(HPS hps, const RECTL& rcl) {
+void SunkenWell(HPS hps, const RECTL& rclIn) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     Edge(*ps, rcl, 1, 1, DarkColor(), LightColor());
     Edge(*ps, Inside(rcl, 1, 1), 1, 1, 0x000000, FaceColor());
 }
 
-void Outline(HPS hps, const RECTL& rcl, uint32_t rgb) {
+void Outline(HPS hps, const RECTL& rclIn, uint32_t rgb) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Frame1(*ps, rcl, rgb & 0xFFFFFF);
 }
 
-void FocusRect(HPS hps, const RECTL& rcl) {
+void FocusRect(HPS hps, const RECTL& rclIn) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
-    if (!ps || rcl.xLeft >= rcl.xRight || rcl.yBottom >= rcl.yTop) return;
+    const RECTL r = pm::gpi::ClampRect(rcl);
+    RECTL vis;
+    if (!ps || r.xLeft >= r.xRight || r.yBottom >= r.yTop || !pm::gpi::VisibleBox(*ps, &vis)) return;
     // Every other pel of the outline, counted from the lower left corner
     // around the rectangle, inverted.
-    const int x0 = rcl.xLeft, y0 = rcl.yBottom, x1 = rcl.xRight - 1, y1 = rcl.yTop - 1;
+    const int x0 = r.xLeft, y0 = r.yBottom, x1 = r.xRight - 1, y1 = r.yTop - 1;
     auto pel = [&](int x, int y) {
         if (((x - x0) + (y - y0)) % 2 == 0) pm::gpi::SetPx(*ps, x, y, 0, pm::gpi::Mix::Invert);
     };
-    for (int x = x0; x <= x1; ++x) {
+    for (int x = std::max<int>(x0, vis.xLeft); x <= std::min<int>(x1, vis.xRight - 1); ++x) {
         pel(x, y0);
         if (y1 != y0) pel(x, y1);
     }
-    for (int y = y0 + 1; y < y1; ++y) {
+    for (int y = std::max<int>(y0 + 1, vis.yBottom); y < std::min<int>(y1, vis.yTop); ++y) {
         pel(x0, y);
         if (x1 != x0) pel(x1, y);
     }
 }
 
-void PushButton(HPS hps, const RECTL& rcl, const char* pszText, unsigned fl, uint32_t rgbText, uint32_t rgbFace) {
+void PushButton(HPS hps, const RECTL& rclIn, const char* pszText, unsigned fl, uint32_t rgbText, uint32_t rgbFace) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     RECTL r = rcl;
@@ -143,7 +159,9 @@ void PushButton(HPS hps, const RECTL& rcl, const char* pszText, unsigned fl, uin
     if (fl & kFocus) FocusRect(hps, Inside(r, 3, 3));
 }
 
-void CheckBox(HPS hps, const RECTL& rclBox, unsigned fl) {
+void CheckBox(HPS hps, const RECTL& rclBoxIn, unsigned fl) {
+    const RECTL rclBox = pm::gpi::ClampRect(rclBoxIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     const RECTL box{rclBox.xLeft, rclBox.yBottom, rclBox.xLeft + kCheckBoxSize, rclBox.yBottom + kCheckBoxSize};
@@ -156,7 +174,9 @@ void CheckBox(HPS hps, const RECTL& rclBox, unsigned fl) {
     }
 }
 
-void RadioButton(HPS hps, const RECTL& rclBox, unsigned fl) {
+void RadioButton(HPS hps, const RECTL& rclBoxIn, unsigned fl) {
+    const RECTL rclBox = pm::gpi::ClampRect(rclBoxIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     // A circle of diameter kCheckBoxSize: white inside, dark upper left
@@ -177,7 +197,9 @@ void RadioButton(HPS hps, const RECTL& rclBox, unsigned fl) {
     }
 }
 
-void TitleBar(HPS hps, const RECTL& rcl, const char* pszText, unsigned fl) {
+void TitleBar(HPS hps, const RECTL& rclIn, const char* pszText, unsigned fl) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     const bool active = fl & kActive;
@@ -191,7 +213,9 @@ void TitleBar(HPS hps, const RECTL& rcl, const char* pszText, unsigned fl) {
     }
 }
 
-void SysMenuButton(HPS hps, const RECTL& rcl, unsigned fl) {
+void SysMenuButton(HPS hps, const RECTL& rclIn, unsigned fl) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     Face(*ps, rcl, fl & kPressed, FaceColor());
@@ -203,7 +227,9 @@ void SysMenuButton(HPS hps, const RECTL& rcl, unsigned fl) {
     Fill(*ps, RECTL{x + 1, y + bh, x + bw + 1, y + bh + 1}, DarkColor());
 }
 
-void FrameCtlButton(HPS hps, const RECTL& rcl, FrameButton kind, unsigned fl) {
+void FrameCtlButton(HPS hps, const RECTL& rclIn, FrameButton kind, unsigned fl) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     const bool pressed = fl & kPressed;
@@ -212,7 +238,7 @@ void FrameCtlButton(HPS hps, const RECTL& rcl, FrameButton kind, unsigned fl) {
     const int w = rcl.xRight - rcl.xLeft, h = rcl.yTop - rcl.yBottom;
     const int cxm = rcl.xLeft + w / 2 + off, cym = rcl.yBottom + h / 2 - off;
     const uint32_t ink = (fl & kDisabled) ? DarkColor() : 0x000000;
-    const int s = std::max(2, std::min(w, h) / 2);  // size of the mark
+    const int s = std::max(2, std::min({w, h, 512}) / 2);  // size of the mark
     switch (kind) {
         case FrameButton::Minimize:
         case FrameButton::Hide: {
@@ -248,7 +274,9 @@ void FrameCtlButton(HPS hps, const RECTL& rcl, FrameButton kind, unsigned fl) {
     }
 }
 
-void SizingBorder(HPS hps, const RECTL& rclFrame, int cx, int cy, unsigned fl) {
+void SizingBorder(HPS hps, const RECTL& rclFrameIn, int cx, int cy, unsigned fl) {
+    const RECTL rclFrame = pm::gpi::ClampRect(rclFrameIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps || cx <= 0 || cy <= 0) return;
     const uint32_t face = Sys((fl & kActive) ? SYSCLR_ACTIVEBORDER : SYSCLR_INACTIVEBORDER);
@@ -258,7 +286,9 @@ void SizingBorder(HPS hps, const RECTL& rclFrame, int cx, int cy, unsigned fl) {
     if (cx > 2 && cy > 2) Edge(*ps, Inside(rclFrame, cx - 1, cy - 1), 1, 1, DarkColor(), LightColor());
 }
 
-void DialogBorder(HPS hps, const RECTL& rclFrame, int cx, int cy, unsigned fl) {
+void DialogBorder(HPS hps, const RECTL& rclFrameIn, int cx, int cy, unsigned fl) {
+    const RECTL rclFrame = pm::gpi::ClampRect(rclFrameIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps || cx <= 0 || cy <= 0) return;
     const uint32_t face = Sys((fl & kActive) ? SYSCLR_ACTIVEBORDER : SYSCLR_INACTIVEBORDER);
@@ -268,15 +298,21 @@ void DialogBorder(HPS hps, const RECTL& rclFrame, int cx, int cy, unsigned fl) {
     if (cx > 2 && cy > 2) Edge(*ps, Inside(rclFrame, cx - 1, cy - 1), 1, 1, DarkColor(), LightColor());
 }
 
-void ThinBorder(HPS hps, const RECTL& rclFrame) {
+void ThinBorder(HPS hps, const RECTL& rclFrameIn) {
+    const RECTL rclFrame = pm::gpi::ClampRect(rclFrameIn);
+
     if (PresSpace* ps = Lookup(hps)) Frame1(*ps, rclFrame, Sys(SYSCLR_WINDOWFRAME));
 }
 
-void ArrowGlyph(HPS hps, const RECTL& rcl, Arrow dir, uint32_t rgb) {
+void ArrowGlyph(HPS hps, const RECTL& rclIn, Arrow dir, uint32_t rgb) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Triangle(*ps, rcl, dir, rgb & 0xFFFFFF);
 }
 
-void ScrollArrow(HPS hps, const RECTL& rcl, Arrow dir, unsigned fl) {
+void ScrollArrow(HPS hps, const RECTL& rclIn, Arrow dir, unsigned fl) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     const bool pressed = fl & kPressed;
@@ -291,21 +327,27 @@ void ScrollArrow(HPS hps, const RECTL& rcl, Arrow dir, unsigned fl) {
     Triangle(*ps, g, dir, (fl & kDisabled) ? DarkColor() : 0x000000);
 }
 
-void ScrollThumb(HPS hps, const RECTL& rcl, unsigned /*fl*/) {
+void ScrollThumb(HPS hps, const RECTL& rclIn, unsigned /*fl*/) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Face(*ps, rcl, false, FaceColor());
 }
 
-void ScrollTrack(HPS hps, const RECTL& rcl, unsigned fl) {
+void ScrollTrack(HPS hps, const RECTL& rclIn, unsigned fl) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Fill(*ps, rcl, (fl & kHilite) ? DarkColor() : Sys(SYSCLR_SCROLLBAR));
 }
 
-void MenuCheckMark(HPS hps, const RECTL& rcl, uint32_t rgb) {
+void MenuCheckMark(HPS hps, const RECTL& rclIn, uint32_t rgb) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     // A tick two pels thick: a short stroke down to the right, then a long
     // one up to the right.
     const int w = rcl.xRight - rcl.xLeft, h = rcl.yTop - rcl.yBottom;
-    const int s = std::max(3, std::min(w, h) - 2);
+    const int s = std::max(3, std::min({w, h, 256}) - 2);
     const int x0 = rcl.xLeft + (w - s) / 2, y0 = rcl.yBottom + (h - s) / 2;
     const int shortLen = s / 3;
     rgb &= 0xFFFFFF;
@@ -315,11 +357,15 @@ void MenuCheckMark(HPS hps, const RECTL& rcl, uint32_t rgb) {
         Fill(*ps, RECTL{x0 + shortLen + i, y0 + i + 1, x0 + shortLen + i + 1, y0 + i + 3}, rgb);
 }
 
-void SubmenuArrow(HPS hps, const RECTL& rcl, uint32_t rgb) {
+void SubmenuArrow(HPS hps, const RECTL& rclIn, uint32_t rgb) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     if (PresSpace* ps = Lookup(hps)) Triangle(*ps, rcl, Arrow::Right, rgb & 0xFFFFFF);
 }
 
-void Separator(HPS hps, const RECTL& rcl, bool fVertical) {
+void Separator(HPS hps, const RECTL& rclIn, bool fVertical) {
+    const RECTL rcl = pm::gpi::ClampRect(rclIn);
+
     PresSpace* ps = Lookup(hps);
     if (!ps) return;
     if (fVertical) {

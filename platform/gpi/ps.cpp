@@ -63,7 +63,7 @@ HPS CreatePS(HWND hwnd, Surface* surf, POINTL origin, const std::vector<RECTL>& 
     auto ps = std::make_unique<PresSpace>();
     ps->hwnd = hwnd;
     ps->surf = surf;
-    ps->origin = origin;
+    ps->origin = ClampPoint(origin);
     const RECTL bounds{0, 0, surf->cx, surf->cy};
     for (const RECTL& r : clip) {
         RECTL c = Intersect(r, bounds);
@@ -103,6 +103,24 @@ void ResetDamageOfPS(HPS hps) {
     if (PresSpace* ps = Lookup(hps)) ps->damage = RECTL{0, 0, 0, 0};
 }
 
+RECTL ToSurface(const PresSpace& ps, const RECTL& w) {
+    const RECTL c = ClampRect(w);
+    return RECTL{c.xLeft + ps.origin.x, c.yBottom + ps.origin.y, c.xRight + ps.origin.x, c.yTop + ps.origin.y};
+}
+
+bool VisibleBox(const PresSpace& ps, RECTL* out) {
+    if (ps.clip.empty()) return false;
+    RECTL b = ps.clip.front();
+    for (const RECTL& c : ps.clip) {
+        b.xLeft = std::min(b.xLeft, c.xLeft);
+        b.yBottom = std::min(b.yBottom, c.yBottom);
+        b.xRight = std::max(b.xRight, c.xRight);
+        b.yTop = std::max(b.yTop, c.yTop);
+    }
+    *out = RECTL{b.xLeft - ps.origin.x, b.yBottom - ps.origin.y, b.xRight - ps.origin.x, b.yTop - ps.origin.y};
+    return true;
+}
+
 Mix MixOf(LONG fm) {
     switch (fm) {
         case FM_XOR: return Mix::Xor;
@@ -114,8 +132,7 @@ Mix MixOf(LONG fm) {
 }
 
 void NoteDamage(PresSpace& ps, const RECTL& w) {
-    NoteDamageSurface(ps, RECTL{w.xLeft + ps.origin.x, w.yBottom + ps.origin.y, w.xRight + ps.origin.x,
-                                w.yTop + ps.origin.y});
+    NoteDamageSurface(ps, ToSurface(ps, w));
 }
 
 void NoteDamageSurface(PresSpace& ps, const RECTL& s) {
@@ -132,7 +149,7 @@ void NoteDamageSurface(PresSpace& ps, const RECTL& s) {
 
 void FillRectPx(PresSpace& ps, RECTL rcl, uint32_t rgb, Mix mix) {
     if (Empty(rcl) || mix == Mix::LeaveAlone) return;
-    RECTL s{rcl.xLeft + ps.origin.x, rcl.yBottom + ps.origin.y, rcl.xRight + ps.origin.x, rcl.yTop + ps.origin.y};
+    RECTL s = ToSurface(ps, rcl);
     Surface& surf = *ps.surf;
     for (const RECTL& c : ps.clip) {
         RECTL r = Intersect(s, c);
@@ -151,7 +168,7 @@ void FillRectPx(PresSpace& ps, RECTL rcl, uint32_t rgb, Mix mix) {
 }
 
 bool Visible(const PresSpace& ps, int x, int y) {
-    int sx = x + ps.origin.x, sy = y + ps.origin.y;
+    const int64_t sx = int64_t(x) + ps.origin.x, sy = int64_t(y) + ps.origin.y;
     for (const RECTL& c : ps.clip)
         if (sx >= c.xLeft && sx < c.xRight && sy >= c.yBottom && sy < c.yTop) return true;
     return false;
@@ -159,7 +176,7 @@ bool Visible(const PresSpace& ps, int x, int y) {
 
 void SetPx(PresSpace& ps, int x, int y, uint32_t rgb, Mix mix) {
     if (mix == Mix::LeaveAlone || !Visible(ps, x, y)) return;
-    uint32_t* p = ps.surf->At(x + ps.origin.x, y + ps.origin.y);
+    uint32_t* p = ps.surf->At(int(int64_t(x) + ps.origin.x), int(int64_t(y) + ps.origin.y));
     *p = Apply(*p, rgb, mix);
     NoteDamage(ps, RECTL{x, y, x + 1, y + 1});
 }
@@ -254,8 +271,7 @@ BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptl) {
 LONG GpiIntersectClipRectangle(HPS hps, const RECTL* prcl) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !prcl) return RGN_ERROR;
-    RECTL s{prcl->xLeft + ps->origin.x, prcl->yBottom + ps->origin.y, prcl->xRight + ps->origin.x,
-            prcl->yTop + ps->origin.y};
+    RECTL s = ToSurface(*ps, *prcl);
     std::vector<RECTL> out;
     for (const RECTL& c : ps->clip) {
         RECTL r{std::max(c.xLeft, s.xLeft), std::max(c.yBottom, s.yBottom), std::min(c.xRight, s.xRight),
@@ -269,8 +285,7 @@ LONG GpiIntersectClipRectangle(HPS hps, const RECTL* prcl) {
 LONG GpiExcludeClipRectangle(HPS hps, const RECTL* prcl) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !prcl) return RGN_ERROR;
-    RECTL s{prcl->xLeft + ps->origin.x, prcl->yBottom + ps->origin.y, prcl->xRight + ps->origin.x,
-            prcl->yTop + ps->origin.y};
+    RECTL s = ToSurface(*ps, *prcl);
     if (s.xLeft >= s.xRight || s.yBottom >= s.yTop) return Complexity(*ps);
     std::vector<RECTL> out;
     for (const RECTL& c : ps->clip) {

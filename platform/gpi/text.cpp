@@ -40,17 +40,17 @@ void BlitGlyph(PresSpace& ps, const Glyph& g, int x, int y, const TextStyle& st)
     if (g.width == 0 || g.rows == 0) return;
     // Surface coordinates of the glyph box: columns [x0, x0+w), rows
     // [yTop - rows + 1, yTop] counted upwards.
-    const int x0 = x + g.left + ps.origin.x;
-    const int yTop = y + g.top - 1 + ps.origin.y;
-    const RECTL box{x0, yTop - g.rows + 1, x0 + g.width, yTop + 1};
+    const int64_t x0 = int64_t(x) + g.left + ps.origin.x;
+    const int64_t yTop = int64_t(y) + g.top - 1 + ps.origin.y;
+    const int64_t bx0 = x0, bx1 = x0 + g.width, by0 = yTop - g.rows + 1, by1 = yTop + 1;
     Surface& s = *ps.surf;
     for (const RECTL& c : ps.clip) {
-        const int l = std::max(box.xLeft, c.xLeft), r = std::min(box.xRight, c.xRight);
-        const int b = std::max(box.yBottom, c.yBottom), t = std::min(box.yTop, c.yTop);
+        const int l = int(std::max<int64_t>(bx0, c.xLeft)), r = int(std::min<int64_t>(bx1, c.xRight));
+        const int b = int(std::max<int64_t>(by0, c.yBottom)), t = int(std::min<int64_t>(by1, c.yTop));
         if (l >= r || b >= t) continue;
         NoteDamageSurface(ps, RECTL{l, b, r, t});
         for (int sy = b; sy < t; ++sy) {
-            const int row = yTop - sy;
+            const int64_t row = yTop - sy;
             const uint8_t* bits = &g.bits[size_t(row) * size_t(g.width)];
             uint32_t* dst = s.At(0, sy);
             for (int sx = l; sx < r; ++sx) {
@@ -68,9 +68,13 @@ void HLine(PresSpace& ps, int x0, int x1, int y, int thick, const TextStyle& st)
         FillRectPx(ps, RECTL{x0, y - thick + 1, x1, y + 1}, st.fg, st.mix);
         return;
     }
+    RECTL vis;
+    if (!VisibleBox(ps, &vis)) return;
+    x0 = std::max<int>(x0, vis.xLeft);
+    x1 = std::min<int>(x1, vis.xRight);
     for (int yy = y - thick + 1; yy <= y; ++yy)
         for (int x = x0; x < x1; ++x)
-            if (!((x + ps.origin.x + yy + ps.origin.y) & 1)) SetPx(ps, x, yy, st.fg, st.mix);
+            if (!((int64_t(x) + ps.origin.x + yy + ps.origin.y) & 1)) SetPx(ps, x, yy, st.fg, st.mix);
 }
 
 struct Line {
@@ -91,28 +95,37 @@ std::u32string FromCp850(const char* pch, int cch) {
 
 int RunWidth(const LogFont& lf, const char32_t* pch, int cch) {
     if (!lf.inst) return 0;
-    int w = 0;
+    int64_t w = 0;
     for (int i = 0; i < cch; ++i) w += GlyphFor(lf.inst, pch[i]).advance;
-    return w;
+    return ClampCoord(w);
 }
 
 int DrawRun(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch, int cch, const TextStyle& st,
             const std::vector<bool>* underline) {
     if (!lf.inst || cch <= 0) return 0;
+    x = ClampCoord(x);
+    y = ClampCoord(y);
     const TextMetrics m = InstanceMetrics(lf.inst);
     const int width = RunWidth(lf, pch, cch);
-    if (st.fillBg) FillRectPx(ps, RECTL{x, y - m.descent, x + width, y + m.ascent}, st.bg);
-    int pen = x;
+    RECTL vis;
+    if (!VisibleBox(ps, &vis)) return width;
+    if (st.fillBg) FillRectPx(ps, RECTL{x, y - m.descent, ClampCoord(int64_t(x) + width), y + m.ascent}, st.bg);
+    // Glyphs wholly left or right of the visible area are only counted.
+    int64_t pen = x;
     const int ulY = y - InstanceUnderlinePos(lf.inst);
-    for (int i = 0; i < cch; ++i) {
+    for (int i = 0; i < cch && pen < vis.xRight + m.maxWidth; ++i) {
         const Glyph& g = GlyphFor(lf.inst, pch[i]);
-        BlitGlyph(ps, g, pen, y, st);
-        if (underline && size_t(i) < underline->size() && (*underline)[size_t(i)]) HLine(ps, pen, pen + g.advance, ulY, 1, st);
+        if (pen + g.advance + m.maxWidth >= vis.xLeft) {
+            BlitGlyph(ps, g, int(pen), y, st);
+            if (underline && size_t(i) < underline->size() && (*underline)[size_t(i)])
+                HLine(ps, int(pen), int(pen + g.advance), ulY, 1, st);
+        }
         pen += g.advance;
     }
-    if (st.underscore || lf.underscore) HLine(ps, x, pen, ulY, 1, st);
-    if (st.strikeout || lf.strikeout) HLine(ps, x, pen, y + std::max(1, m.ascent / 3), 1, st);
-    return pen - x;
+    const int end = ClampCoord(int64_t(x) + width);
+    if (st.underscore || lf.underscore) HLine(ps, x, end, ulY, 1, st);
+    if (st.strikeout || lf.strikeout) HLine(ps, x, end, y + std::max(1, m.ascent / 3), 1, st);
+    return width;
 }
 
 int TextWidth(HPS hps, const char* pch, int cch) {
@@ -165,10 +178,21 @@ Shown ShownText(const char* pch, int cch, bool mnemonic) {
 Line BreakLine(const LogFont& lf, const char* pch, int cch, bool wordbreak, bool mnemonic, int cxMax) {
     int lineEnd = 0;
     while (lineEnd < cch && pch[lineEnd] != '\r' && pch[lineEnd] != '\n') ++lineEnd;
-    auto width = [&](int n) {
-        Shown s = ShownText(pch, n, mnemonic);
-        return RunWidth(lf, s.text.data(), int(s.text.size()));
-    };
+    // Widths of every prefix of the line, in one pass (a "~" before a
+    // mnemonic character takes no room).
+    std::vector<int64_t> prefix(size_t(lineEnd) + 1, 0);
+    bool mark = false;
+    for (int i = 0; i < lineEnd; ++i) {
+        int64_t adv = 0;
+        if (mnemonic && pch[i] == '~' && !mark) {
+            mark = true;
+        } else {
+            mark = false;
+            if (lf.inst) adv = GlyphFor(lf.inst, pm::cp850::GlyphOf(uint8_t(pch[i]))).advance;
+        }
+        prefix[size_t(i) + 1] = prefix[size_t(i)] + adv;
+    }
+    auto width = [&](int n) { return prefix[size_t(n)]; };
     Line ln;
     ln.drawEnd = lineEnd;
     if (wordbreak && width(lineEnd) > cxMax) {
@@ -214,7 +238,7 @@ LONG DrawTextRgb(HPS hps, LONG cchText, const char* lpchText, RECTL* prcl, uint3
     if (!ps || !prcl || (!lpchText && cchText != 0)) return 0;
     if (cchText < 0) cchText = lpchText ? LONG(std::strlen(lpchText)) : 0;
     const LogFont& lf = CurrentFont(*ps);
-    const RECTL r = *prcl;
+    const RECTL r = ClampRect(*prcl);
     const bool mnemonic = flCmd & DT_MNEMONIC;
     Line ln = BreakLine(lf, lpchText, cchText, flCmd & DT_WORDBREAK, mnemonic, r.xRight - r.xLeft);
     Shown shown = ShownText(lpchText, ln.drawEnd, mnemonic);
@@ -278,7 +302,7 @@ LONG WinDrawText(HPS hps, LONG cchText, PCSZ lpchText, PRECTL prcl, LONG clrFore
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlStart, LONG lCount, PCSZ pchString) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !pptlStart || lCount < 0 || (lCount > 0 && !pchString)) return GPI_ERROR;
-    ps->pos = *pptlStart;
+    ps->pos = ClampPoint(*pptlStart);
     std::u32string u = FromCp850(pchString, lCount);
     const LogFont& lf = CurrentFont(*ps);
     TextStyle st;
@@ -287,7 +311,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlStart, LONG lCount, PCSZ pchStri
     st.fillBg = ps->backMix == BM_OVERPAINT;
     st.bg = ResolveColor(*ps, ps->backColor, true);
     int w = DrawRun(*ps, lf, ps->pos.x, ps->pos.y, u.data(), int(u.size()), st);
-    ps->pos.x += w;
+    ps->pos.x = ClampCoord(int64_t(ps->pos.x) + w);
     NoteText(*ps, pchString, lCount);
     return GPI_OK;
 }
