@@ -1,0 +1,813 @@
+// The desktop backend: one undecorated SDL window (X11 driver) per
+// top-level PM window, input translated into the PM layer's events, the
+// pointer, the alarm and the desktop's clipboard. Sections:
+//   state and helpers · init and shutdown · windows · present ·
+//   events and waiting · pointers, alarm, clipboard · the table
+#include "backend/native/native.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#undef None
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "backend/native/hostmap.h"
+
+namespace pm::native {
+
+namespace {
+
+// ---- State and helpers ------------------------------------------------
+
+struct HostWin {
+    SDL_Window* sdl = nullptr;
+    uint32_t id = 0;
+    unsigned flags = 0;
+    ::Window xwin = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // PM screen rectangle as the core knows it
+    HitAreas hit;
+    bool presented = false;   // the window surface holds the core's pixels
+    SDL_Surface* lastWs = nullptr;
+    // After the core moved the window, the window manager's replies to
+    // earlier requests still arrive for a moment; they are checked once
+    // things have settled instead of being reported one by one.
+    uint64_t quietUntil = 0;
+    bool checkPending = false;
+};
+
+constexpr uint64_t kSettleMs = 250;
+
+std::map<uint32_t, std::unique_ptr<HostWin>> g_windows;
+std::deque<Event> g_queue;
+Display* g_dpy = nullptr;
+SDL_Window* g_helper = nullptr;  // hidden window that gives access to SDL's X display
+bool g_started = false;
+bool g_dead = false;        // the display went away
+bool g_quitSent = false;
+bool g_raltIsAltGr = false;  // the layout's right Alt is the third-level shift
+int g_cxScreen = 0, g_cyScreen = 0, g_xOrigin = 0, g_yOrigin = 0;
+std::chrono::steady_clock::time_point g_t0;
+
+std::unordered_map<int, SDL_Cursor*> g_systemCursors;
+struct ColorCursor {
+    uint64_t key;
+    SDL_Cursor* cursor;
+};
+std::deque<ColorCursor> g_colorCursors;  // most recently used first
+constexpr size_t kMaxColorCursors = 16;
+SDL_Cursor* g_currentCursor = nullptr;
+
+uint64_t NowMs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_t0).count());
+}
+
+HostWin* Find(HostWindow w) {
+    if (w == 0 || w > 0xFFFFFFFFu) return nullptr;
+    auto it = g_windows.find(uint32_t(w));
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+// Host position of a PM rectangle's upper-left corner.
+void ToHost(int x, int y, int cy, int* hx, int* hy) {
+    *hx = g_xOrigin + x;
+    *hy = g_yOrigin + FlipRectY(y, cy, g_cyScreen);
+}
+
+const char* ProgramName() { return program_invocation_short_name ? program_invocation_short_name : "pm"; }
+
+// Xlib calls this when the connection breaks inside any call. The program
+// must not be torn down from inside Xlib: the handler notes the loss, the
+// exit handler returns, Xlib's later calls on the dead display return at
+// once, and the next wait hands the core a Quit event so that the program
+// ends through its normal path.
+int OnXIoError(Display*) {
+    ReportDisplayGone();
+    return 0;
+}
+void OnXIoErrorExit(Display*, void*) {}
+
+::Window XWindowOf(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+// Whether the key SDL calls right Alt is AltGr in the current layout: its
+// first keysym is the third-level shift (evdev keycode 108, or 113 on
+// servers with the older keycodes).
+bool RaltIsAltGr() {
+    if (!g_dpy) return false;
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(g_dpy, &minCode, &maxCode);
+    for (int kc : {108, 113}) {
+        if (kc < minCode || kc > maxCode) continue;
+        int per = 0;
+        KeySym* syms = XGetKeyboardMapping(g_dpy, KeyCode(kc), 1, &per);
+        bool level3 = syms && per > 0 && (syms[0] == XK_ISO_Level3_Shift || syms[0] == XK_Mode_switch);
+        if (syms) XFree(syms);
+        if (level3) return true;
+    }
+    return false;
+}
+
+// ---- Init and shutdown ------------------------------------------------
+
+bool Init(int* cxScreen, int* cyScreen) {
+    if (g_started) {
+        *cxScreen = g_cxScreen;
+        *cyScreen = g_cyScreen;
+        return true;
+    }
+    // The PM layer places windows by screen position, which only X11
+    // allows; on a Wayland desktop this goes through XWayland.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window surface is copied to the window with XPutImage / shared
+    // memory; no GPU context is needed for a text editor.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Without a session bus, libdbus would try to start one for SDL's
+    // input-method support (and leaves memory behind on the way); with no
+    // bus there is no input method to reach, so SDL is told there is none.
+    bool noBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    if (noBus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    int initResult = SDL_Init(SDL_INIT_VIDEO);
+    if (noBus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (initResult != 0) {
+        std::fprintf(stderr, "%s: cannot open the X display: %s\n", ProgramName(), SDL_GetError());
+        return false;
+    }
+    g_t0 = std::chrono::steady_clock::now();
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) {
+        std::fprintf(stderr, "%s: the X display reports no screen: %s\n", ProgramName(), SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    g_xOrigin = r.x;
+    g_yOrigin = r.y;
+    g_cxScreen = r.w;
+    g_cyScreen = r.h;
+
+    g_helper = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!g_helper || !SDL_GetWindowWMInfo(g_helper, &info) || info.subsystem != SDL_SYSWM_X11) {
+        std::fprintf(stderr, "%s: the display is not an X display\n", ProgramName());
+        if (g_helper) SDL_DestroyWindow(g_helper);
+        g_helper = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    g_dpy = info.info.x11.display;
+    XSetIOErrorHandler(OnXIoError);
+    XSetIOErrorExitHandler(g_dpy, OnXIoErrorExit, nullptr);
+
+    // File drags are answered here, not by SDL (which gives no answer
+    // while the file moves): SDL's own drop handling stays off and the X
+    // events reach this backend.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
+    XdndInit(DisplayString(g_dpy));
+    g_raltIsAltGr = RaltIsAltGr();
+    SDL_StartTextInput();
+
+    g_started = true;
+    g_dead = false;
+    g_quitSent = false;
+    *cxScreen = g_cxScreen;
+    *cyScreen = g_cyScreen;
+    return true;
+}
+
+void FreeCursors() {
+    if (!g_dead) SDL_SetCursor(SDL_GetDefaultCursor());
+    g_currentCursor = nullptr;
+    for (auto& [id, c] : g_systemCursors) SDL_FreeCursor(c);
+    g_systemCursors.clear();
+    for (auto& c : g_colorCursors) SDL_FreeCursor(c.cursor);
+    g_colorCursors.clear();
+}
+
+void Shutdown() {
+    if (!g_started) return;
+    g_queue.clear();
+    if (g_dead) {
+        // Nothing may talk to a display that is gone; the process ends
+        // right after this and takes the host resources with it.
+        g_windows.clear();
+        g_started = false;
+        g_dpy = nullptr;
+        return;
+    }
+    FreeCursors();
+    XdndShutdown();
+    for (auto& [id, hw] : g_windows) SDL_DestroyWindow(hw->sdl);
+    g_windows.clear();
+    if (g_helper) SDL_DestroyWindow(g_helper);
+    g_helper = nullptr;
+    // SDL talks to the session bus (input methods) through libdbus, which
+    // keeps memory until it is shut down; nothing else of the process uses
+    // it, so it is shut down with SDL and leaves nothing behind.
+    void* dbus = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NOLOAD);
+    SDL_Quit();
+    if (dbus) {
+        if (auto shut = reinterpret_cast<void (*)()>(dlsym(dbus, "dbus_shutdown"))) shut();
+        dlclose(dbus);
+    }
+    g_dpy = nullptr;
+    g_started = false;
+}
+
+// ---- Windows ----------------------------------------------------------
+
+SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* p, void* data) {
+    auto* hw = static_cast<HostWin*>(data);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win, &w, &h);
+    switch (ClassifyHit(hw->hit, w, h, p->x, p->y)) {
+    case Hit::Normal: return SDL_HITTEST_NORMAL;
+    case Hit::Drag: return SDL_HITTEST_DRAGGABLE;
+    case Hit::Left: return SDL_HITTEST_RESIZE_LEFT;
+    case Hit::Right: return SDL_HITTEST_RESIZE_RIGHT;
+    case Hit::Top: return SDL_HITTEST_RESIZE_TOP;
+    case Hit::Bottom: return SDL_HITTEST_RESIZE_BOTTOM;
+    case Hit::TopLeft: return SDL_HITTEST_RESIZE_TOPLEFT;
+    case Hit::TopRight: return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case Hit::BottomLeft: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case Hit::BottomRight: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    }
+    return SDL_HITTEST_NORMAL;
+}
+
+HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow owner) {
+    if (!g_started || g_dead) return 0;
+    if (cx < 1) cx = 1;
+    if (cy < 1) cy = 1;
+    int hx, hy;
+    ToHost(x, y, cy, &hx, &hy);
+    Uint32 sdlFlags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+    if (flags & kSurfacePopup)
+        sdlFlags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR;
+    else
+        sdlFlags |= SDL_WINDOW_RESIZABLE;
+    SDL_Window* win = SDL_CreateWindow("", hx, hy, cx, cy, sdlFlags);
+    if (!win) {
+        std::fprintf(stderr, "%s: cannot create a window: %s\n", ProgramName(), SDL_GetError());
+        return 0;
+    }
+    auto hw = std::make_unique<HostWin>();
+    hw->sdl = win;
+    hw->id = SDL_GetWindowID(win);
+    hw->flags = flags;
+    hw->xwin = XWindowOf(win);
+    hw->x = x;
+    hw->y = y;
+    hw->cx = cx;
+    hw->cy = cy;
+    hw->quietUntil = NowMs() + kSettleMs;
+    if (!(flags & kSurfacePopup)) {
+        SDL_SetWindowMinimumSize(win, 1, 1);
+        SDL_SetWindowHitTest(win, HitTest, hw.get());
+        if (hw->xwin) XdndAttach(hw->xwin);
+    }
+    if ((flags & kSurfaceDialog) && owner) {
+        if (HostWin* o = Find(owner)) SDL_SetWindowModalFor(win, o->sdl);
+    }
+    uint32_t id = hw->id;
+    g_windows[id] = std::move(hw);
+    return id;
+}
+
+void DestroyWindow(HostWindow w) {
+    HostWin* hw = Find(w);
+    if (!hw) return;
+    if (!g_dead) SDL_DestroyWindow(hw->sdl);
+    // Events still queued for the window name a handle that is gone; the
+    // core refuses those, but they are dropped here already.
+    for (auto it = g_queue.begin(); it != g_queue.end();) {
+        if (it->window == w && it->type != EventType::Quit)
+            it = g_queue.erase(it);
+        else
+            ++it;
+    }
+    g_windows.erase(uint32_t(w));
+}
+
+void SetWindowPos(HostWindow w, int x, int y, int cx, int cy) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead) return;
+    if (cx < 1) cx = 1;
+    if (cy < 1) cy = 1;
+    bool sizeChanged = cx != hw->cx || cy != hw->cy;
+    hw->x = x;
+    hw->y = y;
+    hw->cx = cx;
+    hw->cy = cy;
+    hw->quietUntil = NowMs() + kSettleMs;
+    int hx, hy;
+    ToHost(x, y, cy, &hx, &hy);
+    if (sizeChanged) {
+        SDL_SetWindowSize(hw->sdl, cx, cy);
+        hw->presented = false;
+    }
+    SDL_SetWindowPosition(hw->sdl, hx, hy);
+}
+
+void ShowWindow(HostWindow w, bool show) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead) return;
+    if (show) {
+        hw->quietUntil = NowMs() + kSettleMs;
+        SDL_ShowWindow(hw->sdl);
+    } else {
+        SDL_HideWindow(hw->sdl);
+    }
+}
+
+void RaiseWindow(HostWindow w) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead) return;
+    if (hw->flags & kSurfacePopup) {
+        // A menu never takes the focus from its frame.
+        if (hw->xwin) XRaiseWindow(g_dpy, hw->xwin);
+    } else {
+        SDL_RaiseWindow(hw->sdl);
+    }
+}
+
+void SetTitle(HostWindow w, const std::string& utf8) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead) return;
+    SDL_SetWindowTitle(hw->sdl, utf8.c_str());
+}
+
+void SetHitAreas(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) {
+    HostWin* hw = Find(w);
+    if (!hw) return;
+    hw->hit.titleX = titleX;
+    hw->hit.titleY = titleY;
+    hw->hit.titleCx = titleCx;
+    hw->hit.titleCy = titleCy;
+    hw->hit.border = border < 0 ? 0 : border;
+}
+
+// ---- Present ----------------------------------------------------------
+
+void Present(HostWindow w, const Surface& s, int x, int y, int cx, int cy) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead || s.cx <= 0 || s.cy <= 0 || s.px.size() < size_t(s.cx) * size_t(s.cy)) return;
+    SDL_Surface* ws = SDL_GetWindowSurface(hw->sdl);
+    if (!ws) return;
+    // A new window surface (after a resize) holds nothing yet: it gets
+    // all of the core's pixels, not just the damaged part.
+    if (ws != hw->lastWs || !hw->presented) {
+        x = 0;
+        y = 0;
+        cx = s.cx;
+        cy = s.cy;
+    }
+    // Damaged rectangle in the host's orientation, clipped to both.
+    int left = x < 0 ? 0 : x;
+    int right = x + cx;
+    int top = s.cy - (y + cy);
+    int bottom = s.cy - y;
+    if (top < 0) top = 0;
+    int maxW = s.cx < ws->w ? s.cx : ws->w;
+    int maxH = s.cy < ws->h ? s.cy : ws->h;
+    if (right > maxW) right = maxW;
+    if (bottom > maxH) bottom = maxH;
+    if (left >= right || top >= bottom) return;
+
+    if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+    const uint32_t* src = s.px.data() + size_t(top) * size_t(s.cx) + size_t(left);
+    auto* dst = static_cast<uint8_t*>(ws->pixels) + size_t(top) * size_t(ws->pitch) + size_t(left) * 4;
+    int rw = right - left, rh = bottom - top;
+    Uint32 fmt = ws->format->format;
+    if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+        for (int row = 0; row < rh; ++row)
+            std::memcpy(dst + size_t(row) * size_t(ws->pitch), src + size_t(row) * size_t(s.cx), size_t(rw) * 4);
+    } else {
+        dst = static_cast<uint8_t*>(ws->pixels) + size_t(top) * size_t(ws->pitch) +
+              size_t(left) * ws->format->BytesPerPixel;
+        SDL_ConvertPixels(rw, rh, SDL_PIXELFORMAT_RGB888, src, s.cx * 4, fmt, dst, ws->pitch);
+    }
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    SDL_Rect r{left, top, rw, rh};
+    SDL_UpdateWindowSurfaceRects(hw->sdl, &r, 1);
+    hw->lastWs = ws;
+    hw->presented = true;
+}
+
+// ---- Events and waiting -----------------------------------------------
+
+void ToScreen(SDL_Window* win, int wx, int wy, Event* ev) {
+    int px = 0, py = 0;
+    if (win) SDL_GetWindowPosition(win, &px, &py);
+    ev->x = px + wx - g_xOrigin;
+    ev->y = FlipPointY(py + wy - g_yOrigin, g_cyScreen);
+}
+
+// The host rectangle of a window now, in PM screen coordinates.
+void CurrentRect(HostWin* hw, int* x, int* y, int* cx, int* cy) {
+    int hx = 0, hy = 0;
+    SDL_GetWindowPosition(hw->sdl, &hx, &hy);
+    SDL_GetWindowSize(hw->sdl, cx, cy);
+    *x = hx - g_xOrigin;
+    *y = FlipRectY(hy - g_yOrigin, *cy, g_cyScreen);
+}
+
+// Reports the window manager's move or resize, unless the core asked for
+// exactly this rectangle.
+void CheckMoved(HostWin* hw) {
+    hw->checkPending = false;
+    int x, y, cx, cy;
+    CurrentRect(hw, &x, &y, &cx, &cy);
+    if (x == hw->x && y == hw->y && cx == hw->cx && cy == hw->cy) return;
+    if (cx != hw->cx || cy != hw->cy) hw->presented = false;
+    hw->x = x;
+    hw->y = y;
+    hw->cx = cx;
+    hw->cy = cy;
+    Event ev;
+    ev.type = EventType::Moved;
+    ev.window = hw->id;
+    ev.x = x;
+    ev.y = y;
+    ev.cx = cx;
+    ev.cy = cy;
+    g_queue.push_back(ev);
+}
+
+void ModifierState(Event* ev) {
+    KeyInfo k;
+    // Any character key gives the modifier flags as the PM layer sees them.
+    TranslateKey('a', uint16_t(SDL_GetModState()), g_raltIsAltGr, &k);
+    ev->shift = k.shift;
+    ev->ctrl = k.ctrl;
+    ev->alt = k.alt;
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& we) {
+    HostWin* hw = Find(we.windowID);
+    if (!hw) return;
+    Event ev;
+    ev.window = hw->id;
+    switch (we.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        ev.type = EventType::Close;
+        g_queue.push_back(ev);
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (NowMs() < hw->quietUntil)
+            hw->checkPending = true;
+        else
+            CheckMoved(hw);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        ev.type = EventType::FocusIn;
+        g_queue.push_back(ev);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        ev.type = EventType::FocusOut;
+        g_queue.push_back(ev);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        // The window surface keeps the pixels last presented, so the
+        // backend repaints by itself; only a window that has none asks.
+        if (hw->presented && SDL_GetWindowSurface(hw->sdl) == hw->lastWs) {
+            SDL_UpdateWindowSurface(hw->sdl);
+        } else {
+            ev.type = EventType::Expose;
+            g_queue.push_back(ev);
+        }
+        break;
+    default: break;
+    }
+}
+
+void Translate(const SDL_Event& e) {
+    Event ev;
+    switch (e.type) {
+    case SDL_QUIT:
+        ev.type = EventType::Quit;
+        g_queue.push_back(ev);
+        break;
+    case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
+    case SDL_KEYMAPCHANGED: g_raltIsAltGr = RaltIsAltGr(); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        KeyInfo k;
+        if (!TranslateKey(e.key.keysym.sym, e.key.keysym.mod, g_raltIsAltGr, &k)) break;
+        ev.type = EventType::Key;
+        ev.window = Find(e.key.windowID) ? e.key.windowID : 0;
+        ev.down = e.key.state == SDL_PRESSED;
+        ev.vk = k.vk;
+        ev.ch = k.ch;
+        ev.scancode = unsigned(e.key.keysym.scancode);
+        ev.shift = k.shift;
+        ev.ctrl = k.ctrl;
+        ev.alt = k.alt;
+        g_queue.push_back(ev);
+        break;
+    }
+    case SDL_TEXTINPUT: {
+        if (!ModifiersGiveText(uint16_t(SDL_GetModState()), g_raltIsAltGr)) break;
+        if (e.text.text[0] == 0) break;
+        ev.type = EventType::Text;
+        ev.window = Find(e.text.windowID) ? e.text.windowID : 0;
+        ev.text = e.text.text;
+        ModifierState(&ev);
+        g_queue.push_back(ev);
+        break;
+    }
+    case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        HostWin* hw = Find(e.motion.windowID);
+        ev.type = EventType::MouseMove;
+        ev.window = hw ? hw->id : 0;
+        ToScreen(hw ? hw->sdl : nullptr, e.motion.x, e.motion.y, &ev);
+        ModifierState(&ev);
+        // Only the latest position of a run of moves matters.
+        if (!g_queue.empty() && g_queue.back().type == EventType::MouseMove && g_queue.back().window == ev.window)
+            g_queue.back() = ev;
+        else
+            g_queue.push_back(ev);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
+                : e.button.button == SDL_BUTTON_MIDDLE ? 3 : 0;
+        if (b == 0) break;
+        HostWin* hw = Find(e.button.windowID);
+        ev.type = EventType::MouseButton;
+        ev.window = hw ? hw->id : 0;
+        ev.button = b;
+        ev.down = e.button.state == SDL_PRESSED;
+        // A third press within the double-click time starts the next pair.
+        ev.clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
+        ToScreen(hw ? hw->sdl : nullptr, e.button.x, e.button.y, &ev);
+        ModifierState(&ev);
+        g_queue.push_back(ev);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+        HostWin* hw = Find(e.wheel.windowID);
+        ev.type = EventType::Wheel;
+        ev.window = hw ? hw->id : 0;
+        ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        ToScreen(nullptr, gx, gy, &ev);
+        ModifierState(&ev);
+        g_queue.push_back(ev);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool PopEvent(Event* ev) {
+    if (g_queue.empty()) return false;
+    *ev = std::move(g_queue.front());
+    g_queue.pop_front();
+    return true;
+}
+
+// Checks whether the X connection reached its end; a connection that is
+// closed reads as readable with nothing to read.
+bool ConnectionClosed(int fd) {
+    char c;
+    ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0;
+}
+
+bool QuitEvent(Event* ev) {
+    g_queue.clear();
+    *ev = Event{};
+    ev->type = EventType::Quit;
+    g_quitSent = true;
+    return true;
+}
+
+bool WaitEvent(Event* ev, long timeoutMs) {
+    if (!g_started) return false;
+    if (g_dead) return QuitEvent(ev);
+    // The core has handled the last drag position by now.
+    XdndFlushAnswer();
+    if (PopEvent(ev)) return true;
+    uint64_t start = NowMs();
+    for (;;) {
+        SDL_Event e;
+        while (!g_dead && SDL_PollEvent(&e)) Translate(e);
+        if (!g_dead) XdndPump();
+        if (g_dead) return QuitEvent(ev);
+        uint64_t now = NowMs();
+        long settle = -1;  // time until the next settle check is due
+        for (auto& [id, hw] : g_windows) {
+            if (!hw->checkPending) continue;
+            if (now >= hw->quietUntil)
+                CheckMoved(hw.get());
+            else if (settle < 0 || long(hw->quietUntil - now) < settle)
+                settle = long(hw->quietUntil - now);
+        }
+        if (PopEvent(ev)) return true;
+        long wait = -1;
+        if (timeoutMs >= 0) {
+            long elapsed = long(now - start);
+            if (elapsed >= timeoutMs) return false;
+            wait = timeoutMs - elapsed;
+        }
+        if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle + 1;
+        XFlush(g_dpy);
+        if (g_dead) return QuitEvent(ev);
+        int fd = ConnectionNumber(g_dpy);
+        pollfd p[2] = {{fd, POLLIN, 0}, {XdndFd(), POLLIN, 0}};
+        int r = poll(p, p[1].fd >= 0 ? 2 : 1, int(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait));
+        if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) &&
+            ((p[0].revents & (POLLHUP | POLLERR)) || ConnectionClosed(fd))) {
+            ReportDisplayGone();
+            return QuitEvent(ev);
+        }
+    }
+}
+
+uint64_t Now() { return g_started ? NowMs() : 0; }
+
+// ---- Pointers, alarm, clipboard ---------------------------------------
+
+void UseCursor(SDL_Cursor* c) {
+    if (c && c != g_currentCursor) {
+        SDL_SetCursor(c);
+        g_currentCursor = c;
+    }
+}
+
+uint64_t CursorKey(const uint32_t* argb, int cx, int cy, int xHot, int yHot) {
+    // FNV-1a over size, hot spot and pixels; programs set the same pointer
+    // on every mouse move, which must not create a host cursor each time.
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(uint32_t(cx));
+    mix(uint32_t(cy));
+    mix(uint32_t(xHot));
+    mix(uint32_t(yHot));
+    for (size_t i = 0, n = size_t(cx) * size_t(cy); i < n; ++i) mix(argb[i]);
+    return h;
+}
+
+void SetPointer(const uint32_t* argb, int cx, int cy, int xHot, int yHot, int sptr) {
+    if (!g_started || g_dead) return;
+    if (!argb || cx <= 0 || cy <= 0 || cx > 256 || cy > 256) {
+        int id = SystemCursorFor(sptr);
+        auto it = g_systemCursors.find(id);
+        if (it == g_systemCursors.end()) {
+            SDL_Cursor* c = SDL_CreateSystemCursor(SDL_SystemCursor(id));
+            if (!c) return;
+            it = g_systemCursors.emplace(id, c).first;
+        }
+        UseCursor(it->second);
+        return;
+    }
+    // The hot spot is given in PM orientation (from the bottom row).
+    int hx = xHot < 0 ? 0 : xHot >= cx ? cx - 1 : xHot;
+    int hy = FlipPointY(yHot < 0 ? 0 : yHot >= cy ? cy - 1 : yHot, cy);
+    uint64_t key = CursorKey(argb, cx, cy, hx, hy);
+    for (auto it = g_colorCursors.begin(); it != g_colorCursors.end(); ++it) {
+        if (it->key == key) {
+            ColorCursor c = *it;
+            g_colorCursors.erase(it);
+            g_colorCursors.push_front(c);
+            UseCursor(c.cursor);
+            return;
+        }
+    }
+    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), cx, cy, 32, cx * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (!img) return;
+    SDL_Cursor* c = SDL_CreateColorCursor(img, hx, hy);
+    SDL_FreeSurface(img);
+    if (!c) return;
+    g_colorCursors.push_front({key, c});
+    UseCursor(c);
+    while (g_colorCursors.size() > kMaxColorCursors) {
+        if (g_colorCursors.back().cursor != g_currentCursor) SDL_FreeCursor(g_colorCursors.back().cursor);
+        g_colorCursors.pop_back();
+    }
+}
+
+void Alarm(unsigned) {
+    if (!g_started || g_dead || !g_dpy) return;
+    XBell(g_dpy, 0);
+    XFlush(g_dpy);
+}
+
+void SetClipboard(const std::string& utf8) {
+    if (!g_started || g_dead) return;
+    SDL_SetClipboardText(utf8.c_str());
+}
+
+bool GetClipboard(std::string* utf8) {
+    if (!g_started || g_dead) return false;
+    char* t = SDL_GetClipboardText();
+    if (!t) return false;
+    bool any = t[0] != 0;
+    if (any) utf8->assign(t);
+    SDL_free(t);
+    return any;
+}
+
+void DropAnswer(bool accept) { XdndSetAnswer(accept); }
+
+}  // namespace
+
+// ---- Shared state for the other files of the backend ------------------
+
+void ReportDisplayGone() {
+    if (g_dead) return;
+    g_dead = true;
+    const char* d = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: the connection to the X display %s is lost; the program ends.\n", ProgramName(),
+                 d ? d : "");
+}
+
+Display* XDisplay() { return g_dead ? nullptr : g_dpy; }
+
+HostWindow HostOfXWindow(::Window xwin) {
+    for (auto& [id, hw] : g_windows)
+        if (hw->xwin == xwin) return id;
+    return 0;
+}
+
+void QueueEvent(const Event& ev) { g_queue.push_back(ev); }
+
+int ScreenHeight() { return g_cyScreen; }
+
+void RootToScreen(int rx, int ry, int* x, int* y) {
+    *x = rx - g_xOrigin;
+    *y = FlipPointY(ry - g_yOrigin, g_cyScreen);
+}
+
+}  // namespace pm::native
+
+// ---- The table --------------------------------------------------------
+
+namespace pm {
+
+BackendFuncs* NativeBackend() {
+    static BackendFuncs funcs = [] {
+        BackendFuncs f;
+        f.name = "native";
+        f.init = native::Init;
+        f.shutdown = native::Shutdown;
+        f.createWindow = native::CreateWindow;
+        f.destroyWindow = native::DestroyWindow;
+        f.setWindowPos = native::SetWindowPos;
+        f.showWindow = native::ShowWindow;
+        f.raiseWindow = native::RaiseWindow;
+        f.setTitle = native::SetTitle;
+        f.setHitAreas = native::SetHitAreas;
+        f.present = native::Present;
+        f.waitEvent = native::WaitEvent;
+        f.now = native::Now;
+        f.setPointer = native::SetPointer;
+        f.alarm = native::Alarm;
+        f.setClipboard = native::SetClipboard;
+        f.getClipboard = native::GetClipboard;
+        f.dropAnswer = native::DropAnswer;
+        return f;
+    }();
+    return &funcs;
+}
+
+}  // namespace pm

@@ -1,0 +1,52 @@
+// Shared state of the desktop backend's files: the X display SDL opened,
+// the table of host windows and the queue of translated events. Only the
+// files of this folder include it.
+#pragma once
+
+#include <string>
+
+#include "backend.h"
+
+// Xlib names some event types with macros that collide with the PM
+// layer's event names; the backend speaks of the X constants by value.
+#include <X11/Xlib.h>
+#undef None
+#undef FocusIn
+#undef FocusOut
+#undef Expose
+
+namespace pm::native {
+
+// SDL's X display, or null before init and after the display went away.
+Display* XDisplay();
+// The top-level surface shown in an X window (SDL's client window), 0 if
+// none of ours.
+HostWindow HostOfXWindow(::Window xwin);
+// Queues an event for waitEvent.
+void QueueEvent(const Event& ev);
+// Screen height in pixels, for the change of orientation.
+int ScreenHeight();
+
+// Converts a root-window position to PM screen coordinates.
+void RootToScreen(int rx, int ry, int* x, int* y);
+// Reports the loss of the display (once) and marks the backend dead.
+void ReportDisplayGone();
+
+// ---- File drops (xdnd.cpp) ------------------------------------------
+// The drop target lives on a connection of its own, so that SDL never
+// sees (and answers) the drag messages meant for the PM layer.
+// Opens that connection and creates the drop-target window that every
+// top-level window forwards drags to; false when the display refuses.
+bool XdndInit(const char* displayName);
+// The connection's file descriptor for waiting, -1 without one.
+int XdndFd();
+// Makes a top-level window a drop target.
+void XdndAttach(::Window xwin);
+// Handles the drag messages that arrived; queues DragOver/DragLeave/Drop.
+void XdndPump();
+// Sends the answer to the last drag position, once the core has seen it.
+void XdndFlushAnswer();
+void XdndSetAnswer(bool accept);
+void XdndShutdown();
+
+}  // namespace pm::native

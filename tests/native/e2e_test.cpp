@@ -1,0 +1,217 @@
+// End-to-end runs of the desktop backend under Xvfb and openbox: a small
+// program on the backend alone (pmnative-probe) is shown, typed into,
+// clicked, moved, closed and cut off from its display with real X tools.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "xsession.h"
+
+namespace {
+
+using xs::Sh;
+
+constexpr int kScreenCy = 768;
+
+std::string Bin(const std::string& name) {
+    const char* bin = std::getenv("PM_BIN");
+    return std::string(bin ? bin : ".") + "/" + name;
+}
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Host coordinates of a PM screen point, for xdotool.
+std::string HostPoint(int x, int y) { return std::to_string(x) + " " + std::to_string(kScreenCy - 1 - y); }
+
+class Probe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = xs::MissingSession();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+    // Starts the probe with a window at a PM rectangle and waits until the
+    // window manager shows it.
+    std::unique_ptr<xs::Child> Start(const std::string& title, int x, int y, int cx, int cy,
+                                     std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv{Bin("pmnative-probe"), std::to_string(x), std::to_string(y),
+                                      std::to_string(cx), std::to_string(cy), "--title", title};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto c = std::make_unique<xs::Child>(argv, std::vector<std::string>{"PM_BACKEND="});
+        EXPECT_NE(c->WaitLine("ready", 10000), "") << c->err();
+        EXPECT_NE(xs::FindWindow(title, 5000), 0u) << title;
+        Pause(300);
+        return c;
+    }
+    // Clicks into the window so that it has the keyboard.
+    void Focus(int x, int y) {
+        Sh("xdotool mousemove " + HostPoint(x, y) + " click 1");
+        Pause(200);
+    }
+};
+
+TEST_F(Probe, WindowsAppearAtTheirPmPosition) {
+    struct Case {
+        const char* title;
+        int x, y, cx, cy;
+        const char* flag;
+    } cases[] = {
+        {"frame-like", 100, 200, 300, 150, nullptr},
+        {"near-top", 600, 600, 200, 120, nullptr},
+        // A menu may reach beyond the screen; its visible part is where it must be.
+        {"popup-menu", 900, 20, 200, 100, "--popup"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> extra{"3366cc"};
+        if (c.flag) extra.push_back(c.flag);
+        auto p = Start(c.title, c.x, c.y, c.cx, c.cy, extra);
+        xs::Shot shot;
+        ASSERT_TRUE(xs::TakeShot(&shot));
+        ASSERT_EQ(shot.cy, kScreenCy);
+        // Inside, the window's colour; its lower-left corner holds the white mark.
+        EXPECT_EQ(shot.At(c.x + 50, c.y + 50), 0x3366CCu) << c.title;
+        EXPECT_EQ(shot.At(c.x + 2, c.y + 2), 0xFFFFFFu) << c.title;
+        EXPECT_EQ(shot.At(c.x + 12, c.y + 2), 0x3366CCu) << c.title;
+        // Just outside on the left and below, something else.
+        EXPECT_NE(shot.At(c.x - 3, c.y + 50), 0x3366CCu) << c.title;
+        EXPECT_NE(shot.At(c.x + 50, c.y - 3), 0x3366CCu) << c.title;
+        std::string info = Sh("xwininfo -name " + std::string(c.title));
+        EXPECT_NE(info.find(c.flag ? "Override Redirect State: yes" : "Override Redirect State: no"),
+                  std::string::npos)
+            << info;
+    }
+}
+
+TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
+    auto p = Start("keys", 100, 200, 300, 150);
+    Focus(250, 275);
+    Sh("setxkbmap us");
+    Sh("xdotool type abc");
+    Sh("xdotool key F2 alt+x ctrl+c");
+    Pause(200);
+    Sh("setxkbmap de");
+    Pause(200);
+    Sh("xdotool type 'äöüß€@{}~'");
+    // Dead keys: circumflex then a, acute then e.
+    Sh("xdotool key dead_circumflex a dead_acute e");
+    p->Drain(500);
+    Sh("setxkbmap us");
+    std::string text;
+    for (const std::string& l : p->lines())
+        if (l.compare(0, 5, "text ") == 0) text += l.substr(5);
+    EXPECT_EQ(text, "abcäöüß€@{}~âé");
+    auto has = [&](const std::string& line) {
+        for (const std::string& l : p->lines())
+            if (l == line) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("key down vk=0 ch=97 shift=0 ctrl=0 alt=0"));
+    EXPECT_TRUE(has("key down vk=33 ch=0 shift=0 ctrl=0 alt=0"));  // F2
+    EXPECT_TRUE(has("key up vk=33 ch=0 shift=0 ctrl=0 alt=0"));
+    EXPECT_TRUE(has("key down vk=0 ch=120 shift=0 ctrl=0 alt=1"));  // Alt+X, no text
+    EXPECT_TRUE(has("key down vk=0 ch=99 shift=0 ctrl=1 alt=0"));   // Ctrl+C, no text
+    // AltGr+Q on the German layout: the key without Alt, the text '@'.
+    EXPECT_TRUE(has("key down vk=12 ch=0 shift=0 ctrl=0 alt=0"));   // AltGr itself
+    EXPECT_TRUE(has("key down vk=0 ch=113 shift=0 ctrl=0 alt=0"));
+    EXPECT_TRUE(has("key down vk=0 ch=228 shift=0 ctrl=0 alt=0"));  // the ä key
+}
+
+TEST_F(Probe, MouseButtonsDoubleClicksAndWheel) {
+    auto p = Start("mouse", 100, 200, 300, 150);
+    Sh("xdotool mousemove " + HostPoint(150, 250) + " click 1");
+    Pause(600);  // longer than the double-click time
+    Sh("xdotool mousemove " + HostPoint(160, 260) + " click 3");
+    Pause(600);
+    Sh("xdotool mousemove " + HostPoint(170, 270) + " click --repeat 2 --delay 80 1");
+    Sh("xdotool click 4 click 5");
+    Pause(400);
+    EXPECT_NE(p->WaitLine("button 1 down 150 250 clicks=1", 2000), "");
+    EXPECT_NE(p->WaitLine("button 1 up 150 250", 2000), "");
+    EXPECT_NE(p->WaitLine("button 2 down 160 260 clicks=1", 2000), "");
+    EXPECT_NE(p->WaitLine("button 1 down 170 270 clicks=1", 2000), "");
+    EXPECT_NE(p->WaitLine("button 1 down 170 270 clicks=2", 2000), "");
+    EXPECT_NE(p->WaitLine("wheel 1 170 270", 2000), "");
+    EXPECT_NE(p->WaitLine("wheel -1 170 270", 2000), "");
+}
+
+TEST_F(Probe, ClipboardIsSharedWithOtherPrograms) {
+    auto p = Start("clip", 100, 200, 300, 150);
+    Focus(250, 275);
+    // Another program copies; the PM side reads it.
+    Sh("printf 'Hallo Welt äöü €' | xclip -selection clipboard -i >/dev/null 2>&1");
+    Pause(200);
+    Sh("xdotool key F5");
+    EXPECT_EQ(p->WaitLine("clip ", 3000), "clip 1 21 Hallo Welt äöü €");
+    // The PM side copies; another program pastes it.
+    Sh("xdotool key F6");
+    ASSERT_NE(p->WaitLine("copied", 3000), "");
+    EXPECT_EQ(Sh("xclip -selection clipboard -o"), "Grüße aus PM");
+    // A megabyte from another program arrives whole.
+    std::string big(1 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 64) big[i] = '\n';
+    {
+        std::ofstream f("/tmp/pmnative-big.txt", std::ios::binary);
+        f << big;
+    }
+    Sh("xclip -selection clipboard -i /tmp/pmnative-big.txt >/dev/null 2>&1");
+    Pause(200);
+    Sh("xdotool key F5");
+    std::string line = p->WaitLine("clip ", 10000);
+    EXPECT_EQ(line.substr(0, 15), "clip 1 1048576 ") << line.substr(0, 40);
+    unlink("/tmp/pmnative-big.txt");
+}
+
+TEST_F(Probe, WindowManagerMovesAndSizesAreReported) {
+    auto p = Start("moved", 100, 200, 300, 150);
+    unsigned long w = xs::FindWindow("moved", 2000);
+    ASSERT_NE(w, 0u);
+    Sh("xdotool windowmove " + std::to_string(w) + " 50 60");
+    // Host top 60 and height 150: PM bottom edge 768 - 210.
+    EXPECT_NE(p->WaitLine("moved 50 558 300 150", 3000), "");
+    Sh("xdotool windowsize " + std::to_string(w) + " 400 300");
+    EXPECT_NE(p->WaitLine("moved 50 408 400 300", 3000), "");
+    Pause(300);
+    // The resized window shows its pixels over the new size.
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(50 + 390, 408 + 290), 0x3366CCu);
+}
+
+TEST_F(Probe, ClosingThroughTheWindowManager) {
+    auto p = Start("closing", 100, 200, 300, 150);
+    Focus(250, 275);
+    Sh("xdotool key alt+F4");
+    EXPECT_NE(p->WaitLine("close", 3000), "");
+    EXPECT_EQ(p->Wait(5000), 0) << p->err();
+}
+
+TEST_F(Probe, IdleProgramUsesNoCpu) {
+    auto p = Start("idle", 100, 200, 300, 150);
+    Pause(500);
+    long before = xs::CpuTicks(p->pid());
+    Pause(10000);
+    long after = xs::CpuTicks(p->pid());
+    ASSERT_GE(before, 0);
+    // Under 1% of a core over ten seconds: at most 0.1 s of CPU time.
+    long ticks = sysconf(_SC_CLK_TCK);
+    EXPECT_LT(double(after - before) / double(ticks), 0.1) << after - before << " ticks";
+}
+
+TEST(DisplayGone, ProgramEndsWithAClearMessage) {
+    std::string why = xs::MissingSession();
+    if (!why.empty()) GTEST_SKIP() << why;
+    xs::Child p({Bin("pmnative-probe"), "100", "200", "300", "150", "--title", "gone"}, {"PM_BACKEND="});
+    ASSERT_NE(p.WaitLine("ready", 10000), "") << p.err();
+    Pause(500);
+    kill(pid_t(std::atol(std::getenv("XVFB_PID"))), SIGKILL);
+    EXPECT_NE(p.WaitLine("quit", 5000), "");
+    EXPECT_EQ(p.Wait(5000), 0);
+    EXPECT_NE(p.err().find("connection to the X display"), std::string::npos) << p.err();
+}
+
+}  // namespace

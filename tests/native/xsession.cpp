@@ -1,0 +1,198 @@
+// Helpers for the end-to-end tests of the desktop backend (see xsession.h).
+#include "xsession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace xs {
+
+std::string MissingSession() {
+    if (const char* m = std::getenv("PM_XSESSION_MISSING")) return m;
+    if (!std::getenv("DISPLAY") || !std::getenv("XVFB_PID"))
+        return "no X session: run through scripts/xvfb-run-wm.sh";
+    return {};
+}
+
+std::string Sh(const std::string& cmd, int* status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    char tmpl[] = "/tmp/pmnative-errXXXXXX";
+    int errFd = mkstemp(tmpl);
+    errPath_ = tmpl;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(fds[1], 1);
+        if (errFd >= 0) dup2(errFd, 2);
+        close(fds[0]);
+        close(fds[1]);
+        for (const std::string& e : env) {
+            size_t eq = e.find('=');
+            std::string name = e.substr(0, eq);
+            if (eq + 1 == e.size())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (errFd >= 0) close(errFd);
+    out_ = fds[0];
+}
+
+Child::~Child() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+    if (!errPath_.empty()) unlink(errPath_.c_str());
+}
+
+void Child::Read(int timeoutMs) {
+    if (out_ < 0) return;
+    pollfd p{out_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return;
+    char buf[65536];
+    ssize_t n = read(out_, buf, sizeof buf);
+    if (n <= 0) {
+        close(out_);
+        out_ = -1;
+        return;
+    }
+    partial_.append(buf, size_t(n));
+    size_t nl;
+    while ((nl = partial_.find('\n')) != std::string::npos) {
+        lines_.push_back(partial_.substr(0, nl));
+        partial_.erase(0, nl + 1);
+    }
+}
+
+std::string Child::WaitLine(const std::string& prefix, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (; scanned_ < lines_.size(); ++scanned_)
+            if (lines_[scanned_].compare(0, prefix.size(), prefix) == 0) return lines_[scanned_++];
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || out_ < 0) return {};
+        Read(int(left.count()));
+    }
+}
+
+void Child::Drain(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || out_ < 0) return;
+        Read(int(left.count()));
+    }
+}
+
+std::string Child::err() {
+    std::ifstream f(errPath_);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+int Child::Wait(int timeoutMs) {
+    if (exited_) return status_;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int st = 0;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            while (out_ >= 0) Read(100);
+            return status_;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            exited_ = true;
+            return -1;
+        }
+        Read(50);
+    }
+}
+
+uint32_t Shot::At(int x, int y) const {
+    int row = cy - 1 - y;
+    if (x < 0 || row < 0 || x >= cx || row >= cy) return 0xFFFFFFFF;
+    size_t i = (size_t(row) * size_t(cx) + size_t(x)) * 3;
+    return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
+}
+
+bool TakeShot(Shot* shot) {
+    std::string ppm = Sh("import -window root -depth 8 ppm:- 2>/dev/null");
+    // P6 header: magic, width, height, maximum, one white-space byte.
+    std::istringstream in(ppm);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> shot->cx >> shot->cy >> maxval;
+    if (magic != "P6" || maxval != 255 || shot->cx <= 0 || shot->cy <= 0) return false;
+    size_t start = size_t(in.tellg()) + 1;
+    size_t need = size_t(shot->cx) * size_t(shot->cy) * 3;
+    if (ppm.size() < start + need) return false;
+    shot->rgb.assign(ppm.begin() + long(start), ppm.begin() + long(start + need));
+    return true;
+}
+
+long CpuTicks(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // Fields after the command name (which may hold blanks) in parentheses.
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream in(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+unsigned long FindWindow(const std::string& name, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        std::string out = Sh("xdotool search --name '^" + name + "$' 2>/dev/null | head -1");
+        if (!out.empty()) return std::stoul(out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+}  // namespace xs

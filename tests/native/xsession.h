@@ -1,0 +1,67 @@
+// Helpers for end-to-end tests in an X session that scripts/xvfb-run-wm.sh
+// started: child programs with their output read line by line, shell
+// commands (xdotool, xclip), screenshots, CPU time of a process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xs {
+
+// Empty when the session is there, else why not (for GTEST_SKIP).
+std::string MissingSession();
+
+// Runs a shell command; returns its standard output, *status its exit status.
+std::string Sh(const std::string& cmd, int* status = nullptr);
+
+// A program started with its standard output (and error) captured.
+class Child {
+public:
+    // argv[0] is a path; env entries "NAME=VALUE" are added, "NAME=" removes.
+    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Waits until a line starting with prefix arrives; returns it ("" on timeout).
+    std::string WaitLine(const std::string& prefix, int timeoutMs);
+    // Reads whatever arrives within the time.
+    void Drain(int ms);
+    // Every line read so far.
+    const std::vector<std::string>& lines() const { return lines_; }
+    std::string err();
+    // Waits for the end; returns the exit status, -1 on timeout (then kills).
+    int Wait(int timeoutMs);
+
+private:
+    void Read(int timeoutMs);
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string errPath_;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    size_t scanned_ = 0;
+    bool exited_ = false;
+    int status_ = -1;
+};
+
+// The screen as RGB pixels, read with ImageMagick's import.
+struct Shot {
+    int cx = 0, cy = 0;
+    std::vector<uint8_t> rgb;
+    // Pixel 0xRRGGBB at PM screen coordinates (origin bottom left).
+    uint32_t At(int x, int y) const;
+};
+bool TakeShot(Shot* shot);
+
+// User plus system CPU time of a process, in clock ticks.
+long CpuTicks(pid_t pid);
+
+// The X window of the first window with this name (0 if none within the time).
+unsigned long FindWindow(const std::string& name, int timeoutMs);
+
+}  // namespace xs
