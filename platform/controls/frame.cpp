@@ -834,6 +834,12 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     if (pszClientClass && (uintptr_t(pszClientClass) >= 0x10000 ? pszClientClass[0] != 0 : true)) {
         HWND hwndClient = WinCreateWindow(hwnd, pszClientClass, nullptr, styleClient, 0, 0, 0, 0, hwnd, HWND_BOTTOM,
                                           FID_CLIENT, nullptr, nullptr);
+        if (!hwndClient) {
+            // A client class that is not registered (or a client that refused
+            // its creation) leaves no half-made window behind.
+            WinDestroyWindow(hwnd);
+            return NULLHANDLE;
+        }
         if (phwndClient) *phwndClient = hwndClient;
     }
     UpdateLayout(hwnd);

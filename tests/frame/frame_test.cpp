@@ -406,6 +406,9 @@ TEST(FrameCreate, ShellPositionCascadesAndBadInputIsRefused) {
     WinDestroyWindow(a);
     WinDestroyWindow(b);
     EXPECT_EQ(WinCreateStdWindow(0x7fff1234, 0, &fl, nullptr, "X", 0, 0, 1, nullptr), NULLHANDLE);
+    HWND hwndClient = 0x1234;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "NichtRegistriert", "X", 0, 0, 1, &hwndClient), NULLHANDLE);
+    EXPECT_EQ(hwndClient, NULLHANDLE);
     EXPECT_FALSE(WinQueryTaskTitle(0x7fff1234, buf, sizeof buf));
     RECTL r{};
     EXPECT_FALSE(WinCalcFrameRect(0x7fff1234, &r, TRUE));
