@@ -230,16 +230,22 @@ std::vector<HWND> AllWindows() {
     return v;
 }
 
+static std::string PredefinedKey(unsigned n) {
+    std::string key(1, '#');
+    key += std::to_string(n);
+    return key;
+}
+
 std::string ClassKey(PCSZ pszClass) {
     uintptr_t v = reinterpret_cast<uintptr_t>(pszClass);
     if (!pszClass) return std::string();
-    if ((v >> 16) == 0xffff) return "#" + std::to_string(unsigned(v & 0xffff));
+    if ((v >> 16) == 0xffff) return PredefinedKey(unsigned(v & 0xffff));
     std::string s = pszClass;
     if (s.size() > 1 && s[0] == '#') {
         // "#3" and "#0003" name the same predefined class.
         char* end = nullptr;
         unsigned long n = strtoul(s.c_str() + 1, &end, 10);
-        if (end && *end == 0) return "#" + std::to_string(n);
+        if (end && *end == 0) return PredefinedKey(unsigned(n));
     }
     return s;
 }
