@@ -1,5 +1,6 @@
-// The graphics with real windows: fonts and colours from inherited
-// presentation parameters, texts noted for the dump, pixels on the screen.
+// The graphics with the rest of the layer: fonts and colours from inherited
+// presentation parameters, texts noted for the dump, pixels on the screen,
+// bitmaps loaded from resources.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "gpi.h"
 #include "pm/pm.h"
+#include "resources.h"
 #include "testing.h"
 
 namespace {
@@ -100,6 +102,52 @@ TEST_F(Windows, DrawnTextIsNotedAndShownOnTheScreen) {
     for (int y = y0; y < y0 + 100; ++y)
         for (int x = x0; x < x0 + 200; ++x) ink += screen.Get(x, y) == 0x000000;
     EXPECT_GT(ink, 50);
+}
+
+// A 2x2 bitmap resource of 16 colours: blue and yellow, top row first.
+const uint8_t kBitmapBlock[] = {
+    2, 0, 2, 0,              // cx, cy
+    0, 0, 0, 0,              // hot spot
+    4, 0,                    // bit count, reserved
+    2, 0,                    // palette entries
+    0xFF, 0x00, 0x00, 0xFF,  // 0xFF0000FF blue
+    0x00, 0xFF, 0xFF, 0xFF,  // 0xFFFFFF00 yellow
+    0, 1,                    // top row: blue yellow
+    1, 0,                    // bottom row: yellow blue
+};
+
+TEST(ResourceBitmaps, LoadedAtTheirSizeOrStretched) {
+    constexpr HMODULE kModule = 0x4711;
+    const pm::res::RawResource table[] = {{pm::res::kBitmap, 5, kBitmapBlock, sizeof kBitmapBlock}};
+    pm::res::RegisterModule(kModule, table, 1);
+    pm::Surface surf;
+    surf.Resize(20, 20, 0x123456);
+    HPS hps = pm::gpi::CreatePS(0, &surf, POINTL{0, 0}, {RECTL{0, 0, 20, 20}});
+    struct Case {
+        LONG cx, cy;
+        ULONG wantCx, wantCy;
+    } cases[] = {{0, 0, 2, 2}, {4, 6, 4, 6}, {2, 2, 2, 2}};
+    for (const Case& c : cases) {
+        surf.Resize(20, 20, 0x123456);
+        HBITMAP hbm = GpiLoadBitmap(hps, kModule, 5, c.cx, c.cy);
+        ASSERT_NE(hbm, 0u) << c.cx;
+        BITMAPINFOHEADER2 bih{};
+        ASSERT_TRUE(GpiQueryBitmapInfoHeader(hbm, &bih));
+        EXPECT_EQ(bih.cx, c.wantCx);
+        EXPECT_EQ(bih.cy, c.wantCy);
+        EXPECT_EQ(bih.cBitCount, 4);
+        POINTL at{0, 0};
+        ASSERT_TRUE(WinDrawBitmap(hps, hbm, nullptr, &at, 0, 0, DBM_NORMAL));
+        // Top left blue, top right yellow, bottom left yellow.
+        EXPECT_EQ(surf.Get(0, int(c.wantCy) - 1), 0x0000FFu) << c.cx;
+        EXPECT_EQ(surf.Get(int(c.wantCx) - 1, int(c.wantCy) - 1), 0xFFFF00u) << c.cx;
+        EXPECT_EQ(surf.Get(0, 0), 0xFFFF00u) << c.cx;
+        EXPECT_EQ(surf.Get(int(c.wantCx), 0), 0x123456u) << c.cx;
+        GpiDeleteBitmap(hbm);
+    }
+    EXPECT_EQ(GpiLoadBitmap(hps, kModule, 6, 0, 0), 0u);
+    EXPECT_EQ(GpiLoadBitmap(hps, kModule, 5, -1, 0), 0u);
+    pm::gpi::DestroyPS(hps);
 }
 
 }  // namespace
