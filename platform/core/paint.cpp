@@ -396,10 +396,19 @@ HPS WinBeginPaint(HWND hwnd, HPS, PRECTL prclPaint) {
     if (!w) return NULLHANDLE;
     ++w->paintSerial;
     w->drawn.clear();
-    return MakePS(w, true, prclPaint);
+    CursorPaintBegin(hwnd);
+    HPS hps = MakePS(w, true, prclPaint);
+    if (!hps) CursorPaintEnd(hwnd);
+    return hps;
 }
 
-BOOL WinEndPaint(HPS hps) { return ReleasePS(hps, true) ? TRUE : FALSE; }
+BOOL WinEndPaint(HPS hps) {
+    auto it = g_ps.find(hps);
+    HWND hwnd = it != g_ps.end() && it->second.fromBeginPaint ? it->second.hwnd : 0;
+    if (!ReleasePS(hps, true)) return FALSE;
+    if (hwnd) CursorPaintEnd(hwnd);
+    return TRUE;
+}
 
 HPS WinGetPS(HWND hwnd) {
     Window* w = Win(hwnd ? hwnd : HWND_DESKTOP);

@@ -314,6 +314,7 @@ static void FreeTree(HWND hwnd) {
     if (!w) return;
     for (HWND c : std::vector<HWND>(w->children)) FreeTree(c);
     WindowGoing(w);
+    CursorWindowGoing(hwnd);
     DropTimersOf(hwnd);
     ForgetPaintState(hwnd);
     if (w->host && CurrentBackend()->destroyWindow) CurrentBackend()->destroyWindow(w->host);

@@ -85,6 +85,11 @@ void ComposeScreen(Surface* out);
 void SurfaceResized(Window* w);
 void ForgetPaintState(HWND hwnd);
 
+// ---- The cursor (caret) -----------------------------------------------------
+void CursorPaintBegin(HWND hwnd);
+void CursorPaintEnd(HWND hwnd);
+void CursorWindowGoing(HWND hwnd);
+
 // ---- Input, focus, activation -------------------------------------------------
 void HandleEvent(const Event& ev);  // translates a backend event into input messages
 bool TakeInput(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last);

@@ -225,6 +225,29 @@ TEST_F(Painting, AProcedureThatIgnoresWmPaintDoesNotGetItForever) {
     EXPECT_FALSE(WinQueryUpdateRect(top, &r));
 }
 
+TEST_F(Painting, TheCursorIsAnInvertedRectangleThatSurvivesRepaints) {
+    HWND top = Fill("top", HWND_DESKTOP, 0, 0, 100, 100, CLR_WHITE);
+    Pump(hab);
+    ASSERT_TRUE(WinCreateCursor(top, 10, 10, 2, 12, CURSOR_SOLID, nullptr));
+    EXPECT_EQ(At(10, 10), kWhite);  // a new cursor is hidden
+    ASSERT_TRUE(WinShowCursor(top, TRUE));
+    EXPECT_EQ(At(10, 10), 0x000000u);
+    EXPECT_EQ(At(11, 21), 0x000000u);
+    EXPECT_EQ(At(12, 10), kWhite);
+    EXPECT_EQ(At(10, 22), kWhite);
+    WinInvalidateRect(top, nullptr, FALSE);
+    Pump(hab);
+    EXPECT_EQ(At(10, 10), 0x000000u);
+    ASSERT_TRUE(WinCreateCursor(top, 50, 50, 0, 0, CURSOR_SETPOS, nullptr));
+    EXPECT_EQ(At(10, 10), kWhite);
+    EXPECT_EQ(At(50, 50), 0x000000u);
+    ASSERT_TRUE(WinShowCursor(top, FALSE));
+    EXPECT_EQ(At(50, 50), kWhite);
+    EXPECT_TRUE(WinDestroyCursor(top));
+    EXPECT_FALSE(WinDestroyCursor(top));
+    EXPECT_FALSE(WinShowCursor(top, TRUE));
+}
+
 // ---- Presentation parameters -------------------------------------------------------
 
 TEST_F(Windows, PresParamsAreInheritedThroughTheOwnerChain) {
