@@ -7,7 +7,6 @@
 // siblings from the WS_GROUP item before it to the next WS_GROUP item).
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +14,7 @@
 
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 #include "resources.h"
@@ -58,62 +58,9 @@ ULONG ResourceId(const std::string& s) {
     return (end && *end == 0 && v <= 0xffff) ? ULONG(v) : 0;
 }
 
-// The text as drawn: "~" marks the mnemonic, which is underlined.
-struct Label {
-    std::string text;
-    int iMnemonic = -1;
-};
-
-Label LabelOf(const std::string& s) {
-    Label l;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '~' && i + 1 < s.size()) {
-            if (s[i + 1] != '~') {
-                if (l.iMnemonic < 0) l.iMnemonic = int(l.text.size());
-                continue;
-            }
-            ++i;
-        }
-        l.text.push_back(s[i]);
-    }
-    return l;
-}
-
 // ---- Looks -----------------------------------------------------------
 
 uint32_t Sys(LONG clr) { return pm::gpi::ColorToRgb(clr); }
-
-void Fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb) { pm::gpi::FillRgb(hps, {x0, y0, x1, y1}, rgb); }
-
-void Frame(HPS hps, const RECTL& r, uint32_t rgb) {
-    Fill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, rgb);
-    Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yBottom + 1, rgb);
-    Fill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop, rgb);
-    Fill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yTop, rgb);
-}
-
-// Raised (or, pressed, sunken) edges `w` pixels wide along the inside of r.
-void Bevel(HPS hps, const RECTL& r, LONG w, bool fSunken) {
-    uint32_t tl = Sys(fSunken ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONLIGHT);
-    uint32_t br = Sys(fSunken ? SYSCLR_BUTTONLIGHT : SYSCLR_BUTTONDARK);
-    for (LONG i = 0; i < w; ++i) {
-        Fill(hps, r.xLeft + i, r.yTop - 1 - i, r.xRight - i, r.yTop - i, tl);
-        Fill(hps, r.xLeft + i, r.yBottom + i, r.xLeft + i + 1, r.yTop - i, tl);
-        Fill(hps, r.xLeft + i + 1, r.yBottom + i, r.xRight - i, r.yBottom + i + 1, br);
-        Fill(hps, r.xRight - 1 - i, r.yBottom + i, r.xRight - i, r.yTop - i - 1, br);
-    }
-}
-
-void Dotted(HPS hps, const RECTL& r, uint32_t rgb) {
-    for (LONG x = r.xLeft; x < r.xRight; x += 2) {
-        Fill(hps, x, r.yBottom, x + 1, r.yBottom + 1, rgb);
-        Fill(hps, x, r.yTop - 1, x + 1, r.yTop, rgb);
-    }
-    for (LONG y = r.yBottom; y < r.yTop; y += 2) {
-        Fill(hps, r.xLeft, y, r.xLeft + 1, y + 1, rgb);
-        Fill(hps, r.xRight - 1, y, r.xRight, y + 1, rgb);
-    }
-}
 
 uint32_t TextColor(HWND hwnd) {
     if (!WinIsWindowEnabled(hwnd))
@@ -122,72 +69,50 @@ uint32_t TextColor(HWND hwnd) {
     return pm::gpi::WindowColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, Sys(SYSCLR_MENUTEXT));
 }
 
-// Draws the label with its left edge at x, vertically centred in r;
-// returns the rectangle it covers.
-RECTL DrawLabel(HPS hps, const Label& l, LONG x, const RECTL& r, uint32_t rgb) {
-    pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
-    LONG cx = pm::gpi::TextWidth(hps, l.text.data(), int(l.text.size()));
-    LONG yLow = r.yBottom + (r.yTop - r.yBottom - tm.height) / 2;
-    LONG yBase = yLow + tm.descent;
-    if (!l.text.empty()) {
-        GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-        GpiSetColor(hps, LONG(rgb));
-        POINTL ptl = {x, yBase};
-        GpiCharStringAt(hps, &ptl, LONG(l.text.size()), l.text.c_str());
-    }
-    if (l.iMnemonic >= 0 && l.iMnemonic < int(l.text.size())) {
-        LONG x0 = x + pm::gpi::TextWidth(hps, l.text.data(), l.iMnemonic);
-        LONG x1 = x + pm::gpi::TextWidth(hps, l.text.data(), l.iMnemonic + 1);
-        Fill(hps, x0, yBase - 2, x1, yBase - 1, rgb);
-    }
-    return {x - 1, yLow, x + cx + 1, yLow + tm.height};
+// Draws the label ("~" marks the mnemonic) from x to the right edge of r,
+// vertically centred; returns the rectangle it covers.
+RECTL DrawLabel(HPS hps, const std::string& text, LONG x, const RECTL& r, uint32_t rgb, uint32_t rgbBack,
+                bool fDisabled) {
+    ULONG fl = DT_LEFT | DT_VCENTER | DT_MNEMONIC | (fDisabled ? DT_HALFTONE : 0);
+    RECTL q = {x, r.yBottom, r.xRight, r.yTop};
+    pm::gpi::DrawTextRgb(hps, LONG(text.size()), text.c_str(), &q, rgb, rgbBack, fl | DT_QUERYEXTENT);
+    RECTL d = {x, r.yBottom, r.xRight, r.yTop};
+    if (!text.empty()) pm::gpi::DrawTextRgb(hps, LONG(text.size()), text.c_str(), &d, rgb, rgbBack, fl);
+    return {q.xLeft - 1, q.yBottom, std::min(q.xRight + 1, r.xRight), q.yTop};
+}
+
+unsigned LookFlags(const Button* p) {
+    unsigned fl = 0;
+    if (p->fHilite) fl |= pm::look::kPressed;
+    if (!WinIsWindowEnabled(p->hwnd)) fl |= pm::look::kDisabled;
+    if (p->fFocus) fl |= pm::look::kFocus;
+    return fl;
 }
 
 void PaintPush(Button* p, HPS hps, const RECTL& rclWin) {
     HWND hwnd = p->hwnd;
-    RECTL r = rclWin;
-    bool fDefault = (Style(hwnd) & BS_DEFAULT) != 0;
-    bool fNoBorder = (Style(hwnd) & BS_NOBORDER) != 0;
+    unsigned fl = LookFlags(p);
+    if (Style(hwnd) & BS_DEFAULT) fl |= pm::look::kDefault;
     uint32_t face = pm::gpi::WindowColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, Sys(SYSCLR_BUTTONMIDDLE));
-    // Outside the face: the dialog background, and for the default button
-    // a thick dark outline.
-    pm::gpi::FillRgb(hps, r, face);
-    if (fDefault) {
-        uint32_t outline = pm::gpi::WindowColor(hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX, Sys(SYSCLR_BUTTONDEFAULT));
-        Frame(hps, r, outline);
-        Frame(hps, {r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1}, outline);
-        WinInflateRect(0, &r, -2, -2);
-    } else if (!fNoBorder) {
-        Frame(hps, r, Sys(SYSCLR_BUTTONDARK));
-        WinInflateRect(0, &r, -1, -1);
-    }
-    if (!fNoBorder) Bevel(hps, r, 2, p->fHilite);
-    RECTL inner = r;
-    WinInflateRect(0, &inner, -2, -2);
-    // Pressed: the content moves one pixel down and right.
+    uint32_t text = pm::gpi::WindowColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, Sys(SYSCLR_MENUTEXT));
+    pm::gpi::SelectWindowFont(hps, hwnd);
+    bool fPicture = (Style(hwnd) & (BS_ICON | BS_BITMAP)) != 0;
+    std::string label = fPicture ? std::string() : WindowText(hwnd);
+    pm::look::PushButton(hps, rclWin, label.c_str(), fl, text, face);
+    if (!p->hptr && !p->hbm) return;
+    // The picture in the middle; pressed, one pixel down and right like a text.
     LONG d = p->fHilite ? 1 : 0;
-    RECTL content = {inner.xLeft + d, inner.yBottom - d, inner.xRight + d, inner.yTop - d};
+    LONG xc = (rclWin.xLeft + rclWin.xRight) / 2 + d, yc = (rclWin.yBottom + rclWin.yTop) / 2 - d;
     if (p->hptr) {
         LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
-        WinDrawPointer(hps, content.xLeft + (content.xRight - content.xLeft - cx) / 2,
-                       content.yBottom + (content.yTop - content.yBottom - cy) / 2, p->hptr,
-                       WinIsWindowEnabled(hwnd) ? DP_NORMAL : DP_HALFTONED);
-    } else if (p->hbm) {
+        WinDrawPointer(hps, xc - cx / 2, yc - cy / 2, p->hptr, WinIsWindowEnabled(hwnd) ? DP_NORMAL : DP_HALFTONED);
+    } else {
         BITMAPINFOHEADER2 bmi{};
         bmi.cbFix = sizeof bmi;
         GpiQueryBitmapInfoHeader(p->hbm, &bmi);
         LONG cx = LONG(bmi.cx), cy = LONG(bmi.cy);
-        pm::gpi::DrawImage(hps, p->hbm, content.xLeft + (content.xRight - content.xLeft - cx) / 2,
-                           content.yBottom + (content.yTop - content.yBottom - cy) / 2, cx, cy);
-    } else if (!(Style(hwnd) & (BS_ICON | BS_BITMAP))) {
-        pm::gpi::SelectWindowFont(hps, hwnd);
-        Label l = LabelOf(WindowText(hwnd));
-        LONG cx = pm::gpi::TextWidth(hps, l.text.data(), int(l.text.size()));
-        GpiIntersectClipRectangle(hps, &inner);
-        DrawLabel(hps, l, content.xLeft + (content.xRight - content.xLeft - cx) / 2, content, TextColor(hwnd));
+        pm::gpi::DrawImage(hps, p->hbm, xc - cx / 2, yc - cy / 2, cx, cy);
     }
-    if (p->fFocus) Dotted(hps, {inner.xLeft + 1, inner.yBottom + 1, inner.xRight - 1, inner.yTop - 1},
-                          Sys(SYSCLR_MENUTEXT));
 }
 
 // The square of a check box or the circle of a radio button, at the left,
@@ -198,45 +123,17 @@ void PaintCheck(Button* p, HPS hps, const RECTL& rclWin) {
                                          Sys(SYSCLR_DIALOGBACKGROUND));
     pm::gpi::FillRgb(hps, rclWin, back);
     pm::gpi::SelectWindowFont(hps, hwnd);
-    pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
-    LONG s = std::clamp<LONG>(tm.height - 2, 9, 15) | 1;  // odd, so that the mark has a middle
-    s = std::min<LONG>(s, std::max<LONG>(1, rclWin.yTop - rclWin.yBottom));
-    LONG x0 = rclWin.xLeft, y0 = rclWin.yBottom + (rclWin.yTop - rclWin.yBottom - s) / 2;
-    RECTL box = {x0, y0, x0 + s, y0 + s};
-    bool fEnabled = WinIsWindowEnabled(hwnd);
-    uint32_t mark = fEnabled ? Sys(SYSCLR_WINDOWTEXT) : Sys(SYSCLR_MENUDISABLEDTEXT);
-    uint32_t well = p->fHilite ? Sys(SYSCLR_BUTTONMIDDLE) : Sys(SYSCLR_ENTRYFIELD);
-    if (IsRadio(hwnd)) {
-        // A circle: rows of a disc, a dark rim and, checked, a dot.
-        LONG rad = s / 2, xc = x0 + rad, yc = y0 + rad;
-        for (LONG dy = -rad; dy <= rad; ++dy) {
-            LONG w = LONG(std::sqrt(double(rad * rad - dy * dy)) + 0.5);
-            Fill(hps, xc - w, yc + dy, xc + w + 1, yc + dy + 1, Sys(SYSCLR_BUTTONDARK));
-            if (w > 0) Fill(hps, xc - w + 1, yc + dy, xc + w, yc + dy + 1, well);
-        }
-        if (p->usCheck) {
-            LONG r = std::max<LONG>(1, rad / 2);
-            for (LONG dy = -r; dy <= r; ++dy) {
-                LONG w = LONG(std::sqrt(double(r * r - dy * dy)) + 0.5);
-                Fill(hps, xc - w, yc + dy, xc + w + 1, yc + dy + 1, mark);
-            }
-        }
-    } else {
-        pm::gpi::FillRgb(hps, box, well);
-        Frame(hps, box, Sys(SYSCLR_BUTTONDARK));
-        if (p->usCheck == 1) {
-            // A check mark: a short stroke down to the lower middle, a long one up to the right.
-            LONG xm = x0 + s / 2 - 1, yb = y0 + 3;
-            for (LONG i = 0; i < s / 2 - 1; ++i) Fill(hps, xm - i, yb + i, xm - i + 2, yb + i + 2, mark);
-            for (LONG i = 0; i < s - 6; ++i) Fill(hps, xm + i, yb + i, xm + i + 2, yb + i + 2, mark);
-        } else if (p->usCheck == 2) {
-            for (LONG y = y0 + 2; y < y0 + s - 2; ++y)
-                for (LONG x = x0 + 2 + ((y + x0) & 1); x < x0 + s - 2; x += 2) Fill(hps, x, y, x + 1, y + 1, mark);
-        }
-    }
-    Label l = LabelOf(WindowText(hwnd));
-    RECTL rclText = DrawLabel(hps, l, x0 + s + 4, rclWin, TextColor(hwnd));
-    if (p->fFocus && !l.text.empty()) Dotted(hps, rclText, TextColor(hwnd));
+    const LONG s = pm::look::kCheckBoxSize;
+    LONG y0 = rclWin.yBottom + (rclWin.yTop - rclWin.yBottom - s) / 2;
+    RECTL box = {rclWin.xLeft, y0, rclWin.xLeft + s, y0 + s};
+    unsigned fl = LookFlags(p) & ~pm::look::kFocus;
+    if (p->usCheck == 1) fl |= pm::look::kChecked;
+    if (p->usCheck == 2) fl |= pm::look::kIndeterminate;
+    if (IsRadio(hwnd)) pm::look::RadioButton(hps, box, fl);
+    else pm::look::CheckBox(hps, box, fl);
+    std::string text = WindowText(hwnd);
+    RECTL rclText = DrawLabel(hps, text, box.xRight + 4, rclWin, TextColor(hwnd), back, !WinIsWindowEnabled(hwnd));
+    if (p->fFocus && !text.empty()) pm::look::FocusRect(hps, rclText);
 }
 
 void Paint(Button* p, HPS hps) {

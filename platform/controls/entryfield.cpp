@@ -15,6 +15,7 @@
 #include "codepage.h"
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 
@@ -132,13 +133,6 @@ LONG IndexAt(EntryField* p, LONG x) {
 
 // ---- Looks -----------------------------------------------------------
 
-void Frame(HPS hps, const RECTL& rcl, uint32_t rgb) {
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop}, rgb);
-}
-
 void PaintField(EntryField* p, HPS hps) {
     RECTL rclWin;
     WinQueryWindowRect(p->hwnd, &rclWin);
@@ -151,11 +145,7 @@ void PaintField(EntryField* p, HPS hps) {
                                                     PP_DISABLEDFOREGROUNDCOLORINDEX,
                                                     pm::gpi::ColorToRgb(SYSCLR_MENUDISABLEDTEXT));
     pm::gpi::FillRgb(hps, rclWin, back);
-    if (Style(p) & ES_MARGIN) {
-        uint32_t border = pm::gpi::WindowColor(p->hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX,
-                                               pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK));
-        Frame(hps, rclWin, border);
-    }
+    if (Style(p) & ES_MARGIN) pm::look::SunkenWell(hps, rclWin);
     RECTL area = TextArea(p);
     GpiIntersectClipRectangle(hps, &area);
     pm::gpi::SelectWindowFont(hps, p->hwnd);

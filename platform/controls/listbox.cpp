@@ -12,6 +12,7 @@
 
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 
@@ -110,25 +111,6 @@ void SetRgb(HPS hps, uint32_t rgb) {
     GpiSetColor(hps, LONG(rgb));
 }
 
-void Frame(HPS hps, const RECTL& rcl, uint32_t rgb) {
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop}, rgb);
-}
-
-// A dotted rectangle: every second pixel of the outline.
-void DottedFrame(HPS hps, const RECTL& rcl, uint32_t rgb) {
-    for (LONG x = rcl.xLeft; x < rcl.xRight; x += 2) {
-        pm::gpi::FillRgb(hps, {x, rcl.yBottom, x + 1, rcl.yBottom + 1}, rgb);
-        pm::gpi::FillRgb(hps, {x, rcl.yTop - 1, x + 1, rcl.yTop}, rgb);
-    }
-    for (LONG y = rcl.yBottom; y < rcl.yTop; y += 2) {
-        pm::gpi::FillRgb(hps, {rcl.xLeft, y, rcl.xLeft + 1, y + 1}, rgb);
-        pm::gpi::FillRgb(hps, {rcl.xRight - 1, y, rcl.xRight, y + 1}, rgb);
-    }
-}
-
 void PaintItems(ListBox* p, HPS hps) {
     RECTL rclWin;
     WinQueryWindowRect(p->hwnd, &rclWin);
@@ -144,8 +126,8 @@ void PaintItems(ListBox* p, HPS hps) {
                                            pm::gpi::ColorToRgb(SYSCLR_HILITEBACKGROUND));
     uint32_t hiFore = pm::gpi::WindowColor(p->hwnd, PP_HILITEFOREGROUNDCOLOR, PP_HILITEFOREGROUNDCOLORINDEX,
                                            pm::gpi::ColorToRgb(SYSCLR_HILITEFOREGROUND));
-    Frame(hps, {rclWin.xLeft, rclWin.yBottom, rclWin.xRight - ScrollWidth(), rclWin.yTop},
-          pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK));
+    pm::look::Outline(hps, {rclWin.xLeft, rclWin.yBottom, rclWin.xRight - ScrollWidth(), rclWin.yTop},
+                      pm::look::DarkColor());
     RECTL area = ItemArea(p);
     pm::gpi::FillRgb(hps, area, back);
     GpiIntersectClipRectangle(hps, &area);
@@ -158,7 +140,7 @@ void PaintItems(ListBox* p, HPS hps) {
         SetRgb(hps, it.fSelected ? hiFore : fore);
         POINTL ptl = {rcl.xLeft + 2, rcl.yBottom + p->cyDescent};
         if (!it.text.empty()) GpiCharStringAt(hps, &ptl, LONG(it.text.size()), it.text.c_str());
-        if (p->fFocus && i == p->iCursor) DottedFrame(hps, rcl, it.fSelected ? hiFore : fore);
+        if (p->fFocus && i == p->iCursor) pm::look::FocusRect(hps, rcl);
     }
 }
 

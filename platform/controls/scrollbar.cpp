@@ -10,6 +10,7 @@
 
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 
@@ -121,59 +122,25 @@ SHORT PosFromThumb(const ScrollBar* p, const Layout& lo, LONG lead) {
 
 // ---- Looks -----------------------------------------------------------
 
-void Edge(HPS hps, const RECTL& rcl, bool fSunken) {
-    uint32_t light = pm::gpi::ColorToRgb(SYSCLR_BUTTONLIGHT), dark = pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK);
-    if (fSunken) std::swap(light, dark);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, light);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop}, light);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, dark);
-    pm::gpi::FillRgb(hps, {rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop}, dark);
-}
-
-void Face(HPS hps, const RECTL& rcl, bool fPressed) {
-    pm::gpi::FillRgb(hps, rcl, pm::gpi::ColorToRgb(SYSCLR_BUTTONMIDDLE));
-    if (rcl.xRight - rcl.xLeft >= 2 && rcl.yTop - rcl.yBottom >= 2) Edge(hps, rcl, fPressed);
-}
-
-// A filled triangle pointing up, down, left or right, centred in rcl.
-void Arrow(HPS hps, const RECTL& rcl, bool fVert, bool fUp, uint32_t rgb) {
-    LONG cx = rcl.xRight - rcl.xLeft, cy = rcl.yTop - rcl.yBottom;
-    LONG h = std::max<LONG>(1, std::min(cx, cy) / 4);
-    LONG xc = rcl.xLeft + cx / 2, yc = rcl.yBottom + cy / 2;
-    for (LONG i = 0; i < h; ++i) {
-        // Row i counts from the point of the triangle.
-        if (fVert) {
-            LONG y = fUp ? yc + h / 2 - i : yc - h / 2 + i;
-            pm::gpi::FillRgb(hps, {xc - i, y, xc + i + 1, y + 1}, rgb);
-        } else {
-            LONG x = fUp ? xc - h / 2 + i : xc + h / 2 - i;
-            pm::gpi::FillRgb(hps, {x, yc - i, x + 1, yc + i + 1}, rgb);
-        }
-    }
-}
-
 void PaintBar(ScrollBar* p, HPS hps) {
+    using namespace pm::look;
     Layout lo = Measure(p);
     bool fEnabled = WinIsWindowEnabled(p->hwnd) && !RangeEmpty(p);
-    uint32_t track = pm::gpi::WindowColor(p->hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX,
-                                          pm::gpi::ColorToRgb(SYSCLR_SCROLLBAR));
-    uint32_t arrow = fEnabled ? pm::gpi::WindowColor(p->hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
-                                                     pm::gpi::ColorToRgb(SYSCLR_WINDOWTEXT))
-                              : pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK);
-    pm::gpi::FillRgb(hps, lo.rclTrack, track);
+    unsigned flDisabled = fEnabled ? 0 : kDisabled;
+    ScrollTrack(hps, lo.rclTrack, 0);
     // A held page area is shown darker up to the thumb.
     if (lo.fThumb && p->fInside && (p->partTrack == kPageUp || p->partTrack == kPageDown)) {
         RECTL rcl = lo.rclTrack;
         bool fUp = p->partTrack == kPageUp;
         if (p->fVert) (fUp ? rcl.yBottom : rcl.yTop) = fUp ? lo.rclThumb.yTop : lo.rclThumb.yBottom;
         else (fUp ? rcl.xRight : rcl.xLeft) = fUp ? lo.rclThumb.xLeft : lo.rclThumb.xRight;
-        pm::gpi::FillRgb(hps, rcl, pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK));
+        ScrollTrack(hps, rcl, kHilite);
     }
-    Face(hps, lo.rclUp, p->partTrack == kLineUp && p->fInside);
-    Face(hps, lo.rclDown, p->partTrack == kLineDown && p->fInside);
-    Arrow(hps, lo.rclUp, p->fVert, true, arrow);
-    Arrow(hps, lo.rclDown, p->fVert, false, arrow);
-    if (lo.fThumb) Face(hps, lo.rclThumb, false);
+    unsigned flUp = flDisabled | ((p->partTrack == kLineUp && p->fInside) ? kPressed : 0);
+    unsigned flDown = flDisabled | ((p->partTrack == kLineDown && p->fInside) ? kPressed : 0);
+    ScrollArrow(hps, lo.rclUp, p->fVert ? pm::look::Arrow::Up : pm::look::Arrow::Left, flUp);
+    ScrollArrow(hps, lo.rclDown, p->fVert ? pm::look::Arrow::Down : pm::look::Arrow::Right, flDown);
+    if (lo.fThumb) ScrollThumb(hps, lo.rclThumb, 0);
 }
 
 // ---- Behaviour -------------------------------------------------------

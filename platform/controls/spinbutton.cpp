@@ -15,6 +15,7 @@
 
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 
@@ -69,49 +70,17 @@ void PlaceEntry(SpinButton* p) {
 
 // ---- Looks -----------------------------------------------------------
 
-void Fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, uint32_t rgb) { pm::gpi::FillRgb(hps, {x0, y0, x1, y1}, rgb); }
-
-void Bevel(HPS hps, const RECTL& r, bool fSunken) {
-    uint32_t tl = pm::gpi::ColorToRgb(fSunken ? SYSCLR_BUTTONDARK : SYSCLR_BUTTONLIGHT);
-    uint32_t br = pm::gpi::ColorToRgb(fSunken ? SYSCLR_BUTTONLIGHT : SYSCLR_BUTTONDARK);
-    Fill(hps, r.xLeft, r.yTop - 1, r.xRight, r.yTop, tl);
-    Fill(hps, r.xLeft, r.yBottom, r.xLeft + 1, r.yTop, tl);
-    Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yBottom + 1, br);
-    Fill(hps, r.xRight - 1, r.yBottom, r.xRight, r.yTop, br);
-}
-
-void Triangle(HPS hps, const RECTL& r, bool fUp, uint32_t rgb) {
-    LONG cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
-    LONG h = std::max<LONG>(1, std::min(cx / 2, cy) / 2);
-    LONG xc = r.xLeft + cx / 2, yc = r.yBottom + cy / 2;
-    for (LONG i = 0; i < h; ++i) {
-        LONG y = fUp ? yc + h / 2 - i : yc - h / 2 + i;
-        Fill(hps, xc - i, y, xc + i + 1, y + 1, rgb);
-    }
-}
-
 void PaintSpin(SpinButton* p, HPS hps) {
     RECTL rcl;
     WinQueryWindowRect(p->hwnd, &rcl);
-    uint32_t dark = pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK);
-    if (!(WinQueryWindowULong(p->hwnd, QWL_STYLE) & SPBS_NOBORDER)) {
-        Fill(hps, rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop, dark);
-        Fill(hps, rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1, dark);
-        Fill(hps, rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop, dark);
-        Fill(hps, rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop, dark);
-    }
+    if (!(WinQueryWindowULong(p->hwnd, QWL_STYLE) & SPBS_NOBORDER)) pm::look::Outline(hps, rcl, pm::look::DarkColor());
     RECTL a = ArrowArea(p->hwnd);
     LONG ym = a.yBottom + (a.yTop - a.yBottom) / 2;
-    RECTL up = {a.xLeft, ym, a.xRight, a.yTop}, down = {a.xLeft, a.yBottom, a.xRight, ym};
-    uint32_t face = pm::gpi::ColorToRgb(SYSCLR_BUTTONMIDDLE);
-    bool fEnabled = WinIsWindowEnabled(p->hwnd);
-    uint32_t mark = pm::gpi::ColorToRgb(fEnabled ? SYSCLR_WINDOWTEXT : SYSCLR_MENUDISABLEDTEXT);
-    pm::gpi::FillRgb(hps, up, face);
-    pm::gpi::FillRgb(hps, down, face);
-    Bevel(hps, up, p->iHeld > 0);
-    Bevel(hps, down, p->iHeld < 0);
-    Triangle(hps, up, true, mark);
-    Triangle(hps, down, false, mark);
+    unsigned fl = WinIsWindowEnabled(p->hwnd) ? 0 : pm::look::kDisabled;
+    pm::look::ScrollArrow(hps, {a.xLeft, ym, a.xRight, a.yTop}, pm::look::Arrow::Up,
+                          fl | (p->iHeld > 0 ? pm::look::kPressed : 0));
+    pm::look::ScrollArrow(hps, {a.xLeft, a.yBottom, a.xRight, ym}, pm::look::Arrow::Down,
+                          fl | (p->iHeld < 0 ? pm::look::kPressed : 0));
 }
 
 // ---- Value and text --------------------------------------------------

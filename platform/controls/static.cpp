@@ -13,6 +13,7 @@
 
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 #include "resources.h"
@@ -52,60 +53,6 @@ ULONG ResourceId(const std::string& s) {
     return (end && *end == 0 && v <= 0xffff) ? ULONG(v) : 0;
 }
 
-// ---- Text layout -----------------------------------------------------
-
-struct Line {
-    std::string text;  // without the mnemonic marker
-    int iMnemonic;     // index of the underlined character, -1 none
-};
-
-// Breaks the text into lines: at line ends, and with DT_WORDBREAK between
-// words where a line would be wider than cxMax. With DT_MNEMONIC the "~"
-// before a character marks it (and "~~" is a plain tilde).
-std::vector<Line> LayOut(HPS hps, const std::string& text, ULONG fl, LONG cxMax) {
-    std::vector<Line> lines;
-    Line cur{"", -1};
-    auto flush = [&] {
-        lines.push_back(cur);
-        cur = Line{"", -1};
-    };
-    size_t lastBreak = std::string::npos;  // index in cur.text after a blank
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            flush();
-            lastBreak = std::string::npos;
-            continue;
-        }
-        if ((fl & DT_MNEMONIC) && c == '~' && i + 1 < text.size()) {
-            if (text[i + 1] != '~') {
-                if (cur.iMnemonic < 0) cur.iMnemonic = int(cur.text.size());
-                continue;
-            }
-            ++i;
-        }
-        cur.text.push_back(c);
-        if (c == ' ') lastBreak = cur.text.size();
-        if ((fl & DT_WORDBREAK) && cxMax > 0 && c != ' ' &&
-            pm::gpi::TextWidth(hps, cur.text.data(), int(cur.text.size())) > cxMax &&
-            lastBreak != std::string::npos && lastBreak < cur.text.size()) {
-            Line next{cur.text.substr(lastBreak), -1};
-            if (cur.iMnemonic >= int(lastBreak)) {
-                next.iMnemonic = cur.iMnemonic - int(lastBreak);
-                cur.iMnemonic = -1;
-            }
-            cur.text.resize(lastBreak);
-            while (!cur.text.empty() && cur.text.back() == ' ') cur.text.pop_back();
-            lines.push_back(cur);
-            cur = next;
-            lastBreak = std::string::npos;
-        }
-    }
-    flush();
-    return lines;
-}
-
 // ---- Looks -----------------------------------------------------------
 
 uint32_t Foreground(HWND hwnd, LONG dflt) {
@@ -121,11 +68,7 @@ uint32_t Background(HWND hwnd) {
 }
 
 void Frame(HPS hps, const RECTL& rcl, uint32_t rgb) {
-    if (rcl.xRight <= rcl.xLeft || rcl.yTop <= rcl.yBottom) return;
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xLeft, rcl.yBottom, rcl.xLeft + 1, rcl.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {rcl.xRight - 1, rcl.yBottom, rcl.xRight, rcl.yTop}, rgb);
+    if (rcl.xRight > rcl.xLeft && rcl.yTop > rcl.yBottom) pm::look::Outline(hps, rcl, rgb);
 }
 
 // Every other pixel of the rectangle, for the halftone styles.
@@ -135,62 +78,70 @@ void Halftone(HPS hps, const RECTL& rcl, uint32_t rgb) {
             pm::gpi::FillRgb(hps, {x, y, x + 1, y + 1}, rgb);
 }
 
-// Draws lines of text in rcl, aligned as the DT_* flags say.
-void DrawLines(HPS hps, const std::vector<Line>& lines, const RECTL& rcl, ULONG fl, uint32_t rgb) {
+// Draws the text in rcl as the DT_* flags say. A text that breaks into
+// several lines (DT_WORDBREAK, or line ends in it) is laid out line by
+// line first, so that the block as a whole is aligned vertically.
+void DrawTextBlock(HPS hps, const std::string& text, const RECTL& rcl, ULONG fl, uint32_t rgb, uint32_t rgbBack) {
+    const ULONG flHorz = fl & (DT_CENTER | DT_RIGHT | DT_MNEMONIC | DT_HALFTONE | DT_WORDBREAK);
+    std::vector<std::pair<LONG, LONG>> lines;  // start and length of each line's piece
+    LONG off = 0, cch = LONG(text.size());
+    while (off < cch && lines.size() < 1000) {
+        RECTL q = rcl;
+        LONG n = pm::gpi::DrawTextRgb(hps, cch - off, text.data() + off, &q, rgb, rgbBack, flHorz | DT_QUERYEXTENT);
+        if (n <= 0) break;
+        lines.emplace_back(off, n);
+        off += n;
+    }
+    if (lines.size() <= 1) {
+        RECTL r = rcl;
+        pm::gpi::DrawTextRgb(hps, cch, text.data(), &r, rgb, rgbBack, fl);
+        return;
+    }
     pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
-    LONG cyLine = std::max(tm.height, 1);
+    LONG cyLine = std::max(tm.ascent + tm.descent, 1);
     LONG cyAll = cyLine * LONG(lines.size());
-    LONG yTop;
+    LONG yTop = rcl.yTop;
     if (fl & DT_VCENTER) yTop = rcl.yTop - (rcl.yTop - rcl.yBottom - cyAll) / 2;
     else if (fl & DT_BOTTOM) yTop = rcl.yBottom + cyAll;
-    else yTop = rcl.yTop;
-    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-    GpiSetColor(hps, LONG(rgb));
-    for (const Line& ln : lines) {
-        LONG cx = pm::gpi::TextWidth(hps, ln.text.data(), int(ln.text.size()));
-        LONG x = rcl.xLeft;
-        if (fl & DT_CENTER) x = rcl.xLeft + (rcl.xRight - rcl.xLeft - cx) / 2;
-        else if (fl & DT_RIGHT) x = rcl.xRight - cx;
-        LONG yBase = yTop - tm.ascent;
-        if (!ln.text.empty()) {
-            POINTL ptl = {x, yBase};
-            GpiCharStringAt(hps, &ptl, LONG(ln.text.size()), ln.text.c_str());
-        }
-        if (ln.iMnemonic >= 0 && ln.iMnemonic < int(ln.text.size())) {
-            LONG x0 = x + pm::gpi::TextWidth(hps, ln.text.data(), ln.iMnemonic);
-            LONG x1 = x + pm::gpi::TextWidth(hps, ln.text.data(), ln.iMnemonic + 1);
-            pm::gpi::FillRgb(hps, {x0, yBase - 2, x1, yBase - 1}, rgb);
-        }
+    for (auto [start, n] : lines) {
+        // The blanks and the line end where a line broke are not drawn.
+        while (n > 0 && (text[size_t(start + n - 1)] == ' ' || text[size_t(start + n - 1)] == '\r' ||
+                         text[size_t(start + n - 1)] == '\n'))
+            --n;
+        RECTL r = {rcl.xLeft, yTop - cyLine, rcl.xRight, yTop};
+        if (n > 0) pm::gpi::DrawTextRgb(hps, n, text.data() + start, &r, rgb, rgbBack, flHorz);
         yTop -= cyLine;
     }
 }
 
 void PaintText(HWND hwnd, HPS hps, const RECTL& rcl) {
     ULONG fl = Style(hwnd) & 0xff00;
-    pm::gpi::FillRgb(hps, rcl, Background(hwnd));
+    if (!WinIsWindowEnabled(hwnd)) fl |= DT_HALFTONE;
+    uint32_t back = Background(hwnd);
+    pm::gpi::FillRgb(hps, rcl, back);
     pm::gpi::SelectWindowFont(hps, hwnd);
-    std::string text = WindowText(hwnd);
-    DrawLines(hps, LayOut(hps, text, fl, rcl.xRight - rcl.xLeft), rcl, fl, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT));
+    DrawTextBlock(hps, WindowText(hwnd), rcl, fl, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT), back);
 }
 
 void PaintGroupBox(HWND hwnd, HPS hps, const RECTL& rcl) {
     pm::gpi::SelectWindowFont(hps, hwnd);
     pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
     std::string text = WindowText(hwnd);
-    std::vector<Line> lines = LayOut(hps, text, DT_MNEMONIC, 0);
-    const Line& ln = lines.front();
-    // The frame runs through the middle of the title line.
+    // The frame runs through the middle of the title line: dark, with a
+    // light line inside it (an etched look).
     LONG yFrameTop = rcl.yTop - tm.height / 2;
     RECTL rclFrame = {rcl.xLeft, rcl.yBottom, rcl.xRight, yFrameTop};
-    uint32_t dark = pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK), light = pm::gpi::ColorToRgb(SYSCLR_BUTTONLIGHT);
-    Frame(hps, rclFrame, dark);
-    Frame(hps, {rclFrame.xLeft + 1, rclFrame.yBottom, rclFrame.xRight, rclFrame.yTop - 1}, light);
-    if (ln.text.empty()) return;
-    LONG cx = pm::gpi::TextWidth(hps, ln.text.data(), int(ln.text.size()));
-    RECTL rclTitle = {rcl.xLeft + 6, rcl.yTop - tm.height, rcl.xLeft + 10 + cx, rcl.yTop};
-    pm::gpi::FillRgb(hps, rclTitle, Background(hwnd));
-    DrawLines(hps, {ln}, {rclTitle.xLeft + 2, rclTitle.yBottom, rclTitle.xRight, rclTitle.yTop}, DT_LEFT,
-              Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT));
+    Frame(hps, rclFrame, pm::look::DarkColor());
+    Frame(hps, {rclFrame.xLeft + 1, rclFrame.yBottom, rclFrame.xRight, rclFrame.yTop - 1}, pm::look::LightColor());
+    if (text.empty()) return;
+    RECTL q = {rcl.xLeft + 8, rcl.yTop - tm.height, rcl.xRight - 4, rcl.yTop};
+    uint32_t back = Background(hwnd);
+    pm::gpi::DrawTextRgb(hps, LONG(text.size()), text.c_str(), &q, 0, back, DT_MNEMONIC | DT_QUERYEXTENT);
+    RECTL rclTitle = {q.xLeft - 2, rcl.yTop - tm.height, q.xRight + 2, rcl.yTop};
+    pm::gpi::FillRgb(hps, rclTitle, back);
+    RECTL r = {rcl.xLeft + 8, rcl.yTop - tm.height, rcl.xRight - 4, rcl.yTop};
+    pm::gpi::DrawTextRgb(hps, LONG(text.size()), text.c_str(), &r, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT), back,
+                         DT_MNEMONIC | DT_VCENTER | (WinIsWindowEnabled(hwnd) ? 0 : DT_HALFTONE));
 }
 
 void PaintImage(Static* p, HPS hps, const RECTL& rcl) {

@@ -11,6 +11,7 @@
 
 #include "core.h"
 #include "gpi.h"
+#include "look.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 
@@ -79,25 +80,6 @@ bool CellAt(const ValueSet* p, LONG x, LONG y, USHORT* prow, USHORT* pcol) {
 
 // ---- Looks -----------------------------------------------------------
 
-void Frame(HPS hps, const RECTL& r, uint32_t rgb) {
-    if (r.xRight <= r.xLeft || r.yTop <= r.yBottom) return;
-    pm::gpi::FillRgb(hps, {r.xLeft, r.yTop - 1, r.xRight, r.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, rgb);
-    pm::gpi::FillRgb(hps, {r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, rgb);
-    pm::gpi::FillRgb(hps, {r.xRight - 1, r.yBottom, r.xRight, r.yTop}, rgb);
-}
-
-void Dotted(HPS hps, const RECTL& r, uint32_t rgb) {
-    for (LONG x = r.xLeft; x < r.xRight; x += 2) {
-        pm::gpi::FillRgb(hps, {x, r.yBottom, x + 1, r.yBottom + 1}, rgb);
-        pm::gpi::FillRgb(hps, {x, r.yTop - 1, x + 1, r.yTop}, rgb);
-    }
-    for (LONG y = r.yBottom; y < r.yTop; y += 2) {
-        pm::gpi::FillRgb(hps, {r.xLeft, y, r.xLeft + 1, y + 1}, rgb);
-        pm::gpi::FillRgb(hps, {r.xRight - 1, y, r.xRight, y + 1}, rgb);
-    }
-}
-
 // An item inside its cell, two pixels in from the cell's edge: the ring
 // between is where the selection frame goes.
 void PaintCell(ValueSet* p, HPS hps, USHORT row, USHORT col) {
@@ -136,9 +118,7 @@ void PaintSet(ValueSet* p, HPS hps) {
                                          pm::gpi::ColorToRgb(SYSCLR_DIALOGBACKGROUND));
     pm::gpi::FillRgb(hps, rcl, back);
     if (Border(p)) {
-        Frame(hps, rcl, pm::gpi::ColorToRgb(SYSCLR_BUTTONDARK));
-        Frame(hps, {rcl.xLeft + 1, rcl.yBottom + 1, rcl.xRight - 1, rcl.yTop - 1},
-              pm::gpi::ColorToRgb(SYSCLR_BUTTONLIGHT));
+        pm::look::SunkenEdge(hps, rcl, 2, 2);
     }
     for (USHORT r = 1; r <= p->cRows; ++r)
         for (USHORT c = 1; c <= p->cCols; ++c) PaintCell(p, hps, r, c);
@@ -147,10 +127,9 @@ void PaintSet(ValueSet* p, HPS hps) {
         RECTL rc = CellRect(p, p->rowSel, p->colSel);
         uint32_t mark = pm::gpi::WindowColor(p->hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
                                              pm::gpi::ColorToRgb(SYSCLR_WINDOWTEXT));
-        Frame(hps, rc, mark);
-        Frame(hps, {rc.xLeft + 1, rc.yBottom + 1, rc.xRight - 1, rc.yTop - 1}, mark);
-        if (p->fFocus) Dotted(hps, {rc.xLeft + 3, rc.yBottom + 3, rc.xRight - 3, rc.yTop - 3},
-                              pm::gpi::ColorToRgb(SYSCLR_BUTTONLIGHT));
+        pm::look::Outline(hps, rc, mark);
+        pm::look::Outline(hps, pm::look::Inside(rc, 1, 1), mark);
+        if (p->fFocus) pm::look::FocusRect(hps, pm::look::Inside(rc, 3, 3));
     }
 }
 

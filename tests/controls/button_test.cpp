@@ -3,6 +3,7 @@
 // radio groups, pointer focus, dialog codes, disabled buttons, icon
 // buttons and presentation parameters.
 #include "harness.h"
+#include "look.h"
 
 namespace ctltest {
 namespace {
@@ -20,9 +21,13 @@ protected:
         return h;
     }
     static USHORT Checked(HWND h) { return SHORT1FROMMR(WinSendMsg(h, BM_QUERYCHECK, 0, 0)); }
-    // Black pixels at the left of a check box or radio button: the mark
-    // (the box's frame is grey, its inside white, the label further right).
-    int MarkPixels(HWND h) { return CountColor(h, {0, 0, 9, 20}, 0x000000); }
+    // Pixels inside the box or circle (three pixels in from its edge) that
+    // are not the white well: the mark. The box is centred vertically in
+    // the 20-pixel button at its left edge.
+    int MarkPixels(HWND h) {
+        const LONG s = pm::look::kCheckBoxSize, y0 = (20 - s) / 2;
+        return (s - 6) * (s - 6) - CountColor(h, {3, y0 + 3, s - 3, y0 + s - 3}, 0xFFFFFF);
+    }
 };
 
 TEST_F(ButtonTest, AClickPostsTheCommandToTheOwner) {
@@ -57,22 +62,25 @@ TEST_F(ButtonTest, APressedButtonLooksSunken) {
     EXPECT_EQ(Pixel(h, 50, 28), SysRgb(SYSCLR_BUTTONDARK)) << "BM_SETHILITE shows the same";
 }
 
-TEST_F(ButtonTest, TheDefaultButtonHasAThickDarkOutline) {
+TEST_F(ButtonTest, TheDefaultButtonHasADarkOutline) {
     HWND plain = Push(0, 10, 20);
     HWND dflt = Push(BS_DEFAULT, 11, 150);
     uint32_t outline = SysRgb(SYSCLR_BUTTONDEFAULT);
-    for (LONG i : {0, 1}) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(Pixel(dflt, i, 15), outline);
-        EXPECT_EQ(Pixel(dflt, 50, 29 - i), outline);
+    struct Side {
+        const char* name;
+        LONG x, y;
+    } sides[] = {{"left", 0, 15}, {"right", 99, 15}, {"bottom", 50, 0}, {"top", 50, 29}};
+    for (const Side& side : sides) {
+        SCOPED_TRACE(side.name);
+        EXPECT_EQ(Pixel(dflt, side.x, side.y), outline);
     }
-    EXPECT_NE(Pixel(plain, 1, 15), outline);
+    EXPECT_EQ(Pixel(plain, 0, 15), SysRgb(SYSCLR_BUTTONLIGHT)) << "a plain button's edge is its raised face";
     EXPECT_EQ(LONGFROMMR(WinSendMsg(dflt, WM_QUERYDLGCODE, 0, 0)) & DLGC_DEFAULT, ULONG(DLGC_DEFAULT));
     // BM_SETDEFAULT moves the look and the answer to the dialog manager.
     WinSendMsg(dflt, BM_SETDEFAULT, MPFROMSHORT(FALSE), 0);
     WinSendMsg(plain, BM_SETDEFAULT, MPFROMSHORT(TRUE), 0);
-    EXPECT_EQ(Pixel(plain, 1, 15), outline);
-    EXPECT_NE(Pixel(dflt, 1, 15), outline);
+    EXPECT_EQ(Pixel(plain, 0, 15), outline);
+    EXPECT_NE(Pixel(dflt, 0, 15), outline);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(dflt, WM_QUERYDLGCODE, 0, 0)) & DLGC_DEFAULT, 0u);
     EXPECT_EQ(LONGFROMMR(WinSendMsg(plain, WM_QUERYDLGCODE, 0, 0)) & DLGC_DEFAULT, ULONG(DLGC_DEFAULT));
 }
@@ -247,7 +255,7 @@ TEST_F(ButtonTest, AnIconButtonShowsItsIcon) {
 
 TEST_F(ButtonTest, PresentationParametersColourAndSizeTheLabel) {
     HWND h = Push(0, 10, 20, "Weiter");
-    RECTL all = {0, 0, 100, 30};
+    RECTL all = {3, 3, 97, 27};  // inside the button's edges
     int rowsSmall = RowsWithColor(h, all, SysRgb(SYSCLR_MENUTEXT));
     EXPECT_GT(rowsSmall, 0);
     ULONG red = 0xFF0000, green = 0x00FF00;
@@ -260,11 +268,22 @@ TEST_F(ButtonTest, PresentationParametersColourAndSizeTheLabel) {
     WinSetPresParam(h, PP_FONTNAMESIZE, sizeof font, (PVOID)font);
     EXPECT_GT(RowsWithColor(h, all, 0x00FF00), rowsSmall) << "the larger font's text is taller";
     EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Weiter"}));
+    EXPECT_LT(rowsSmall, 24) << "the default font is the smaller";
 }
 
-TEST_F(ButtonTest, TheMnemonicMarkIsNotDrawn) {
-    HWND h = Push(0, 10, 20, "~Abbruch");
-    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Abbruch"}));
+TEST_F(ButtonTest, TheMnemonicMarkTakesNoRoom) {
+    HWND marked = Push(0, 10, 20, "~Abbruch");
+    HWND plain = Push(0, 11, 150, "Abbruch");
+    RECTL inside = {3, 3, 97, 27};
+    uint32_t ink = SysRgb(SYSCLR_MENUTEXT);
+    RECTL bm = InkBox(marked, inside, ink), bp = InkBox(plain, inside, ink);
+    EXPECT_EQ(bm.xRight - bm.xLeft, bp.xRight - bp.xLeft);
+    EXPECT_GT(CountColor(marked, inside, ink), CountColor(plain, inside, ink)) << "the A is underlined";
+    HWND box = Check(BS_AUTOCHECKBOX, 20, 100, "~Groß");
+    HWND boxPlain = Check(BS_AUTOCHECKBOX, 21, 130, "Groß");
+    RECTL label = {15, 0, 150, 20};
+    EXPECT_GT(CountColor(box, label, 0x000000), CountColor(boxPlain, label, 0x000000));
+    EXPECT_EQ(InkBox(box, label, 0x000000).xRight, InkBox(boxPlain, label, 0x000000).xRight);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // helpers shared by the control tests.
 #include "harness.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "testing.h"
@@ -197,6 +198,21 @@ int ControlTest::RowsWithColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const 
         n += f;
     }
     return n;
+}
+
+RECTL ControlTest::InkBox(HWND hwnd, const RECTL& rcl, uint32_t rgb) const {
+    const pm::Surface& s = pm::test::Screen();
+    POINTL o = ToScreen(hwnd, 0, 0);
+    RECTL box = {rcl.xRight, rcl.yTop, rcl.xLeft - 1, rcl.yBottom - 1};
+    for (LONG y = rcl.yBottom; y < rcl.yTop; y++)
+        for (LONG x = rcl.xLeft; x < rcl.xRight; x++)
+            if (s.Contains(o.x + x, o.y + y) && s.Get(o.x + x, o.y + y) == rgb) {
+                box.xLeft = std::min(box.xLeft, x);
+                box.xRight = std::max(box.xRight, x);
+                box.yBottom = std::min(box.yBottom, y);
+                box.yTop = std::max(box.yTop, y);
+            }
+    return box;
 }
 
 std::string ControlTest::Text(HWND hwnd) {

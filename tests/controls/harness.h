@@ -61,6 +61,9 @@ protected:
     // of its rows hold at least one such pixel.
     int CountColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const;
     int RowsWithColor(HWND hwnd, const RECTL& rcl, uint32_t rgb) const;
+    // The smallest rectangle holding every pixel of the colour within rcl
+    // (xLeft > xRight when there is none).
+    RECTL InkBox(HWND hwnd, const RECTL& rcl, uint32_t rgb) const;
     static uint32_t SysRgb(LONG clr) { return uint32_t(WinQuerySysColor(HWND_DESKTOP, clr, 0)); }
     // The text of a window.
     static std::string Text(HWND hwnd);

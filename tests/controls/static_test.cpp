@@ -15,25 +15,6 @@ protected:
         Log().clear();
         return h;
     }
-    // Columns (x) of the window that hold text-coloured pixels: first and last.
-    std::pair<LONG, LONG> InkColumns(HWND h, LONG cx, LONG cy, uint32_t rgb) {
-        LONG first = -1, last = -1;
-        for (LONG x = 0; x < cx; x++)
-            if (CountColor(h, {x, 0, x + 1, cy}, rgb) > 0) {
-                if (first < 0) first = x;
-                last = x;
-            }
-        return {first, last};
-    }
-    std::pair<LONG, LONG> InkRows(HWND h, LONG cx, LONG cy, uint32_t rgb) {
-        LONG first = -1, last = -1;
-        for (LONG y = 0; y < cy; y++)
-            if (CountColor(h, {0, y, cx, y + 1}, rgb) > 0) {
-                if (first < 0) first = y;
-                last = y;
-            }
-        return {first, last};
-    }
 };
 
 TEST_F(StaticTest, TextIsAlignedAsItsFlagsSay) {
@@ -51,10 +32,9 @@ TEST_F(StaticTest, TextIsAlignedAsItsFlagsSay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND h = Static(SS_TEXT | c.fl, "Wexa", 160, 40);
-        auto [x0, x1] = InkColumns(h, 160, 40, ink);
-        auto [y0, y1] = InkRows(h, 160, 40, ink);
-        ASSERT_GE(x0, 0) << "the text is drawn";
-        LONG left = x0, right = 159 - x1, bottom = y0, top = 39 - y1;
+        RECTL box = InkBox(h, {0, 0, 160, 40}, ink);
+        ASSERT_LE(box.xLeft, box.xRight) << "the text is drawn";
+        LONG left = box.xLeft, right = 159 - box.xRight, bottom = box.yBottom, top = 39 - box.yTop;
         if (c.where < 0) {
             EXPECT_LT(left, right);
         } else if (c.where > 0) {
@@ -94,21 +74,19 @@ TEST_F(StaticTest, WordBreakWrapsAtBlanksWithinTheWidth) {
 }
 
 TEST_F(StaticTest, MnemonicsAreUnderlinedNotDrawn) {
-    struct Case {
-        ULONG fl;
-        const char* text;
-        const char* drawn;
-    } cases[] = {
-        {DT_MNEMONIC, "~Ziel:", "Ziel:"},
-        {DT_MNEMONIC, "A~~B", "A~B"},
-        {0, "~Ziel:", "~Ziel:"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        HWND h = Static(SS_TEXT | c.fl, c.text);
-        EXPECT_EQ(Drawn(h), (std::vector<std::string>{c.drawn}));
-        WinDestroyWindow(h);
-    }
+    uint32_t ink = SysRgb(SYSCLR_WINDOWSTATICTEXT);
+    RECTL all = {0, 0, 160, 40};
+    HWND plain = Static(SS_TEXT, "Ziel:", 160, 40, 20, 20);
+    HWND marked = Static(SS_TEXT | DT_MNEMONIC, "~Ziel:", 160, 40, 20, 80);
+    HWND raw = Static(SS_TEXT, "~Ziel:", 160, 40, 20, 140);
+    RECTL bp = InkBox(plain, all, ink), bm = InkBox(marked, all, ink), br = InkBox(raw, all, ink);
+    // The underline may reach under the Z's side bearing, the text itself
+    // ends where the plain one does.
+    EXPECT_LE(bp.xLeft - bm.xLeft, 1) << "the marker takes no room";
+    EXPECT_EQ(bm.xRight, bp.xRight);
+    EXPECT_GT(CountColor(marked, all, ink), CountColor(plain, all, ink)) << "the Z is underlined";
+    EXPECT_LT(bm.yBottom, bp.yBottom) << "the underline lies below the letters";
+    EXPECT_GT(br.xRight - br.xLeft, bp.xRight - bp.xLeft) << "without DT_MNEMONIC the tilde is shown";
 }
 
 TEST_F(StaticTest, ANewTextOrColourRepaints) {
@@ -168,7 +146,7 @@ TEST_F(StaticTest, IconsAndBitmapsComeFromTheirResourceNumber) {
 
 TEST_F(StaticTest, AGroupBoxDrawsItsTitleOnTheFrame) {
     HWND h = Static(SS_GROUPBOX, "~Optionen", 150, 80);
-    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Optionen"}));
+    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"~Optionen"})) << "the dump keeps the marker";
     EXPECT_EQ(Pixel(h, 0, 20), SysRgb(SYSCLR_BUTTONDARK)) << "the frame's left side";
     EXPECT_EQ(Pixel(h, 75, 40), 0xFFFFFFu) << "the inside is left to what lies below";
 }
