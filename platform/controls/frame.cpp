@@ -51,6 +51,9 @@ struct Frame {
     ULONG flTrack = 0;
     POINTL ptTrackStart{};
     SWP swpTrackStart{};
+    bool fKeyTrack = false;            // started from the system menu: the keys move too
+    HWND hwndFocusBeforeTrack = NULLHANDLE;
+    POINTL ptKeyOffset{};              // how far the keys have moved or sized so far
 };
 
 std::unordered_map<HWND, Frame>& Frames() {
@@ -337,7 +340,55 @@ void EndTracking(HWND hwnd) {
     Frame* f = Get(hwnd);
     if (!f || !f->flTrack) return;
     f->flTrack = 0;
+    bool fKeys = f->fKeyTrack;
+    HWND hwndFocus = f->hwndFocusBeforeTrack;
+    f->fKeyTrack = false;
+    f->hwndFocusBeforeTrack = NULLHANDLE;
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    if (fKeys && hwndFocus && WinIsWindow(0, hwndFocus) && WinQueryFocus(HWND_DESKTOP) == hwnd)
+        WinSetFocus(HWND_DESKTOP, hwndFocus);
+}
+
+// Moving or sizing chosen from the system menu: the arrow keys move the
+// frame (or its right and lower edges) by 8 pixels, Enter keeps the new
+// place, Escape goes back to the old one; the mouse works as well.
+void StartKeyTracking(HWND hwnd, ULONG flTrack) {
+    StartTracking(hwnd, flTrack);
+    Frame* f = Get(hwnd);
+    if (!f || !f->flTrack) return;
+    f->fKeyTrack = true;
+    f->ptKeyOffset = POINTL{0, 0};
+    f->hwndFocusBeforeTrack = WinQueryFocus(HWND_DESKTOP);
+    f->fHandingFocus = true;  // the frame keeps the focus itself while the keys track
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    if ((f = Get(hwnd))) f->fHandingFocus = false;
+}
+
+bool TrackKey(HWND hwnd, USHORT fs, USHORT vk) {
+    Frame* f = Get(hwnd);
+    if (!f || !f->flTrack || !f->fKeyTrack || !(fs & KC_VIRTUALKEY)) return false;
+    if (fs & KC_KEYUP) return true;
+    const LONG step = 8;
+    switch (vk) {
+        case VK_LEFT: f->ptKeyOffset.x -= step; break;
+        case VK_RIGHT: f->ptKeyOffset.x += step; break;
+        case VK_UP: f->ptKeyOffset.y += step; break;
+        case VK_DOWN: f->ptKeyOffset.y -= step; break;
+        case VK_ENTER:
+        case VK_NEWLINE:
+            EndTracking(hwnd);
+            return true;
+        case VK_ESC: {
+            SWP s = f->swpTrackStart;
+            EndTracking(hwnd);
+            WinSetWindowPos(hwnd, NULLHANDLE, s.x, s.y, s.cx, s.cy, SWP_MOVE | SWP_SIZE);
+            return true;
+        }
+        default:
+            return true;
+    }
+    Track(hwnd, POINTL{f->ptTrackStart.x + f->ptKeyOffset.x, f->ptTrackStart.y + f->ptKeyOffset.y});
+    return true;
 }
 
 // Which edges of the sizing border the point (frame coordinates) is on.
@@ -416,6 +467,7 @@ MRESULT FrameChar(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     USHORT fs = SHORT1FROMMP(mp1);
     USHORT ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
     if (pm::menu::InMenuMode()) return MRFROMLONG(FALSE);
+    if (TrackKey(hwnd, fs, vk)) return MRFROMLONG(TRUE);
     bool fVk = (fs & KC_VIRTUALKEY) != 0;
     bool fMods = (fs & (KC_ALT | KC_CTRL | KC_SHIFT)) != 0;
     if (fVk && (fs & KC_KEYUP) && (fs & KC_LONEKEY) && vk == VK_ALT) {
@@ -648,10 +700,10 @@ MRESULT SysCommand(HWND hwnd, USHORT cmd) {
             WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
             break;
         case SC_MOVE:
-            StartTracking(hwnd, TF_MOVE);
+            StartKeyTracking(hwnd, TF_MOVE);
             break;
         case SC_SIZE:
-            if (f && (f->fcf & FCF_SIZEBORDER)) StartTracking(hwnd, TF_RIGHT | TF_BOTTOM);
+            if (f && (f->fcf & FCF_SIZEBORDER)) StartKeyTracking(hwnd, TF_RIGHT | TF_BOTTOM);
             break;
         case SC_SYSMENU:
             pm::menu::OpenSysMenu(hwnd);

@@ -303,6 +303,31 @@ TEST_F(FrameTest, PressOnTheMenuBarActivatesTheFrame) {
     WinDestroyWindow(hwndOther);
 }
 
+TEST_F(FrameTest, MoveAndSizeFromTheSystemMenuByKeys) {
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
+    const std::string sys = "click-item " + std::to_string(SC_SYSMENU) + "\n";
+    struct {
+        USHORT sc;
+        const char* keys;
+        LONG dx, dy, dcx, dcy;
+    } cases[] = {
+        {SC_MOVE, "key Right\nkey Right\nkey Up\nkey Enter\n", 16, 8, 0, 0},
+        {SC_SIZE, "key Right\nkey Down\nkey Enter\n", 0, -8, 8, 8},
+        {SC_MOVE, "key Left\nkey Escape\n", 0, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SWP before = Pos(tf.hwndFrame);
+        RunSteps(sys + "click-item " + std::to_string(c.sc) + "\n" + c.keys);
+        SWP now = Pos(tf.hwndFrame);
+        EXPECT_EQ(now.x - before.x, c.dx);
+        EXPECT_EQ(now.y - before.y, c.dy);
+        EXPECT_EQ(now.cx - before.cx, c.dcx);
+        EXPECT_EQ(now.cy - before.cy, c.dcy);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient) << "the keys go back to the client";
+    }
+}
+
 TEST_F(FrameTest, SystemMenuClosesTheFrame) {
     Log().clear();
     RunSteps("click-item " + std::to_string(SC_SYSMENU) + "\nclick-item " + std::to_string(SC_CLOSE) + "\n");
