@@ -194,6 +194,9 @@ MRESULT OnInitDlg(HWND hwnd) {
     Pending().pop_back();
     State* st = owned.get();
     States()[hwnd] = std::move(owned);
+    // Dialog procedures of the application find the record in the
+    // dialog's user word, where the platform keeps it.
+    WinSetWindowPtr(hwnd, QWL_USER, st->pfd);
 
     Request r = Parse(st->pfd->szFullFile, CurrentFolder(), Home());
     st->pattern = r.pattern.empty() ? "*" : r.pattern;

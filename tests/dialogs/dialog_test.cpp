@@ -28,7 +28,8 @@ struct Seen {
 };
 Seen g_seen;
 bool g_closeAtInit = false;
-ULONG g_focusAtInit = 0;  // an item the procedure gives the focus to, answering TRUE
+ULONG g_focusAtInit = 0;
+bool g_destroyAfterDismiss = false;  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
 
 void Centre(HWND hwnd) {
     RECTL r;
@@ -64,6 +65,7 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 }
                 case 107:
                     WinDismissDlg(hwnd, 107);
+                    if (g_destroyAfterDismiss) WinDestroyWindow(hwnd);
                     return 0;
                 default:
                     break;
@@ -83,6 +85,7 @@ protected:
         g_seen = Seen{};
         g_closeAtInit = false;
         g_focusAtInit = 0;
+        g_destroyAfterDismiss = false;
     }
     void TearDown() override {
         for (HWND h : opened_)
@@ -337,6 +340,15 @@ TEST_F(Dialogs, OwnerIsDisabledWhileTheModalDialogRuns) {
     EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), OwnerFrame());
     EXPECT_EQ(pm::core::CurrentModal(), 0u);
+}
+
+TEST_F(Dialogs, DialogThatDestroysItselfStillReportsItsResult) {
+    g_destroyAfterDismiss = true;
+    ModalRun run = RunModal(
+        [] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); }, "key alt+w\n");
+    EXPECT_EQ(run.result, 107u) << run.error;
+    EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), OwnerFrame());
 }
 
 TEST_F(Dialogs, CloseRequestBecomesCancel) {

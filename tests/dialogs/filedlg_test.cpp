@@ -175,6 +175,8 @@ TEST_F(FileDialog, TypedNamesAndProposedNames) {
         // A proposed name relative to the current folder, and an absolute one.
         {FDS_OPEN_DIALOG, "sub/inner.txt", "key Enter\n", DID_OK, dir_ + "/sub/inner.txt"},
         {FDS_SAVEAS_DIALOG, dir_ + "/sub/neu.txt", "key Enter\n", DID_OK, dir_ + "/sub/neu.txt"},
+        // A proposed folder that is not there: the current one, with the name kept.
+        {FDS_SAVEAS_DIALOG, dir_ + "/nix/neu.txt", "key Enter\n", DID_OK, dir_ + "/neu.txt"},
         // Umlauts are typed in code page 850 and come back as the host's UTF-8.
         {FDS_OPEN_DIALOG, "*.*", "type Übung.txt\nkey Enter\n", DID_OK, dir_ + "/\xc3\x9c" "bung.txt"},
         // A pattern filters instead of choosing.
@@ -292,6 +294,29 @@ TEST_F(FileDialog, DoubleClicksOpenAFolderAndTakeAFile) {
     EXPECT_EQ(run.scriptStatus, 0) << run.error;
     EXPECT_EQ(after, dir_);
     EXPECT_EQ(fd.lReturn, DID_OK);
+    EXPECT_EQ(std::string(fd.szFullFile), dir_ + "/a.txt");
+}
+
+PFILEDLG g_pfdSeen = nullptr;
+int g_cCustomInit = 0;
+MRESULT EXPENTRY CustomFileProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT mr = WinDefFileDlgProc(hwnd, msg, mp1, mp2);
+    if (msg == WM_INITDLG) {
+        g_cCustomInit++;
+        g_pfdSeen = static_cast<PFILEDLG>(PVOIDFROMMP(mp2));
+    }
+    return mr;
+}
+
+TEST_F(FileDialog, ApplicationProcedureSeesTheRecord) {
+    FILEDLG fd = Record(FDS_OPEN_DIALOG, "*.*");
+    fd.pfnDlgProc = CustomFileProc;
+    g_pfdSeen = nullptr;
+    g_cCustomInit = 0;
+    ModalRun run = Run(&fd, "type a.txt\nkey Enter\n");
+    EXPECT_EQ(run.scriptStatus, 0) << run.error;
+    EXPECT_EQ(g_cCustomInit, 1);
+    EXPECT_EQ(g_pfdSeen, &fd);
     EXPECT_EQ(std::string(fd.szFullFile), dir_ + "/a.txt");
 }
 
