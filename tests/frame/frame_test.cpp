@@ -284,6 +284,8 @@ TEST_F(FrameTest, MinimisedIconRestoresOnDoubleClick) {
     WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
     ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE));
     SWP icon = Pos(tf.hwndFrame);
+    EXPECT_EQ(pm::test::Screen().Get(icon.x + icon.cx / 2, icon.y + icon.cy / 2), 0x00FF00u)
+        << "the frame's icon (resource 20) stands for it";
     RunSteps("mouse dblclick 1 " + std::to_string(icon.x + icon.cx / 2) + " " + std::to_string(icon.y + icon.cy / 2) + "\n");
     SWP now = Pos(tf.hwndFrame);
     EXPECT_FALSE(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & WS_MINIMIZED);
@@ -382,6 +384,8 @@ TEST_F(FrameTest, ActivationHandsTheFocusOnFromTheFrame) {
     ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, hwndOther));
     EXPECT_FALSE(WinIsChild(WinQueryFocus(HWND_DESKTOP), tf.hwndFrame));
     EXPECT_FALSE(WinSendMsg(Ctl(FID_TITLEBAR), TBM_QUERYHILITE, MPVOID, MPVOID)) << "inactive title bar";
+    SWP t = ScreenPos(Ctl(FID_TITLEBAR));
+    EXPECT_EQ(pm::test::Screen().Get(t.x + 3, t.y + t.cy / 2), pm::gpi::ColorToRgb(SYSCLR_INACTIVETITLE));
     Log().clear();
     ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, tf.hwndFrame));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndInner);
