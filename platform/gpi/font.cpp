@@ -151,6 +151,28 @@ std::unordered_map<std::string, std::unique_ptr<FontInstance>>& Instances() {
     return map;
 }
 
+// The baseline extent (ascender plus descender) of a face at px pixels,
+// made strictly increasing with the size: hinting rounds ascender and
+// descender separately, so that two neighbouring sizes can come out with
+// the same extent, and a FATTRS, which names the size by its extent, could
+// not tell them apart. Where a size would repeat the extent of the size
+// below, it gets one pixel more (its descender). The face is left at px.
+int BaselineExtent(const std::string& path, int index, FT_Face face, int px) {
+    static std::unordered_map<std::string, std::vector<int>> cache;
+    std::vector<int>& ext = cache[path + "|" + std::to_string(index)];
+    if (int(ext.size()) <= px) {
+        for (int k = int(ext.size()); k <= px; ++k) {
+            int e = 0;
+            if (k > 0 && FT_Set_Pixel_Sizes(face, 0, FT_UInt(k)) == 0)
+                e = Round26(face->size->metrics.ascender) + Round26(-face->size->metrics.descender);
+            if (k > 0) e = std::max(e, ext[size_t(k) - 1] + 1);
+            ext.push_back(e);
+        }
+        FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+    }
+    return ext[size_t(px)];
+}
+
 FontInstance* OpenInstance(const std::string& path, int index, int px, bool synthBold, bool synthItalic) {
     px = std::clamp(px, 1, 1000);
     std::string key = path + "|" + std::to_string(index) + "|" + std::to_string(px) + (synthBold ? "b" : "") +
@@ -173,7 +195,7 @@ FontInstance* OpenInstance(const std::string& path, int index, int px, bool synt
     inst->synthItalic = synthItalic;
     const FT_Size_Metrics& sm = face->size->metrics;
     inst->m.ascent = Round26(sm.ascender);
-    inst->m.descent = Round26(-sm.descender);
+    inst->m.descent = std::max(Round26(-sm.descender), BaselineExtent(path, index, face, px) - inst->m.ascent);
     inst->m.height = std::max(Round26(sm.height), inst->m.ascent + inst->m.descent);
     inst->m.maxWidth = Round26(sm.max_advance);
     inst->fixed = FT_IS_FIXED_WIDTH(face);
@@ -339,16 +361,28 @@ LogFont MakeLogFont(const std::string& faceName, USHORT fsSelection, int pixelSi
 }
 
 // The size whose baseline extent is the largest not above `ext` (or the
-// smallest size there is when even that is above).
-static int PixelsForBaselineExt(const LogFont& probe, const std::string& face, USHORT fsSel, int ext) {
+// smallest size there is when even that is above). Neighbouring sizes can
+// share an extent; then the one whose average width is `avg` wins (when
+// given), else the smallest, so that attributes filled from a font's own
+// metrics select that font again.
+static int PixelsForBaselineExt(const LogFont& probe, const std::string& face, USHORT fsSel, int ext, int avg) {
     if (!probe.inst) return ext;
     TextMetrics m = probe.inst->m;
     int h = std::max(1, m.ascent + m.descent);
     int est = std::max(1, int(std::lround(double(ext) * probe.inst->px / h)));
-    int best = 0;
+    int bestExt = -1, best = 0;
+    bool bestAvg = false;
     for (int px = std::max(1, est - 3); px <= est + 3; ++px) {
         LogFont lf = MakeLogFont(face, fsSel, px, 0);
-        if (lf.inst && lf.inst->m.ascent + lf.inst->m.descent <= ext) best = px;
+        if (!lf.inst) continue;
+        const int e = lf.inst->m.ascent + lf.inst->m.descent;
+        if (e > ext) continue;
+        const bool avgMatch = avg > 0 && lf.inst->m.avgWidth == avg;
+        if (e > bestExt || (e == bestExt && avgMatch && !bestAvg)) {
+            bestExt = e;
+            best = px;
+            bestAvg = avgMatch;
+        }
     }
     return best > 0 ? best : std::max(1, est - 3);
 }
@@ -501,7 +535,7 @@ LogFont FromFattrs(PresSpace& ps, const FATTRS& fat) {
     std::string face(fat.szFacename, strnlen(fat.szFacename, FACESIZE));
     if (fat.lMaxBaselineExt > 0 || fat.lAveCharWidth > 0) {
         LogFont probe = MakeLogFont(face, fat.fsSelection, 100, 0);
-        int px = fat.lMaxBaselineExt > 0 ? PixelsForBaselineExt(probe, face, fat.fsSelection, fat.lMaxBaselineExt)
+        int px = fat.lMaxBaselineExt > 0 ? PixelsForBaselineExt(probe, face, fat.fsSelection, fat.lMaxBaselineExt, fat.lAveCharWidth)
                                          : PixelsForAveWidth(probe, face, fat.fsSelection, fat.lAveCharWidth);
         return MakeLogFont(face, fat.fsSelection, px, 0);
     }

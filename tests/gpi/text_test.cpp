@@ -402,6 +402,34 @@ TEST_F(Text, LogicalFontFromFattrsAsTheFontDialogPreparesIt) {
     EXPECT_EQ(GpiCreateLogFont(hps, &name, 1, nullptr), GPI_ERROR);
 }
 
+TEST_F(Text, AttributesFromMetricsSelectTheSameFontAgain) {
+    // What the font dialog and the editing control do: a FATTRS filled
+    // from a font's metrics (face, baseline extent, average width) must
+    // give back that very font, at every size and style.
+    for (const char* family : {"Helv", "Tms Rmn", "Courier", "System Proportional", "System Monospaced"}) {
+        for (const char* style : {"", " Bold", " Italic"}) {
+            for (int pts = 4; pts <= 40; ++pts) {
+                const std::string name = std::to_string(pts) + "." + family + style;
+                Select(name.c_str());
+                const FONTMETRICS want = Fm();
+                FATTRS fat{};
+                fat.usRecordLength = sizeof fat;
+                std::strncpy(fat.szFacename, want.szFacename, FACESIZE - 1);
+                fat.lMaxBaselineExt = want.lMaxBaselineExt;
+                fat.lAveCharWidth = want.lAveCharWidth;
+                ASSERT_EQ(GpiCreateLogFont(hps, nullptr, 1, &fat), FONT_MATCH) << name;
+                GpiSetCharSet(hps, 1);
+                const FONTMETRICS got = Fm();
+                EXPECT_EQ(got.lEmHeight, want.lEmHeight) << name;
+                EXPECT_EQ(got.sNominalPointSize, want.sNominalPointSize) << name;
+                EXPECT_STREQ(got.szFacename, want.szFacename) << name;
+                GpiSetCharSet(hps, 0);
+                GpiDeleteSetId(hps, 1);
+            }
+        }
+    }
+}
+
 TEST_F(Text, BoldAndItalicThroughFaceNameOrSelection) {
     struct Case {
         const char* face;
