@@ -159,7 +159,7 @@ TEST_F(Probe, ClipboardIsSharedWithOtherPrograms) {
         f << big;
     }
     Sh("xclip -selection clipboard -i /tmp/pmnative-big.txt >/dev/null 2>&1");
-    Pause(200);
+    ASSERT_EQ(Sh("xclip -selection clipboard -o | wc -c"), "1048576\n");
     Sh("xdotool key F5");
     std::string line = p->WaitLine("clip ", 10000);
     EXPECT_EQ(line.substr(0, 15), "clip 1 1048576 ") << line.substr(0, 40);

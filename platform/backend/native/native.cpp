@@ -732,19 +732,36 @@ void Alarm(unsigned) {
     XFlush(g_dpy);
 }
 
+// What this program copied, while it owns the clipboard: read back
+// without a round trip through the X server.
+std::string g_copied;
+::Window g_copiedOwner = 0;
+
+::Window ClipboardOwner() {
+    Display* d = OwnDisplay();
+    return d ? XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) : 0;
+}
+
 void SetClipboard(const std::string& utf8) {
     if (!g_started || g_dead) return;
-    SDL_SetClipboardText(utf8.c_str());
+    if (SDL_SetClipboardText(utf8.c_str()) != 0) return;
+    // SDL's request to own the selection must reach the server before the
+    // owner is asked for on the other connection.
+    XSync(g_dpy, False);
+    g_copied = utf8.substr(0, utf8.find('\0'));
+    g_copiedOwner = ClipboardOwner();
 }
 
 bool GetClipboard(std::string* utf8) {
     if (!g_started || g_dead) return false;
-    char* t = SDL_GetClipboardText();
-    if (!t) return false;
-    bool any = t[0] != 0;
-    if (any) utf8->assign(t);
-    SDL_free(t);
-    return any;
+    ::Window owner = ClipboardOwner();
+    if (owner == 0) return false;
+    if (owner == g_copiedOwner) {
+        if (g_copied.empty()) return false;
+        *utf8 = g_copied;
+        return true;
+    }
+    return ReadForeignClipboard(utf8);
 }
 
 void DropAnswer(bool accept) { XdndSetAnswer(accept); }

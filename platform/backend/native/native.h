@@ -48,5 +48,14 @@ void XdndPump();
 void XdndFlushAnswer();
 void XdndSetAnswer(bool accept);
 void XdndShutdown();
+// The backend's own connection and its hidden window (null, 0 without).
+Display* OwnDisplay();
+::Window OwnWindow();
+
+// ---- Clipboard (clipboard.cpp) ---------------------------------------
+// Reads the CLIPBOARD selection of another program as UTF-8 on the own
+// connection, large transfers (INCR) included. False when it holds no text
+// or the owner does not answer in time.
+bool ReadForeignClipboard(std::string* utf8);
 
 }  // namespace pm::native

@@ -241,6 +241,8 @@ bool XdndInit(const char* displayName) {
     // The proxy names itself, as the protocol asks of a proxy window.
     SetAtomProperty(g_proxy, aAware, XA_ATOM, kXdndVersion);
     SetAtomProperty(g_proxy, aProxy, XA_WINDOW, long(g_proxy));
+    // Large clipboard transfers come in pieces announced by property changes.
+    XSelectInput(g_xd, g_proxy, PropertyChangeMask);
     XFlush(g_xd);
     return true;
 }
@@ -283,6 +285,9 @@ void XdndFlushAnswer() {
 }
 
 void XdndSetAnswer(bool accept) { g_drag.accept = accept; }
+
+Display* OwnDisplay() { return XDisplay() ? g_xd : nullptr; }
+::Window OwnWindow() { return g_proxy; }
 
 void XdndShutdown() {
     if (!g_xd) return;

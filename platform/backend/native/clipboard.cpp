@@ -1,0 +1,139 @@
+// Reading another program's clipboard on the backend's own X connection.
+// SDL's reader gives up on large texts, which arrive in pieces (the INCR
+// protocol); this one takes them whole, and waits only a bounded time for
+// an owner that does not answer, so a paste never hangs the program.
+#include <poll.h>
+
+#include <chrono>
+#include <string>
+
+#include "backend/native/native.h"
+
+#include <X11/Xatom.h>
+
+namespace pm::native {
+
+namespace {
+
+constexpr int kReplyMs = 2000;  // for the first answer and for each piece
+
+struct Ctx {
+    Display* d;
+    ::Window w;
+    Atom prop;
+};
+
+Bool IsSelectionNotify(Display*, XEvent* ev, XPointer arg) {
+    auto* c = reinterpret_cast<Ctx*>(arg);
+    return ev->type == SelectionNotify && ev->xselection.requestor == c->w;
+}
+
+Bool IsNewPiece(Display*, XEvent* ev, XPointer arg) {
+    auto* c = reinterpret_cast<Ctx*>(arg);
+    return ev->type == PropertyNotify && ev->xproperty.window == c->w && ev->xproperty.atom == c->prop &&
+           ev->xproperty.state == PropertyNewValue;
+}
+
+// Waits for an event that pred accepts, leaving all others queued (drag
+// messages among them) for their own handler.
+bool WaitFor(Ctx* c, Bool (*pred)(Display*, XEvent*, XPointer), XEvent* out) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyMs);
+    for (;;) {
+        if (!XDisplay()) return false;
+        if (XCheckIfEvent(c->d, out, pred, reinterpret_cast<XPointer>(c))) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        XFlush(c->d);
+        pollfd p{ConnectionNumber(c->d), POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) > 0) XEventsQueued(c->d, QueuedAfterReading);
+    }
+}
+
+// Reads and deletes the property; type and bytes.
+bool TakeProperty(Ctx* c, Atom* type, std::string* bytes) {
+    long offset = 0;
+    bytes->clear();
+    for (;;) {
+        int format = 0;
+        unsigned long count = 0, rest = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(c->d, c->w, c->prop, offset, 1 << 16, False, AnyPropertyType, type, &format, &count,
+                               &rest, &data) != Success) {
+            return false;
+        }
+        size_t unit = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
+        if (data) bytes->append(reinterpret_cast<char*>(data), count * unit);
+        if (data) XFree(data);
+        // Offsets count 32-bit units of the server's data.
+        offset = format == 32 ? offset + long(count) : long(bytes->size() / 4);
+        if (rest == 0) break;
+    }
+    XDeleteProperty(c->d, c->w, c->prop);
+    XFlush(c->d);
+    return true;
+}
+
+std::string Latin1ToUtf8(const std::string& s) {
+    std::string out;
+    for (unsigned char ch : s) {
+        if (ch < 0x80) {
+            out.push_back(char(ch));
+        } else {
+            out.push_back(char(0xC0 | (ch >> 6)));
+            out.push_back(char(0x80 | (ch & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool Convert(Ctx* c, Atom target, std::string* text) {
+    Atom clipboard = XInternAtom(c->d, "CLIPBOARD", False);
+    Atom incr = XInternAtom(c->d, "INCR", False);
+    XDeleteProperty(c->d, c->w, c->prop);
+    XConvertSelection(c->d, clipboard, target, c->prop, c->w, CurrentTime);
+    XFlush(c->d);
+    XEvent ev;
+    if (!WaitFor(c, IsSelectionNotify, &ev) || ev.xselection.property == 0) return false;
+    // The owner's writing of the answer left a property notice in the
+    // queue; it must not pass for the first piece of a large transfer.
+    while (XCheckIfEvent(c->d, &ev, IsNewPiece, reinterpret_cast<XPointer>(c))) {
+    }
+    Atom type = 0;
+    std::string bytes;
+    if (!TakeProperty(c, &type, &bytes)) return false;
+    if (type != incr) {
+        *text = bytes;
+        return true;
+    }
+    // Deleting the INCR property asked for the first piece; each piece is
+    // a new value of the property, and an empty one ends the transfer.
+    text->clear();
+    for (;;) {
+        if (!WaitFor(c, IsNewPiece, &ev)) return false;
+        if (!TakeProperty(c, &type, &bytes)) return false;
+        if (bytes.empty()) return true;
+        text->append(bytes);
+    }
+}
+
+}  // namespace
+
+bool ReadForeignClipboard(std::string* utf8) {
+    Display* d = OwnDisplay();
+    if (!d) return false;
+    Ctx c{d, OwnWindow(), XInternAtom(d, "PM_CLIPBOARD_DATA", False)};
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    if (XGetSelectionOwner(d, clipboard) == 0) return false;
+    std::string text;
+    if (Convert(&c, XInternAtom(d, "UTF8_STRING", False), &text)) {
+        *utf8 = text;
+        return !text.empty();
+    }
+    if (Convert(&c, XA_STRING, &text)) {
+        *utf8 = Latin1ToUtf8(text);
+        return !text.empty();
+    }
+    return false;
+}
+
+}  // namespace pm::native
