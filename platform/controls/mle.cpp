@@ -1,0 +1,1347 @@
+// WC_MLE: the multi-line entry control. Its text lives in the engine of
+// mle_text.h (bytes kept exactly, positions in characters); this file is
+// the window: messages, keyboard and mouse editing, drawing of the visible
+// rows only, scroll bars, the clipboard, notifications to the owner.
+//
+// Sections: state; rows and layout; drawing; changes and notifications;
+// clipboard; keyboard; mouse; messages; the class and its dump hook.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codepage.h"
+#include "core.h"
+#include "gpi.h"
+#include "mle_text.h"
+#include "pm/pmgpi.h"
+#include "pm/pmmle.h"
+#include "pm/pmwin.h"
+
+namespace {
+
+using pm::mle::Text;
+
+// ===================================================================
+// State
+// ===================================================================
+
+constexpr LONG kSlot = sizeof(void*);  // the first window word is the application's
+constexpr ULONG kIdVScroll = 1;
+constexpr ULONG kIdHScroll = 2;
+constexpr ULONG kBlinkTimer = 0x7f01;
+constexpr LONG kGap = 2;      // between the border and the text
+constexpr LONG kLeading = 3;  // extra pixels between rows
+
+struct Mle {
+    HWND hwnd = 0;
+    HWND hwndV = 0, hwndH = 0;
+    Text text;
+    pm::mle::UndoLog undo;
+    uint64_t anchor = 0, cursor = 0;  // character positions
+    uint64_t topLine = 0;             // first visible line (no wrap)
+    uint64_t topChar = 0;             // first character of the top row (wrap)
+    uint64_t xCol = 0;                // first visible column (no wrap)
+    LONG xWant = -1;                  // pixel column kept by Up and Down
+    bool changed = false, readOnly = false, wrap = false, focus = false, tracking = false;
+    bool caretOn = true, blink = false, overwrite = false;
+    int refreshOff = 0;
+    LONG textColor = CLR_BLACK, backColor = CLR_WHITE;
+    FATTRS fat{};
+    char* ieBuf = nullptr;
+    ULONG ieSize = 0;
+    ULONG format = MLFIE_CFTEXT;
+    LONG textLimit = -1;  // none
+    LONG tabPixels = 0;   // 0: eight average widths
+    // Continuing import: the position returned last and the byte it stands for.
+    IPT lastImportIpt = -2;
+    uint64_t lastImportByte = 0;
+    int lineHeight = 17, ascent = 13, descent = 4, avgWidth = 8;
+};
+
+Mle* Data(HWND hwnd) { return static_cast<Mle*>(WinQueryWindowPtr(hwnd, kSlot)); }
+ULONG Style(const Mle* p) { return WinQueryWindowULong(p->hwnd, QWL_STYLE); }
+uint64_t SelMin(const Mle* p) { return std::min(p->anchor, p->cursor); }
+uint64_t SelMax(const Mle* p) { return std::max(p->anchor, p->cursor); }
+bool HasSel(const Mle* p) { return p->anchor != p->cursor; }
+
+// Presentation space with the control's font selected.
+struct FontPS {
+    HPS hps;
+    explicit FontPS(Mle* p) : hps(WinGetPS(p->hwnd)) {
+        if (hps) {
+            GpiCreateLogFont(hps, nullptr, 1, &p->fat);
+            GpiSetCharSet(hps, 1);
+        }
+    }
+    ~FontPS() {
+        if (hps) WinReleasePS(hps);
+    }
+};
+
+void UpdateMetrics(Mle* p) {
+    FontPS fps(p);
+    if (!fps.hps) return;
+    pm::gpi::TextMetrics tm = pm::gpi::Metrics(fps.hps);
+    p->ascent = tm.ascent;
+    p->descent = tm.descent;
+    p->lineHeight = std::max(1, tm.height) + kLeading;
+    p->avgWidth = std::max(1, tm.avgWidth);
+}
+
+// The text area inside the border and the scroll bars.
+RECTL Area(const Mle* p) {
+    RECTL r;
+    WinQueryWindowRect(p->hwnd, &r);
+    ULONG st = Style(p);
+    LONG b = (st & MLS_BORDER) ? 1 : 0;
+    r.xLeft += b + kGap;
+    r.yTop -= b + 1;
+    r.xRight -= b;
+    r.yBottom += b;
+    if (st & MLS_VSCROLL) r.xRight -= WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+    if ((st & MLS_HSCROLL) && !p->wrap) r.yBottom += WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
+    if (r.xRight < r.xLeft) r.xRight = r.xLeft;
+    if (r.yTop < r.yBottom) r.yTop = r.yBottom;
+    return r;
+}
+
+int VisibleRows(const Mle* p) {
+    RECTL a = Area(p);
+    return std::max<int>(1, int((a.yTop - a.yBottom) / p->lineHeight));
+}
+
+// ===================================================================
+// Rows and layout
+// ===================================================================
+
+// One character as shown: its glyph, position and pixel extent.
+struct Cell {
+    char32_t glyph;
+    uint64_t ch;  // character position
+    LONG x, cx;
+};
+
+// A row: the cells shown from `start`, and where the next row starts.
+struct Row {
+    uint64_t start = 0;
+    uint64_t end = 0;   // position after the last character of the row (before a line break)
+    uint64_t next = 0;  // first position of the following row
+    bool last = false;  // no row follows
+    std::vector<Cell> cells;
+};
+
+char32_t GlyphAt(const uint8_t* d, int len) {
+    if (len == 1) return d[0] < 0x80 ? (d[0] < 0x20 || d[0] == 0x7f ? pm::cp850::GlyphOf(d[0]) : char32_t(d[0]))
+                                      : pm::cp850::GlyphOf(d[0]);
+    return pm::mle::CharValue(d, len);
+}
+
+// Lays out a row from character `start`, at most `width` pixels wide. With
+// word wrap a row ends at the last blank that fits; without, it ends at the
+// window's edge for drawing but `next` is the next line.
+Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap) {
+    Row r;
+    r.start = start;
+    Text& t = p->text;
+    uint64_t b = t.ByteOfChar(start);
+    uint64_t ch = start;
+    LONG x = 0;
+    LONG tab = p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth;
+    size_t maxBytes = size_t(width / 2 + 8) * 4 + 16;
+    std::string buf = t.Substr(b, maxBytes);
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(buf.data());
+    size_t i = 0;
+    uint64_t lastBlankEnd = 0;
+    size_t lastBlankCell = 0;
+    bool hitBreak = false, full = false;
+    while (i < buf.size()) {
+        int l = pm::mle::CharLen(d + i, buf.size() - i);
+        if (i + size_t(l) == buf.size() && buf.size() == maxBytes && l == 1 && d[i] >= 0x80) break;
+        uint8_t c = d[i];
+        if (c == '\r' || c == '\n') {
+            hitBreak = true;
+            break;
+        }
+        char32_t g = c == '\t' ? U' ' : GlyphAt(d + i, l);
+        LONG cx = c == '\t' ? (tab - x % tab) : pm::gpi::TextWidthU(hps, &g, 1);
+        if (x + cx > width && !r.cells.empty()) {
+            full = true;
+            break;
+        }
+        r.cells.push_back({g, ch, x, cx});
+        x += cx;
+        ++ch;
+        i += size_t(l);
+        if (c == ' ' || c == '\t') {
+            lastBlankEnd = ch;
+            lastBlankCell = r.cells.size();
+        }
+    }
+    uint64_t lineEndChar;
+    if (!wrap) {
+        uint64_t line = t.LineOfChar(start);
+        r.end = hitBreak ? ch : t.CharOfByte(t.LineEndByte(line));
+        r.last = line + 1 >= t.Lines();
+        r.next = r.last ? t.Chars() : t.CharOfLine(line + 1);
+        return r;
+    }
+    if (full) {
+        if (lastBlankEnd > start) {
+            r.cells.resize(lastBlankCell);
+            r.end = r.next = lastBlankEnd;
+        } else {
+            r.end = r.next = ch;
+        }
+        r.last = false;
+        return r;
+    }
+    r.end = ch;
+    lineEndChar = ch;
+    if (hitBreak) {
+        r.next = lineEndChar + 1;
+        r.last = false;
+    } else {
+        r.next = t.Chars();
+        r.last = true;
+    }
+    return r;
+}
+
+// The first character of the row that holds `pos` (word wrap), laid out
+// from the line's start (at most a window of characters back on a line of
+// many megabytes, where rows are approximate).
+uint64_t RowStartOf(Mle* p, HPS hps, uint64_t pos, LONG width) {
+    uint64_t ls = p->text.CharOfLine(p->text.LineOfChar(pos));
+    if (pos - ls > 200000) ls = pos - 200000;
+    uint64_t s = ls;
+    for (;;) {
+        Row r = LayOut(p, hps, s, width, true);
+        if (r.last || r.next > pos || r.next <= s) return s;
+        if (r.end >= pos && r.next > pos) return s;
+        if (r.next == pos && r.end == pos && pos == r.end) {
+            // The position ends a wrapped row: it shows at the next row's start.
+        }
+        s = r.next;
+    }
+}
+
+// The top row's first character.
+uint64_t TopStart(Mle* p) {
+    if (p->wrap) return std::min(p->topChar, p->text.Chars());
+    uint64_t ls = p->text.CharOfLine(p->topLine);
+    uint64_t le = p->text.CharOfByte(p->text.LineEndByte(p->topLine));
+    return std::min(ls + p->xCol, le);
+}
+
+// Scrolls so that the cursor is in view.
+void ShowCursor(Mle* p) {
+    FontPS fps(p);
+    RECTL a = Area(p);
+    LONG width = a.xRight - a.xLeft;
+    int rows = VisibleRows(p);
+    Text& t = p->text;
+    uint64_t line = t.LineOfChar(p->cursor);
+    if (!p->wrap) {
+        if (line < p->topLine) p->topLine = line;
+        if (line >= p->topLine + uint64_t(rows)) p->topLine = line - uint64_t(rows) + 1;
+        uint64_t col = p->cursor - t.CharOfLine(line);
+        uint64_t page = uint64_t(std::max<LONG>(1, width / p->avgWidth));
+        if (col < p->xCol) p->xCol = col > page / 4 ? col - page / 4 : 0;
+        if (col >= p->xCol + page - 1) p->xCol = col - page * 3 / 4;
+        return;
+    }
+    uint64_t rs = RowStartOf(p, fps.hps, p->cursor, width);
+    if (rs < p->topChar) {
+        p->topChar = rs;
+        return;
+    }
+    // Walk down from the top; if the cursor's row is not among the visible
+    // rows, put it at the bottom.
+    uint64_t s = p->topChar;
+    for (int i = 0; i < rows; ++i) {
+        if (s == rs) return;
+        Row r = LayOut(p, fps.hps, s, width, true);
+        if (r.last) return;
+        s = r.next;
+    }
+    uint64_t top = rs;
+    for (int i = 1; i < rows && top > 0; ++i) {
+        uint64_t prev = RowStartOf(p, fps.hps, top - 1, width);
+        if (prev >= top) break;
+        top = prev;
+    }
+    p->topChar = top;
+}
+
+void UpdateScrollBars(Mle* p);
+
+void Redraw(Mle* p) {
+    if (p->refreshOff > 0) return;
+    WinInvalidateRect(p->hwnd, nullptr, FALSE);
+    UpdateScrollBars(p);
+}
+
+// ===================================================================
+// Drawing
+// ===================================================================
+
+uint32_t Rgb(LONG clr) { return pm::gpi::ColorToRgb(clr); }
+
+std::string ToCp850(const std::vector<Cell>& cells) {
+    std::string s;
+    s.reserve(cells.size());
+    for (const auto& c : cells) {
+        int b = pm::cp850::FromUnicode(c.glyph);
+        if (b < 0) {
+            // Display symbols of the control range come back to their bytes.
+            b = '?';
+            for (int k = 1; k < 0x20; ++k)
+                if (pm::cp850::GlyphOf(uint8_t(k)) == c.glyph) b = k;
+            if (pm::cp850::GlyphOf(0x7f) == c.glyph) b = 0x7f;
+        }
+        s += char(b);
+    }
+    return s;
+}
+
+void Paint(Mle* p) {
+    RECTL upd;
+    HPS hps = WinBeginPaint(p->hwnd, 0, &upd);
+    if (!hps) return;
+    RECTL win;
+    WinQueryWindowRect(p->hwnd, &win);
+    uint32_t back = Rgb(p->backColor), fore = Rgb(p->textColor);
+    pm::gpi::FillRgb(hps, win, back);
+    if (Style(p) & MLS_BORDER) {
+        uint32_t bc = Rgb(CLR_DARKGRAY);
+        pm::gpi::FillRgb(hps, {win.xLeft, win.yTop - 1, win.xRight, win.yTop}, bc);
+        pm::gpi::FillRgb(hps, {win.xLeft, win.yBottom, win.xRight, win.yBottom + 1}, bc);
+        pm::gpi::FillRgb(hps, {win.xLeft, win.yBottom, win.xLeft + 1, win.yTop}, bc);
+        pm::gpi::FillRgb(hps, {win.xRight - 1, win.yBottom, win.xRight, win.yTop}, bc);
+    }
+    RECTL a = Area(p);
+    GpiIntersectClipRectangle(hps, &a);
+    GpiCreateLogFont(hps, nullptr, 1, &p->fat);
+    GpiSetCharSet(hps, 1);
+    LONG width = a.xRight - a.xLeft;
+    int rows = VisibleRows(p) + 1;
+    uint64_t s = TopStart(p);
+    uint64_t lo = SelMin(p), hi = SelMax(p);
+    for (int i = 0; i < rows; ++i) {
+        Row r = LayOut(p, hps, s, width, p->wrap);
+        LONG yTop = a.yTop - LONG(i) * p->lineHeight;
+        LONG yBase = yTop - p->ascent - 1;
+        LONG yLow = yTop - p->lineHeight;
+        std::vector<char32_t> u;
+        u.reserve(r.cells.size());
+        for (auto& c : r.cells) u.push_back(c.glyph);
+        if (!u.empty()) pm::gpi::DrawTextU(hps, a.xLeft, yBase, u.data(), int(u.size()), fore);
+        pm::core::NoteDrawnText(p->hwnd, ToCp850(r.cells));
+        if (lo < hi) {
+            // The selected part of the row, inverted; a selected line break
+            // shows as a cell of one average width.
+            LONG x0 = -1, x1 = -1;
+            for (auto& c : r.cells) {
+                if (c.ch >= lo && c.ch < hi) {
+                    if (x0 < 0) x0 = c.x;
+                    x1 = c.x + c.cx;
+                }
+            }
+            LONG xEnd = r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
+            if (r.end >= lo && r.end < hi && !r.last && r.next > r.end) {
+                if (x0 < 0) x0 = xEnd;
+                x1 = xEnd + p->avgWidth;
+            }
+            if (x0 >= 0) pm::gpi::InvertRect(hps, {a.xLeft + x0, yLow, a.xLeft + x1, yTop});
+        }
+        if (p->focus && p->caretOn && p->cursor >= r.start &&
+            (p->cursor < r.end || (p->cursor == r.end && (r.next > r.end || r.last)))) {
+            LONG xc = 0;
+            for (auto& c : r.cells)
+                if (c.ch == p->cursor) xc = c.x;
+            if (p->cursor == r.end) xc = r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
+            pm::gpi::FillRgb(hps, {a.xLeft + xc, yLow + 1, a.xLeft + xc + 2, yTop}, fore);
+        }
+        if (r.last) break;
+        s = r.next;
+    }
+    WinEndPaint(hps);
+}
+
+// Scroll bars reflect the lines (16-bit positions, scaled for long texts).
+uint64_t Scale(const Mle* p) {
+    uint64_t lines = p->text.Lines();
+    return lines > 30000 ? (lines + 29999) / 30000 : 1;
+}
+
+void UpdateScrollBars(Mle* p) {
+    if (p->hwndV) {
+        uint64_t sc = Scale(p);
+        uint64_t top = p->wrap ? p->text.LineOfChar(p->topChar) : p->topLine;
+        uint64_t last = (p->text.Lines() - 1) / sc;
+        WinSendMsg(p->hwndV, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(top / sc)), MPFROM2SHORT(0, USHORT(last)));
+        WinSendMsg(p->hwndV, SBM_SETTHUMBSIZE,
+                   MPFROM2SHORT(USHORT(std::min<uint64_t>(uint64_t(VisibleRows(p)) / sc + 1, 30000)),
+                                USHORT(last + 1)),
+                   0);
+    }
+    if (p->hwndH) {
+        // The widest line in view (or the cursor's column) and a page more.
+        RECTL a = Area(p);
+        uint64_t page = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
+        uint64_t widest = p->xCol + page;
+        uint64_t line = p->topLine;
+        for (int i = 0; i < VisibleRows(p) && line < p->text.Lines(); ++i, ++line) {
+            uint64_t len = p->text.CharOfByte(p->text.LineEndByte(line)) - p->text.CharOfLine(line);
+            widest = std::max(widest, len + 1);
+        }
+        widest = std::min<uint64_t>(widest, 30000);
+        WinSendMsg(p->hwndH, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(std::min<uint64_t>(p->xCol, widest))),
+                   MPFROM2SHORT(0, USHORT(widest > page ? widest - page : 0)));
+        WinSendMsg(p->hwndH, SBM_SETTHUMBSIZE, MPFROM2SHORT(USHORT(std::min<uint64_t>(page, 30000)), USHORT(widest)),
+                   0);
+    }
+}
+
+void PlaceScrollBars(Mle* p) {
+    RECTL r;
+    WinQueryWindowRect(p->hwnd, &r);
+    ULONG st = Style(p);
+    LONG b = (st & MLS_BORDER) ? 1 : 0;
+    LONG cxV = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+    LONG cyH = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
+    bool h = p->hwndH && !p->wrap;
+    if (p->hwndV)
+        WinSetWindowPos(p->hwndV, HWND_TOP, r.xRight - b - cxV, r.yBottom + b + (h ? cyH : 0), cxV,
+                        std::max<LONG>(0, r.yTop - r.yBottom - 2 * b - (h ? cyH : 0)), SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    if (p->hwndH)
+        WinSetWindowPos(p->hwndH, HWND_TOP, r.xLeft + b, r.yBottom + b,
+                        std::max<LONG>(0, r.xRight - r.xLeft - 2 * b - (p->hwndV ? cxV : 0)), cyH,
+                        SWP_MOVE | SWP_SIZE | (h ? SWP_SHOW : SWP_HIDE));
+}
+
+// ===================================================================
+// Changes and notifications
+// ===================================================================
+
+void Notify(Mle* p, USHORT code) {
+    HWND owner = WinQueryWindow(p->hwnd, QW_OWNER);
+    if (owner)
+        WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), code), MPFROMHWND(p->hwnd));
+}
+
+void TextChanged(Mle* p) {
+    p->changed = true;
+    p->xWant = -1;
+    Notify(p, MLN_CHANGE);
+}
+
+void SetSel(Mle* p, uint64_t anchor, uint64_t cursor) {
+    uint64_t n = p->text.Chars();
+    p->anchor = std::min(anchor, n);
+    p->cursor = std::min(cursor, n);
+    p->caretOn = true;
+    ShowCursor(p);
+    Redraw(p);
+}
+
+// Replaces the selection by bytes in the text's encoding; records undo.
+bool ReplaceSel(Mle* p, const std::string& bytes, pm::mle::UndoLog::Kind kind) {
+    Text& t = p->text;
+    uint64_t lo = SelMin(p), hi = SelMax(p);
+    uint64_t b0 = t.ByteOfChar(lo), b1 = t.ByteOfChar(hi);
+    if (p->textLimit >= 0) {
+        uint64_t newChars = t.Chars() - (hi - lo) + uint64_t(Text().Chars());
+        Text probe;
+        probe.Append(bytes);
+        newChars += probe.Chars();
+        if (!bytes.empty() && newChars > uint64_t(p->textLimit)) {
+            WinAlarm(HWND_DESKTOP, WA_ERROR);
+            Notify(p, MLN_OVERFLOW);
+            return false;
+        }
+    }
+    std::string removed = t.Substr(b0, b1 - b0);
+    if (removed.empty() && bytes.empty()) return false;
+    if (!bytes.empty() && !t.Insert(b1, bytes)) {
+        Notify(p, MLN_MEMERROR);
+        return false;
+    }
+    t.Erase(b0, b1 - b0);
+    uint64_t oldAnchor = p->anchor, oldCursor = p->cursor;
+    if (!(Style(p) & MLS_DISABLEUNDO)) p->undo.Record(kind, b0, removed, bytes, oldAnchor, oldCursor);
+    uint64_t c = t.CharOfByte(b0 + bytes.size());
+    p->anchor = p->cursor = c;
+    TextChanged(p);
+    ShowCursor(p);
+    Redraw(p);
+    return true;
+}
+
+// Application text (code page 850) in the text's encoding.
+std::string FromApp(Mle* p, const char* psz, size_t n) { return pm::mle::FromCp850(p->text, std::string_view(psz, n)); }
+
+// The text of a range as code page 850 for the application.
+std::string ToApp(Mle* p, uint64_t lo, uint64_t hi) {
+    std::string bytes = p->text.Substr(p->text.ByteOfChar(lo), p->text.ByteOfChar(hi) - p->text.ByteOfChar(lo));
+    if (!p->text.IsUtf8()) return bytes;
+    std::string cp;
+    pm::cp850::FromUtf8(bytes, &cp);
+    return cp;
+}
+
+// ===================================================================
+// Clipboard
+// ===================================================================
+
+bool Copy(Mle* p) {
+    if (!HasSel(p)) return false;
+    Text& t = p->text;
+    uint64_t b0 = t.ByteOfChar(SelMin(p)), b1 = t.ByteOfChar(SelMax(p));
+    std::string bytes = t.Substr(b0, b1 - b0);
+    if (!WinOpenClipbrd(0)) return false;
+    WinEmptyClipbrd(0);
+    // A UTF-8 text goes as UTF-8 (nothing lost), any other as code page 850.
+    BOOL f = WinSetClipbrdData(0, reinterpret_cast<uintptr_t>(bytes.c_str()), t.IsUtf8() ? CF_UTF8TEXT : CF_TEXT,
+                               CFI_POINTER);
+    WinCloseClipbrd(0);
+    return f != FALSE;
+}
+
+bool Clear(Mle* p) {
+    if (p->readOnly) return false;
+    if (!HasSel(p)) {
+        if (p->cursor >= p->text.Chars()) return false;
+        p->anchor = p->cursor + 1;  // the character after the cursor, as Delete
+        return ReplaceSel(p, std::string(), pm::mle::UndoLog::kDeleting);
+    }
+    return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
+}
+
+bool Cut(Mle* p) {
+    if (p->readOnly || !Copy(p)) return false;
+    return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
+}
+
+bool Paste(Mle* p) {
+    if (p->readOnly || !WinOpenClipbrd(0)) return false;
+    std::string utf8;
+    bool have = false;
+    if (uintptr_t u = WinQueryClipbrdData(0, CF_UTF8TEXT)) {
+        utf8 = reinterpret_cast<const char*>(u);
+        have = true;
+    } else if (uintptr_t c = WinQueryClipbrdData(0, CF_TEXT)) {
+        utf8 = pm::cp850::ToUtf8(reinterpret_cast<const char*>(c));
+        have = true;
+    }
+    WinCloseClipbrd(0);
+    if (!have || utf8.empty()) return false;
+    std::string bytes;
+    if (p->text.IsUtf8()) {
+        bytes = utf8;
+    } else {
+        // Characters without a code page 850 byte are refused; the rest goes in.
+        std::string cp;
+        if (!pm::cp850::FromUtf8(utf8, &cp)) {
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+            std::string kept;
+            for (size_t i = 0; i < utf8.size();) {
+                char32_t cp32;
+                int l = pm::cp850::DecodeUtf8(utf8, i, &cp32);
+                if (l <= 0) {
+                    ++i;
+                    continue;
+                }
+                int b = pm::cp850::FromUnicode(cp32);
+                if (b >= 0) kept += char(b);
+                i += size_t(l);
+            }
+            cp = kept;
+        }
+        bytes = cp;
+    }
+    p->undo.Seal();
+    return ReplaceSel(p, bytes, pm::mle::UndoLog::kOther);
+}
+
+// ===================================================================
+// Keyboard
+// ===================================================================
+
+bool IsWordChar(char32_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000);
+}
+
+char32_t CharAt(Mle* p, uint64_t pos) {
+    uint64_t b = p->text.ByteOfChar(pos);
+    std::string s = p->text.Substr(b, 4);
+    if (s.empty()) return 0;
+    int l = pm::mle::CharLen(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    return pm::mle::CharValue(reinterpret_cast<const uint8_t*>(s.data()), l);
+}
+
+uint64_t WordLeft(Mle* p, uint64_t i) {
+    int guard = 0;
+    while (i > 0 && !IsWordChar(CharAt(p, i - 1)) && ++guard < 100000) --i;
+    while (i > 0 && IsWordChar(CharAt(p, i - 1)) && ++guard < 100000) --i;
+    return i;
+}
+
+uint64_t WordRight(Mle* p, uint64_t i) {
+    uint64_t n = p->text.Chars();
+    int guard = 0;
+    while (i < n && IsWordChar(CharAt(p, i)) && ++guard < 100000) ++i;
+    while (i < n && !IsWordChar(CharAt(p, i)) && ++guard < 100000) ++i;
+    return i;
+}
+
+void MoveTo(Mle* p, uint64_t pos, bool extend) {
+    p->undo.Seal();
+    SetSel(p, extend ? p->anchor : pos, pos);
+}
+
+// The pixel column of a position within its row, and the position at a
+// pixel column of another row.
+LONG XOf(Mle* p, uint64_t pos) {
+    FontPS fps(p);
+    RECTL a = Area(p);
+    uint64_t rs = p->wrap ? RowStartOf(p, fps.hps, pos, a.xRight - a.xLeft) : p->text.CharOfLine(p->text.LineOfChar(pos));
+    if (pos - rs > 4000) return LONG(pos - rs) * p->avgWidth;
+    Row r = LayOut(p, fps.hps, rs, 1 << 30, false);
+    for (auto& c : r.cells)
+        if (c.ch == pos) return c.x;
+    return r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
+}
+
+uint64_t PosAtX(Mle* p, HPS hps, uint64_t rowStart, LONG x, LONG width) {
+    Row r = LayOut(p, hps, rowStart, width, p->wrap);
+    for (auto& c : r.cells)
+        if (x < c.x + c.cx / 2) return c.ch;
+    return r.end;
+}
+
+// Up and Down: the same pixel column a row higher or lower.
+void MoveRows(Mle* p, int dRows, bool extend) {
+    FontPS fps(p);
+    RECTL a = Area(p);
+    LONG width = a.xRight - a.xLeft;
+    if (p->xWant < 0) p->xWant = XOf(p, p->cursor);
+    LONG want = p->xWant;
+    Text& t = p->text;
+    uint64_t target;
+    if (!p->wrap) {
+        uint64_t line = t.LineOfChar(p->cursor);
+        int64_t nl = int64_t(line) + dRows;
+        if (nl < 0) nl = 0;
+        if (uint64_t(nl) >= t.Lines()) nl = int64_t(t.Lines() - 1);
+        uint64_t ls = t.CharOfLine(uint64_t(nl));
+        target = PosAtX(p, fps.hps, ls, want, 1 << 30);
+    } else {
+        uint64_t rs = RowStartOf(p, fps.hps, p->cursor, width);
+        for (int i = 0; i < std::abs(dRows); ++i) {
+            if (dRows > 0) {
+                Row r = LayOut(p, fps.hps, rs, width, true);
+                if (r.last) break;
+                rs = r.next;
+            } else {
+                if (rs == 0) break;
+                rs = RowStartOf(p, fps.hps, rs - 1, width);
+            }
+        }
+        target = PosAtX(p, fps.hps, rs, want, width);
+    }
+    p->undo.Seal();
+    SetSel(p, extend ? p->anchor : target, target);
+    p->xWant = want;
+}
+
+uint64_t LineStartOf(Mle* p, uint64_t pos) { return p->text.CharOfLine(p->text.LineOfChar(pos)); }
+uint64_t LineEndOf(Mle* p, uint64_t pos) {
+    return p->text.CharOfByte(p->text.LineEndByte(p->text.LineOfChar(pos)));
+}
+
+std::string LineBreak(Mle* p) {
+    std::string e = p->text.FirstLineEnd();
+    return e.empty() ? "\n" : e;
+}
+
+void Backspace(Mle* p) {
+    if (p->readOnly) return;
+    if (HasSel(p)) {
+        ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
+        return;
+    }
+    if (p->cursor == 0) return;
+    p->anchor = p->cursor - 1;
+    ReplaceSel(p, std::string(), pm::mle::UndoLog::kDeleting);
+}
+
+void TypeBytes(Mle* p, const std::string& bytes) {
+    if (p->readOnly) {
+        WinAlarm(HWND_DESKTOP, WA_WARNING);
+        return;
+    }
+    if (p->overwrite && !HasSel(p) && p->cursor < LineEndOf(p, p->cursor)) p->anchor = p->cursor + 1;
+    ReplaceSel(p, bytes, HasSel(p) ? pm::mle::UndoLog::kOther : pm::mle::UndoLog::kTyping);
+}
+
+bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
+    bool shift = fs & KC_SHIFT, ctrl = fs & KC_CTRL;
+    Text& t = p->text;
+    switch (vk) {
+        case VK_LEFT:
+            if (!shift && HasSel(p)) MoveTo(p, SelMin(p), false);
+            else MoveTo(p, ctrl ? WordLeft(p, p->cursor) : (p->cursor ? p->cursor - 1 : 0), shift);
+            return true;
+        case VK_RIGHT:
+            if (!shift && HasSel(p)) MoveTo(p, SelMax(p), false);
+            else MoveTo(p, ctrl ? WordRight(p, p->cursor) : std::min(p->cursor + 1, t.Chars()), shift);
+            return true;
+        case VK_UP: MoveRows(p, -1, shift); return true;
+        case VK_DOWN: MoveRows(p, 1, shift); return true;
+        case VK_PAGEUP: MoveRows(p, -std::max(1, VisibleRows(p) - 1), shift); return true;
+        case VK_PAGEDOWN: MoveRows(p, std::max(1, VisibleRows(p) - 1), shift); return true;
+        case VK_HOME: MoveTo(p, ctrl ? 0 : LineStartOf(p, p->cursor), shift); return true;
+        case VK_END: MoveTo(p, ctrl ? t.Chars() : LineEndOf(p, p->cursor), shift); return true;
+        case VK_BACKSPACE:
+            if (fs & KC_ALT) return false;  // Alt+Backspace is the application's (undo)
+            Backspace(p);
+            return true;
+        case VK_DELETE:
+            if (shift) Cut(p);
+            else Clear(p);
+            return true;
+        case VK_INSERT:
+            if (shift) Paste(p);
+            else if (ctrl) Copy(p);
+            else p->overwrite = !p->overwrite;
+            return true;
+        case VK_NEWLINE:
+        case VK_ENTER:
+            if (ctrl || (fs & KC_ALT)) return false;
+            p->undo.Seal();
+            TypeBytes(p, LineBreak(p));
+            p->undo.Seal();
+            return true;
+        case VK_TAB:
+            if ((Style(p) & MLS_IGNORETAB) || ctrl || (fs & KC_ALT)) return false;
+            TypeBytes(p, "\t");
+            return true;
+        default: return false;
+    }
+}
+
+bool Undo(Mle* p);
+
+bool CtrlChord(Mle* p, USHORT ch) {
+    switch (ch) {
+        case 'x': case 'X': case 0x18: Cut(p); return true;
+        case 'c': case 'C': case 0x03: Copy(p); return true;
+        case 'v': case 'V': case 0x16: Paste(p); return true;
+        case 'z': case 'Z': case 0x1a: Undo(p); return true;
+        case 'a': case 'A': case 0x01: p->undo.Seal(); SetSel(p, 0, p->text.Chars()); return true;
+        default: return false;
+    }
+}
+
+MRESULT OnChar(Mle* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    USHORT ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
+    if (fs & KC_KEYUP) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    if ((fs & KC_CTRL) && !(fs & KC_ALT) && (fs & KC_CHAR) && CtrlChord(p, ch)) return MRFROMLONG(TRUE);
+    if ((fs & KC_VIRTUALKEY) && VirtualKey(p, vk, fs)) return MRFROMLONG(TRUE);
+    bool plainChar = (fs & KC_CHAR) && !(fs & (KC_CTRL | KC_ALT)) && !((fs & KC_VIRTUALKEY) && vk != VK_SPACE);
+    if (plainChar && ch == 0) {
+        // A character outside code page 850: a UTF-8 text takes it.
+        ULONG u = WinQueryCharUnicode();
+        if (u == 0) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+        if (!p->text.IsUtf8()) {
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+            return MRFROMLONG(TRUE);
+        }
+        std::string s;
+        pm::cp850::AppendUtf8(&s, char32_t(u));
+        TypeBytes(p, s);
+        return MRFROMLONG(TRUE);
+    }
+    if (plainChar && ch >= 0x20 && ch <= 0xff && ch != 0x7f) {
+        char c = char(ch);
+        TypeBytes(p, FromApp(p, &c, 1));
+        return MRFROMLONG(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+}
+
+bool Undo(Mle* p) {
+    if (p->readOnly || !p->undo.CanUndo()) return false;
+    uint64_t a, c;
+    if (!p->undo.Undo(p->text, &a, &c)) return false;
+    p->anchor = a;
+    p->cursor = c;
+    TextChanged(p);
+    ShowCursor(p);
+    Redraw(p);
+    return true;
+}
+
+// ===================================================================
+// Mouse
+// ===================================================================
+
+uint64_t PosAtPoint(Mle* p, LONG x, LONG y) {
+    FontPS fps(p);
+    RECTL a = Area(p);
+    LONG width = a.xRight - a.xLeft;
+    LONG row = y >= a.yTop ? 0 : (a.yTop - y) / p->lineHeight;
+    uint64_t s = TopStart(p);
+    for (LONG i = 0; i < row; ++i) {
+        Row r = LayOut(p, fps.hps, s, width, p->wrap);
+        if (r.last) break;
+        s = r.next;
+    }
+    return PosAtX(p, fps.hps, s, x - a.xLeft, p->wrap ? width : 1 << 30);
+}
+
+MRESULT OnButton1Down(Mle* p, MPARAM mp1, MPARAM mp2) {
+    if (WinQueryFocus(HWND_DESKTOP) != p->hwnd) WinSetFocus(HWND_DESKTOP, p->hwnd);
+    uint64_t pos = PosAtPoint(p, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    MoveTo(p, pos, (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
+    p->tracking = true;
+    WinSetCapture(HWND_DESKTOP, p->hwnd);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT OnButton1Up(Mle* p) {
+    if (p->tracking) {
+        p->tracking = false;
+        if (WinQueryCapture(HWND_DESKTOP) == p->hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT OnMouseMove(Mle* p, MPARAM mp1) {
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
+    if (p->tracking) {
+        uint64_t pos = PosAtPoint(p, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+        SetSel(p, p->anchor, pos);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT OnDblClk(Mle* p, MPARAM mp1) {
+    uint64_t pos = PosAtPoint(p, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    uint64_t lo = pos, hi = pos;
+    int guard = 0;
+    while (lo > 0 && IsWordChar(CharAt(p, lo - 1)) && ++guard < 100000) --lo;
+    while (hi < p->text.Chars() && IsWordChar(CharAt(p, hi)) && ++guard < 200000) ++hi;
+    p->undo.Seal();
+    SetSel(p, lo, hi);
+    return MRFROMLONG(TRUE);
+}
+
+void ScrollLines(Mle* p, int64_t d) {
+    FontPS fps(p);
+    RECTL a = Area(p);
+    LONG width = a.xRight - a.xLeft;
+    if (!p->wrap) {
+        int64_t nl = int64_t(p->topLine) + d;
+        nl = std::clamp<int64_t>(nl, 0, int64_t(p->text.Lines() - 1));
+        p->topLine = uint64_t(nl);
+    } else {
+        for (int64_t i = 0; i < std::abs(d); ++i) {
+            if (d > 0) {
+                Row r = LayOut(p, fps.hps, p->topChar, width, true);
+                if (r.last) break;
+                p->topChar = r.next;
+            } else {
+                if (p->topChar == 0) break;
+                p->topChar = RowStartOf(p, fps.hps, p->topChar - 1, width);
+            }
+        }
+    }
+    Redraw(p);
+}
+
+MRESULT OnVScroll(Mle* p, MPARAM mp2) {
+    USHORT cmd = SHORT2FROMMP(mp2);
+    int rows = VisibleRows(p);
+    switch (cmd) {
+        case SB_LINEUP: ScrollLines(p, -1); break;
+        case SB_LINEDOWN: ScrollLines(p, 1); break;
+        case SB_PAGEUP: ScrollLines(p, -std::max(1, rows - 1)); break;
+        case SB_PAGEDOWN: ScrollLines(p, std::max(1, rows - 1)); break;
+        case SB_SLIDERTRACK:
+        case SB_SLIDERPOSITION: {
+            uint64_t line = std::min<uint64_t>(uint64_t(SHORT1FROMMP(mp2)) * Scale(p), p->text.Lines() - 1);
+            if (p->wrap) p->topChar = p->text.CharOfLine(line);
+            else p->topLine = line;
+            Redraw(p);
+            break;
+        }
+        default: break;
+    }
+    return 0;
+}
+
+MRESULT OnHScroll(Mle* p, MPARAM mp2) {
+    USHORT cmd = SHORT2FROMMP(mp2);
+    RECTL a = Area(p);
+    uint64_t page = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
+    switch (cmd) {
+        case SB_LINELEFT: p->xCol = p->xCol ? p->xCol - 1 : 0; break;
+        case SB_LINERIGHT: ++p->xCol; break;
+        case SB_PAGELEFT: p->xCol = p->xCol > page ? p->xCol - page : 0; break;
+        case SB_PAGERIGHT: p->xCol += page; break;
+        case SB_SLIDERTRACK:
+        case SB_SLIDERPOSITION: p->xCol = SHORT1FROMMP(mp2); break;
+        default: return 0;
+    }
+    Redraw(p);
+    return 0;
+}
+
+// ===================================================================
+// Messages
+// ===================================================================
+
+MRESULT OnImport(Mle* p, PIPT pipt, ULONG cb) {
+    if (!p->ieBuf || !pipt) return 0;
+    cb = std::min(cb, p->ieSize);
+    Text& t = p->text;
+    // Continue exactly where the last import ended, even inside a character
+    // that the next block completes; otherwise at the position (-1: the
+    // cursor).
+    uint64_t b;
+    if (*pipt == p->lastImportIpt) b = std::min(p->lastImportByte, t.Bytes());
+    else if (*pipt < 0) b = t.ByteOfChar(p->cursor);
+    else b = t.ByteOfChar(uint64_t(*pipt));
+    uint64_t before = t.Bytes();
+    bool ok = t.Insert(b, std::string_view(p->ieBuf, cb));
+    uint64_t added = t.Bytes() - before;
+    p->lastImportByte = b + added;
+    *pipt = IPT(std::min<uint64_t>(t.CharOfByte(p->lastImportByte), 0x7fffffff));
+    p->lastImportIpt = *pipt;
+    if (added) TextChanged(p);
+    Redraw(p);
+    if (!ok) {
+        Notify(p, MLN_MEMERROR);
+        return 0;
+    }
+    return MRFROMLONG(LONG(added));
+}
+
+MRESULT OnExport(Mle* p, PIPT pipt, PULONG pcb) {
+    if (!p->ieBuf || !pipt || !pcb || *pipt < 0) return 0;
+    Text& t = p->text;
+    uint64_t b = t.ByteOfChar(uint64_t(*pipt));
+    ULONG want = std::min(*pcb, p->ieSize);
+    size_t n = t.Read(b, p->ieBuf, want);
+    // End on a character start, so that the position stays exact; a block
+    // holds at least one character.
+    uint64_t e = b + n;
+    if (e < t.Bytes()) {
+        uint64_t c = t.CharOfByte(e);
+        uint64_t cb = t.ByteOfChar(c);
+        if (cb > e) cb = t.ByteOfChar(c - 1);
+        if (cb > b) e = cb;
+    }
+    n = size_t(e - b);
+    *pipt = IPT(t.CharOfByte(e));
+    *pcb -= ULONG(n);
+    return MRFROMLONG(LONG(n));
+}
+
+MRESULT OnSearch(Mle* p, ULONG fl, PMLE_SEARCHDATA psd) {
+    if (!psd || !psd->pchFind) return 0;
+    Text& t = p->text;
+    size_t nFind = psd->cchFind > 0 ? size_t(psd->cchFind) : std::strlen(psd->pchFind);
+    std::string find = FromApp(p, psd->pchFind, nFind);
+    uint64_t from = psd->iptStart < 0 ? p->cursor : uint64_t(psd->iptStart);
+    uint64_t to = psd->iptStop < 0 ? t.Chars() : std::min<uint64_t>(uint64_t(psd->iptStop), t.Chars());
+    uint64_t bFrom = t.ByteOfChar(from), bTo = t.ByteOfChar(to);
+    pm::mle::Searcher s(t, find, (fl & MLFSEARCH_CASESENSITIVE) != 0);
+    if (fl & MLFSEARCH_CHANGEALL) {
+        if (p->readOnly) return 0;
+        const char* rep = psd->pchReplace ? psd->pchReplace : "";
+        size_t nRep = psd->cchReplace > 0 ? size_t(psd->cchReplace) : std::strlen(rep);
+        std::string repl = FromApp(p, rep, nRep);
+        pm::mle::BatchUndo u;
+        bool ok = false;
+        uint64_t cursorByte = t.ByteOfChar(p->cursor);
+        uint64_t n = pm::mle::ReplaceAll(t, s, bFrom, bTo, repl, &u, &ok);
+        if (!ok) {
+            Notify(p, MLN_MEMERROR);
+            return 0;
+        }
+        if (n == 0) return 0;
+        if (!u.offsets.empty()) {
+            // The cursor goes to the end of the last replacement.
+            uint64_t end = u.offsets.back() + u.insLen;
+            (void)cursorByte;
+            p->undo.RecordBatch(std::move(u), p->anchor, p->cursor);
+            p->anchor = p->cursor = t.CharOfByte(end);
+        }
+        psd->cchFound = USHORT(std::min<size_t>(find.size(), 0xffff));
+        TextChanged(p);
+        ShowCursor(p);
+        Redraw(p);
+        return MRFROMLONG(TRUE);
+    }
+    pm::mle::Match m;
+    if (!s.Find(bFrom, bTo, &m)) return 0;
+    uint64_t c0 = t.CharOfByte(m.off), c1 = t.CharOfByte(m.off + m.len);
+    psd->cchFound = USHORT(std::min<uint64_t>(c1 - c0, 0xffff));
+    if (fl & MLFSEARCH_SELECTMATCH) {
+        p->undo.Seal();
+        SetSel(p, c0, c1);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT OnSetFocus(Mle* p, MPARAM mp2) {
+    p->focus = LONGFROMMP(mp2) != 0;
+    p->caretOn = true;
+    if (p->focus && p->blink) WinStartTimer(0, p->hwnd, kBlinkTimer, 500);
+    if (!p->focus) {
+        if (p->blink) WinStopTimer(0, p->hwnd, kBlinkTimer);
+        OnButton1Up(p);
+    }
+    Redraw(p);
+    Notify(p, p->focus ? MLN_SETFOCUS : MLN_KILLFOCUS);
+    return 0;
+}
+
+void DefaultFont(Mle* p) {
+    HPS hps = WinGetPS(p->hwnd);
+    if (!hps) return;
+    pm::gpi::SelectFontByName(hps, pm::gpi::MonoFontName());
+    FONTMETRICS fm{};
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    p->fat = FATTRS{};
+    p->fat.usRecordLength = sizeof(FATTRS);
+    std::strncpy(p->fat.szFacename, fm.szFacename, FACESIZE - 1);
+    p->fat.lMaxBaselineExt = fm.lMaxBaselineExt;
+    p->fat.lAveCharWidth = fm.lAveCharWidth;
+    p->fat.usCodePage = 850;
+    p->fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+}
+
+MRESULT OnCreate(HWND hwnd, MPARAM mp2) {
+    auto* p = new Mle();
+    p->hwnd = hwnd;
+    WinSetWindowPtr(hwnd, kSlot, p);
+    ULONG st = WinQueryWindowULong(hwnd, QWL_STYLE);
+    p->readOnly = st & MLS_READONLY;
+    p->wrap = st & MLS_WORDWRAP;
+    const char* env = std::getenv("PM_BACKEND");
+    p->blink = !std::getenv("PM_SCRIPT") && !(env && std::strcmp(env, "headless") == 0);
+    DefaultFont(p);
+    UpdateMetrics(p);
+    if (st & MLS_VSCROLL)
+        p->hwndV = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP,
+                                   kIdVScroll, nullptr, nullptr);
+    if (st & MLS_HSCROLL)
+        p->hwndH = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd, HWND_TOP,
+                                   kIdHScroll, nullptr, nullptr);
+    auto* pcs = static_cast<PCREATESTRUCT>(PVOIDFROMMP(mp2));
+    if (pcs && pcs->pszText && *pcs->pszText) {
+        std::string s = FromApp(p, pcs->pszText, std::strlen(pcs->pszText));
+        p->text.Append(s);
+    }
+    PlaceScrollBars(p);
+    UpdateScrollBars(p);
+    return 0;
+}
+
+MRESULT OnDestroy(HWND hwnd) {
+    Mle* p = Data(hwnd);
+    if (p) {
+        if (p->blink) WinStopTimer(0, hwnd, kBlinkTimer);
+        WinSetWindowPtr(hwnd, kSlot, nullptr);
+        delete p;
+    }
+    return 0;
+}
+
+LONG ColorArg(MPARAM mp1) { return LONGFROMMP(mp1); }
+
+MRESULT MleMessage(Mle* p, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Text& t = p->text;
+    switch (msg) {
+        case MLM_SETTEXTLIMIT: p->textLimit = LONGFROMMP(mp1); return MRFROMLONG(TRUE);
+        case MLM_QUERYTEXTLIMIT: return MRFROMLONG(p->textLimit);
+        case MLM_SETWRAP: {
+            bool w = LONGFROMMP(mp1) != 0;
+            if (w != p->wrap) {
+                p->wrap = w;
+                p->topChar = t.CharOfLine(p->topLine);
+                p->xCol = 0;
+                PlaceScrollBars(p);
+                ShowCursor(p);
+                Redraw(p);
+            }
+            return MRFROMLONG(TRUE);
+        }
+        case MLM_QUERYWRAP: return MRFROMLONG(p->wrap);
+        case MLM_SETREADONLY: {
+            bool old = p->readOnly;
+            p->readOnly = LONGFROMMP(mp1) != 0;
+            return MRFROMLONG(old);
+        }
+        case MLM_QUERYREADONLY: return MRFROMLONG(p->readOnly);
+        case MLM_QUERYCHANGED: return MRFROMLONG(p->changed);
+        case MLM_SETCHANGED: {
+            bool old = p->changed;
+            p->changed = LONGFROMMP(mp1) != 0;
+            return MRFROMLONG(old);
+        }
+        case MLM_QUERYLINECOUNT: return MRFROMLONG(LONG(std::min<uint64_t>(t.Lines(), 0x7fffffff)));
+        case MLM_CHARFROMLINE: {
+            LONG l = LONGFROMMP(mp1);
+            uint64_t line = l < 0 ? t.LineOfChar(p->cursor) : uint64_t(l);
+            return MRFROMLONG(IPT(t.CharOfLine(line)));
+        }
+        case MLM_LINEFROMCHAR: {
+            IPT i = LONGFROMMP(mp1);
+            return MRFROMLONG(LONG(t.LineOfChar(i < 0 ? p->cursor : uint64_t(i))));
+        }
+        case MLM_QUERYLINELENGTH: {
+            IPT i = LONGFROMMP(mp1);
+            uint64_t pos = i < 0 ? p->cursor : uint64_t(i);
+            return MRFROMLONG(LONG(LineEndOf(p, pos) - LineStartOf(p, pos)));
+        }
+        case MLM_QUERYTEXTLENGTH: return MRFROMLONG(IPT(std::min<uint64_t>(t.Chars(), 0x7fffffff)));
+        case MLM_QUERYFORMATTEXTLENGTH: {
+            IPT i = LONGFROMMP(mp1);
+            LONG n = LONGFROMMP(mp2);
+            uint64_t a = std::min<uint64_t>(i < 0 ? 0 : uint64_t(i), t.Chars());
+            uint64_t e = n < 0 ? t.Chars() : std::min<uint64_t>(a + uint64_t(n), t.Chars());
+            return MRFROMLONG(LONG(t.ByteOfChar(e) - t.ByteOfChar(a)));
+        }
+        case MLM_QUERYFORMATLINELENGTH: {
+            IPT i = LONGFROMMP(mp1);
+            uint64_t pos = i < 0 ? p->cursor : uint64_t(i);
+            uint64_t line = t.LineOfChar(pos);
+            return MRFROMLONG(LONG(t.LineEndByte(line) - t.ByteOfLine(line)));
+        }
+        case MLM_FORMAT: p->format = LONGFROMMP(mp1); return MRFROMLONG(TRUE);
+        case MLM_SETIMPORTEXPORT:
+            p->ieBuf = static_cast<char*>(PVOIDFROMMP(mp1));
+            p->ieSize = LONGFROMMP(mp2);
+            return MRFROMLONG(TRUE);
+        case MLM_QUERYIMPORTEXPORT:
+            if (PVOIDFROMMP(mp1)) *static_cast<char**>(PVOIDFROMMP(mp1)) = p->ieBuf;
+            if (PVOIDFROMMP(mp2)) *static_cast<ULONG*>(PVOIDFROMMP(mp2)) = p->ieSize;
+            return MRFROMLONG(p->ieBuf != nullptr);
+        case MLM_IMPORT: return OnImport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), ULONG(LONGFROMMP(mp2)));
+        case MLM_EXPORT: return OnExport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2)));
+        case MLM_DELETE: {
+            if (p->readOnly) return 0;
+            IPT i = LONGFROMMP(mp1);
+            LONG n = LONGFROMMP(mp2);
+            if (i < 0 || n <= 0) return 0;
+            uint64_t a = std::min<uint64_t>(uint64_t(i), t.Chars());
+            uint64_t e = std::min<uint64_t>(a + uint64_t(n), t.Chars());
+            p->anchor = a;
+            p->cursor = e;
+            p->undo.Seal();
+            return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther) ? MRFROMLONG(LONG(e - a)) : 0;
+        }
+        case MLM_INSERT: {
+            const char* psz = static_cast<const char*>(PVOIDFROMMP(mp1));
+            if (!psz || p->readOnly) return 0;
+            std::string bytes = FromApp(p, psz, std::strlen(psz));
+            uint64_t before = t.Chars() - (SelMax(p) - SelMin(p));
+            p->undo.Seal();
+            if (!ReplaceSel(p, bytes, pm::mle::UndoLog::kOther)) return 0;
+            p->undo.Seal();
+            return MRFROMLONG(LONG(t.Chars() - before));
+        }
+        case MLM_SETSEL: {
+            IPT a = LONGFROMMP(mp1), c = LONGFROMMP(mp2);
+            p->undo.Seal();
+            SetSel(p, a < 0 ? p->anchor : uint64_t(a), c < 0 ? p->cursor : uint64_t(c));
+            return MRFROMLONG(TRUE);
+        }
+        case MLM_QUERYSEL:
+            switch (LONGFROMMP(mp1)) {
+                case MLFQS_MINSEL: return MRFROMLONG(IPT(SelMin(p)));
+                case MLFQS_MAXSEL: return MRFROMLONG(IPT(SelMax(p)));
+                case MLFQS_ANCHORSEL: return MRFROMLONG(IPT(p->anchor));
+                case MLFQS_CURSORSEL: return MRFROMLONG(IPT(p->cursor));
+                default: return MRFROM2SHORT(USHORT(SelMin(p)), USHORT(SelMax(p)));
+            }
+        case MLM_QUERYSELTEXT: {
+            char* out = static_cast<char*>(PVOIDFROMMP(mp1));
+            std::string s = ToApp(p, SelMin(p), SelMax(p));
+            if (out) {
+                std::memcpy(out, s.data(), s.size());
+                out[s.size()] = 0;
+            }
+            return MRFROMLONG(LONG(s.size()));
+        }
+        case MLM_QUERYUNDO: return p->undo.CanUndo() ? MRFROM2SHORT(1, MLM_UNDO) : MRFROMLONG(0);
+        case MLM_UNDO: return MRFROMLONG(Undo(p));
+        case MLM_RESETUNDO: p->undo.Reset(); return MRFROMLONG(TRUE);
+        case MLM_QUERYFONT: {
+            auto* pf = static_cast<PFATTRS>(PVOIDFROMMP(mp1));
+            if (!pf) return MRFROMLONG(FALSE);
+            *pf = p->fat;
+            return MRFROMLONG(TRUE);
+        }
+        case MLM_SETFONT: {
+            auto* pf = static_cast<const FATTRS*>(PVOIDFROMMP(mp1));
+            if (!pf) return MRFROMLONG(FALSE);
+            p->fat = *pf;
+            p->fat.usRecordLength = sizeof(FATTRS);
+            UpdateMetrics(p);
+            ShowCursor(p);
+            Redraw(p);
+            return MRFROMLONG(TRUE);
+        }
+        case MLM_SETTEXTCOLOR: {
+            LONG old = p->textColor;
+            p->textColor = ColorArg(mp1);
+            Redraw(p);
+            return MRFROMLONG(old);
+        }
+        case MLM_QUERYTEXTCOLOR: return MRFROMLONG(p->textColor);
+        case MLM_SETBACKCOLOR: {
+            LONG old = p->backColor;
+            p->backColor = ColorArg(mp1);
+            Redraw(p);
+            return MRFROMLONG(old);
+        }
+        case MLM_QUERYBACKCOLOR: return MRFROMLONG(p->backColor);
+        case MLM_QUERYFIRSTCHAR: return MRFROMLONG(IPT(TopStart(p)));
+        case MLM_SETFIRSTCHAR: {
+            IPT i = LONGFROMMP(mp1);
+            uint64_t pos = std::min<uint64_t>(i < 0 ? 0 : uint64_t(i), t.Chars());
+            p->topLine = t.LineOfChar(pos);
+            p->topChar = t.CharOfLine(p->topLine);
+            p->xCol = 0;
+            Redraw(p);
+            return MRFROMLONG(TRUE);
+        }
+        case MLM_SETTABSTOP: p->tabPixels = LONGFROMMP(mp1); Redraw(p); return MRFROMLONG(TRUE);
+        case MLM_QUERYTABSTOP: return MRFROMLONG(p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth);
+        case MLM_CUT: {
+            uint64_t n = SelMax(p) - SelMin(p);
+            return Cut(p) ? MRFROMLONG(LONG(n)) : 0;
+        }
+        case MLM_COPY: {
+            uint64_t n = SelMax(p) - SelMin(p);
+            return Copy(p) ? MRFROMLONG(LONG(n)) : 0;
+        }
+        case MLM_PASTE: return MRFROMLONG(Paste(p));
+        case MLM_CLEAR: {
+            uint64_t n = HasSel(p) ? SelMax(p) - SelMin(p) : 1;
+            return Clear(p) ? MRFROMLONG(LONG(n)) : 0;
+        }
+        case MLM_DISABLEREFRESH: ++p->refreshOff; return MRFROMLONG(TRUE);
+        case MLM_ENABLEREFRESH:
+            if (p->refreshOff > 0) --p->refreshOff;
+            Redraw(p);
+            return MRFROMLONG(TRUE);
+        case MLM_SEARCH: return OnSearch(p, ULONG(LONGFROMMP(mp1)), static_cast<PMLE_SEARCHDATA>(PVOIDFROMMP(mp2)));
+        case MLM_SETFORMATRECT: return MRFROMLONG(TRUE);
+        case MLM_QUERYFORMATRECT: {
+            auto* pr = static_cast<PRECTL>(PVOIDFROMMP(mp1));
+            if (pr) *pr = Area(p);
+            return MRFROMLONG(TRUE);
+        }
+        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CREATE) return OnCreate(hwnd, mp2);
+    Mle* p = Data(hwnd);
+    if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (msg >= MLM_SETTEXTLIMIT && msg <= MLM_QUERYIMPORTEXPORT) return MleMessage(p, hwnd, msg, mp1, mp2);
+    switch (msg) {
+        case WM_DESTROY: return OnDestroy(hwnd);
+        case WM_PAINT: Paint(p); return 0;
+        case WM_SIZE:
+            PlaceScrollBars(p);
+            ShowCursor(p);
+            Redraw(p);
+            return 0;
+        case WM_SETFOCUS: return OnSetFocus(p, mp2);
+        case WM_CHAR: return OnChar(p, hwnd, mp1, mp2);
+        case WM_BUTTON1DOWN: return OnButton1Down(p, mp1, mp2);
+        case WM_BUTTON1UP: return OnButton1Up(p);
+        case WM_BUTTON1DBLCLK: return OnDblClk(p, mp1);
+        case WM_MOUSEMOVE: return OnMouseMove(p, mp1);
+        case WM_MOUSEWHEEL: ScrollLines(p, -3 * int64_t(SHORT(SHORT1FROMMP(mp2)))); return MRFROMLONG(TRUE);
+        case WM_VSCROLL: return OnVScroll(p, mp2);
+        case WM_HSCROLL: return OnHScroll(p, mp2);
+        case WM_TIMER:
+            if (LONGFROMMP(mp1) == LONG(kBlinkTimer)) {
+                p->caretOn = !p->caretOn;
+                WinInvalidateRect(hwnd, nullptr, FALSE);
+                return 0;
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_QUERYDLGCODE: return MRFROMLONG(DLGC_MLE);
+        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// ===================================================================
+// The class and its dump line
+// ===================================================================
+
+// The dump's text field: the first 200 characters (UTF-8, escaped as the
+// dump escapes) and the length in characters.
+std::string DumpText(HWND hwnd) {
+    Mle* p = Data(hwnd);
+    if (!p) return "text=\"\" len=0";
+    Text& t = p->text;
+    uint64_t end = t.ByteOfChar(200);
+    std::string bytes = t.Substr(0, end);
+    std::string out = "text=\"";
+    const uint8_t* d = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        int l = pm::mle::CharLen(d + i, bytes.size() - i);
+        uint8_t c = d[i];
+        if (l > 1 && c >= 0x80) {
+            out.append(bytes, i, size_t(l));
+        } else if (c == '\r' && l == 2) {
+            out += "\\r\\n";
+        } else {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20 || c == 0x7f) {
+                        char b[8];
+                        std::snprintf(b, sizeof b, "\\x%02X", c);
+                        out += b;
+                    } else if (c >= 0x80) {
+                        pm::cp850::AppendUtf8(&out, pm::cp850::ToUnicode(c));
+                    } else {
+                        out += char(c);
+                    }
+            }
+        }
+        i += size_t(l);
+    }
+    out += "\" len=" + std::to_string(t.Chars());
+    return out;
+}
+
+pm::core::ClassRegistrar registrar(WC_MLE, MleProc, CS_SIZEREDRAW, 2 * sizeof(void*));
+
+struct DumpHookInstaller {
+    DumpHookInstaller() { pm::core::RegisterDumpTextHook(WC_MLE, DumpText); }
+} dumpHookInstaller;
+
+}  // namespace

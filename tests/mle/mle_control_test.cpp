@@ -1,0 +1,526 @@
+// The WC_MLE window: the messages the editor relies on, import and export
+// through the transfer buffer, typing and editing keys through the scripted
+// input path, the mouse, search and change-all with undo, the clipboard,
+// notifications to the owner, and what it draws.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "harness.h"
+#include "pm/pmmle.h"
+#include "testing.h"
+
+namespace ctltest {
+namespace {
+
+constexpr USHORT kId = 3000;
+constexpr size_t kBlock = 57344;
+
+class MleTest : public ControlTest {
+protected:
+    HWND Mle(ULONG style = MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, LONG cx = 400, LONG cy = 200) {
+        HWND h = Create(WC_MLE, "", style, 10, 10, cx, cy, kId);
+        WinSendMsg(h, MLM_FORMAT, MPFROMLONG(MLFIE_CFTEXT), 0);
+        Log().clear();
+        return h;
+    }
+    // Loads bytes as the editor does: blocks of at most 57,344 bytes through
+    // one transfer buffer, the position -1 at first.
+    static void Import(HWND h, const std::string& s, size_t block = kBlock) {
+        std::vector<char> buf(61440);
+        WinSendMsg(h, MLM_SETIMPORTEXPORT, MPFROMP(buf.data()), MPFROMLONG(61440));
+        IPT ipt = -1;
+        for (size_t i = 0; i < s.size(); i += block) {
+            size_t n = std::min(block, s.size() - i);
+            std::memcpy(buf.data(), s.data() + i, n);
+            WinSendMsg(h, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(n));
+        }
+    }
+    static std::string Export(HWND h) {
+        std::vector<char> buf(61440);
+        WinSendMsg(h, MLM_SETIMPORTEXPORT, MPFROMP(buf.data()), MPFROMLONG(61440));
+        IPT ipt = 0;
+        std::string out;
+        for (;;) {
+            ULONG cb = kBlock;
+            LONG n = LONG(LONGFROMMR(WinSendMsg(h, MLM_EXPORT, MPFROMP(&ipt), MPFROMP(&cb))));
+            if (n <= 0) break;
+            out.append(buf.data(), size_t(n));
+        }
+        return out;
+    }
+    static LONG Q(HWND h, ULONG msg, LONG mp1 = 0, LONG mp2 = 0) {
+        return LONG(LONGFROMMR(WinSendMsg(h, msg, MPFROMLONG(mp1), MPFROMLONG(mp2))));
+    }
+    static void SetClipboardUtf8(const char* psz) {
+        ASSERT_TRUE(WinOpenClipbrd(g_hab));
+        WinEmptyClipbrd(g_hab);
+        WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(psz), CF_UTF8TEXT, CFI_POINTER);
+        WinCloseClipbrd(g_hab);
+    }
+    static std::string Clipboard(ULONG fmt) {
+        std::string s;
+        if (!WinOpenClipbrd(g_hab)) return s;
+        if (uintptr_t u = WinQueryClipbrdData(g_hab, fmt)) s = reinterpret_cast<const char*>(u);
+        WinCloseClipbrd(g_hab);
+        return s;
+    }
+    static size_t Count(USHORT code) {
+        size_t n = 0;
+        for (const Rec& r : Recorded(WM_CONTROL))
+            if (r.mp1 == Pack(kId, code)) n++;
+        return n;
+    }
+    void Focus(HWND h) {
+        WinSetFocus(HWND_DESKTOP, h);
+        Idle();
+    }
+    // The dump line of a window.
+    static std::string DumpLine(HWND h) {
+        std::string d = pm::test::Dump();
+        std::string key = "hwnd=" + std::to_string(h) + " ";
+        size_t at = d.find(key);
+        if (at == std::string::npos) return "";
+        return d.substr(at, d.find('\n', at) - at);
+    }
+};
+
+// ---- Import and export -------------------------------------------------
+
+TEST_F(MleTest, ImportAndExportKeepEveryByte) {
+    const std::string cases[] = {
+        std::string(kBlock - 1, 'a') + "\r\nzweite Zeile\r\n",
+        std::string(kBlock - 1, 'b') + "\xC3\xA4" "c",
+        std::string("NUL\0und\0\0", 10) + "\x84\xFF\r",
+        "gemischt\r\nLF\nCR\rohne Ende",
+        std::string(kBlock, 'x'),
+        "",
+    };
+    for (const auto& s : cases) {
+        HWND h = Mle();
+        Import(h, s);
+        EXPECT_TRUE(Export(h) == s) << "size " << s.size();
+        // An edit elsewhere leaves the rest exact.
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+        WinSendMsg(h, MLM_INSERT, MPFROMP("X"), 0);
+        EXPECT_TRUE(Export(h) == "X" + s);
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(MleTest, ImportAdvancesThePositionAndMarksChanged) {
+    HWND h = Mle();
+    std::vector<char> buf(61440);
+    WinSendMsg(h, MLM_SETIMPORTEXPORT, MPFROMP(buf.data()), MPFROMLONG(61440));
+    IPT ipt = -1;
+    std::memcpy(buf.data(), "ab\r", 3);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(h, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(3))), 3u);
+    EXPECT_EQ(ipt, 3);
+    std::memcpy(buf.data(), "\ncd", 3);
+    WinSendMsg(h, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(3));
+    EXPECT_EQ(ipt, 5) << "CR LF joined across the blocks is one character";
+    EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), 5);
+    EXPECT_NE(Q(h, MLM_QUERYCHANGED), 0);
+    WinSendMsg(h, MLM_SETCHANGED, MPFROMLONG(FALSE), 0);
+    EXPECT_EQ(Q(h, MLM_QUERYCHANGED), 0);
+    EXPECT_EQ(Export(h), "ab\r\ncd");
+}
+
+// ---- Positions, lines and the selection ------------------------------------
+
+TEST_F(MleTest, PositionAndLineQueries) {
+    HWND h = Mle();
+    Import(h, "a\r\nbc\ndef\rg");
+    EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 4);
+    EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), 10);
+    const struct {
+        LONG line, start;
+    } lines[] = {{0, 0}, {1, 2}, {2, 5}, {3, 9}};
+    for (auto l : lines) {
+        EXPECT_EQ(Q(h, MLM_CHARFROMLINE, l.line), l.start) << l.line;
+        EXPECT_EQ(Q(h, MLM_LINEFROMCHAR, l.start), l.line) << l.line;
+    }
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(7), MPFROMLONG(3));
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), 3);
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MAXSEL), 7);
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), 3);
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_ANCHORSEL), 7);
+    EXPECT_EQ(Q(h, MLM_LINEFROMCHAR, -1), 1) << "-1 is the cursor";
+}
+
+TEST_F(MleTest, OnlyTextChangesMarkTheTextChanged) {
+    HWND h = Mle();
+    Import(h, "Zeile eins\r\nZeile zwei\r\n");
+    FATTRS fat{};
+    WinSendMsg(h, MLM_QUERYFONT, MPFROMP(&fat), 0);
+    const struct {
+        const char* what;
+        ULONG msg;
+        MPARAM mp1, mp2;
+    } quiet[] = {
+        {"text colour", MLM_SETTEXTCOLOR, MPFROMLONG(CLR_BLUE), 0},
+        {"back colour", MLM_SETBACKCOLOR, MPFROMLONG(CLR_PALEGRAY), 0},
+        {"font", MLM_SETFONT, MPFROMP(&fat), 0},
+        {"wrap", MLM_SETWRAP, MPFROMLONG(TRUE), 0},
+        {"format", MLM_FORMAT, MPFROMLONG(MLFIE_CFTEXT), 0},
+        {"selection", MLM_SETSEL, MPFROMLONG(1), MPFROMLONG(4)},
+        {"first line", MLM_SETFIRSTCHAR, MPFROMLONG(12), 0},
+        {"copy", MLM_COPY, 0, 0},
+    };
+    for (auto& c : quiet) {
+        WinSendMsg(h, MLM_SETCHANGED, MPFROMLONG(FALSE), 0);
+        WinSendMsg(h, c.msg, c.mp1, c.mp2);
+        EXPECT_EQ(Q(h, MLM_QUERYCHANGED), 0) << c.what;
+    }
+    WinSendMsg(h, MLM_INSERT, MPFROMP("neu"), 0);
+    EXPECT_NE(Q(h, MLM_QUERYCHANGED), 0);
+}
+
+TEST_F(MleTest, FontAndColoursComeBackAsSet) {
+    HWND h = Mle();
+    FATTRS fat{};
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(h, MLM_QUERYFONT, MPFROMP(&fat), 0)));
+    EXPECT_EQ(fat.usRecordLength, sizeof(FATTRS));
+    EXPECT_GT(fat.lMaxBaselineExt, 0);
+    std::strcpy(fat.szFacename, "Courier");
+    fat.lMaxBaselineExt = 20;
+    ASSERT_TRUE(LONGFROMMR(WinSendMsg(h, MLM_SETFONT, MPFROMP(&fat), 0)));
+    FATTRS back{};
+    WinSendMsg(h, MLM_QUERYFONT, MPFROMP(&back), 0);
+    EXPECT_EQ(std::memcmp(&back, &fat, sizeof fat), 0);
+    EXPECT_EQ(Q(h, MLM_QUERYTEXTCOLOR), CLR_BLACK) << "default text colour";
+    EXPECT_EQ(Q(h, MLM_QUERYBACKCOLOR), CLR_WHITE) << "default background";
+    WinSendMsg(h, MLM_SETTEXTCOLOR, MPFROMLONG(CLR_RED), 0);
+    EXPECT_EQ(Q(h, MLM_QUERYTEXTCOLOR), CLR_RED);
+}
+
+// ---- Typing and editing keys ---------------------------------------------
+
+TEST_F(MleTest, TypedLineBreaksTakeTheTextsForm) {
+    const struct {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"", "eins\nzwei"},
+        {"x\r\n", "eins\r\nzweix\r\n"},
+        {"x\ry", "eins\rzweix\ry"},
+    };
+    for (auto& c : cases) {
+        HWND h = Mle();
+        Import(h, c.text);
+        WinSendMsg(h, MLM_SETSEL, 0, 0);
+        Focus(h);
+        Run("type eins\nkey Enter\ntype zwei\n");
+        EXPECT_EQ(Export(h), c.expect);
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(MleTest, EditingKeys) {
+    const struct {
+        const char* name;
+        const char* steps;
+        const char* expect;
+    } cases[] = {
+        {"backspace", "type abc\nkey Backspace\n", "ab"},
+        {"delete after home", "type abc\nkey Home\nkey Delete\n", "bc"},
+        {"shift selects, typing replaces", "type Hallo\nkey shift+Left\nkey shift+Left\ntype X\n", "HalX"},
+        {"ctrl+a and delete", "type abc\nkey ctrl+a\nkey Delete\n", ""},
+        {"words", "type eins zwei\nkey ctrl+Left\nkey Backspace\n", "einszwei"},
+        {"up keeps the column", "type abc\nkey Enter\ntype de\nkey Up\ntype X\n", "abXc\nde"},
+        {"ctrl+home and ctrl+end", "type ab\nkey Enter\ntype cd\nkey ctrl+Home\ntype 1\nkey ctrl+End\ntype 2\n",
+         "1ab\ncd2"},
+        {"undo takes back a typing run", "type abc\nkey Enter\ntype def\nkey ctrl+z\n", "abc\n"},
+        {"cut and paste", "type abc\nkey shift+Home\nkey ctrl+x\ntype X\nkey ctrl+v\n", "Xabc"},
+        {"PM clipboard keys", "type abc\nkey shift+Home\nkey ctrl+Insert\nkey End\nkey shift+Insert\n", "abcabc"},
+    };
+    for (auto& c : cases) {
+        HWND h = Mle();
+        Focus(h);
+        Run(c.steps);
+        EXPECT_EQ(Export(h), c.expect) << c.name;
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(MleTest, UnicodeTypedIntoUtf8AndCp850Texts) {
+    HWND h = Mle();
+    Import(h, "gr\xC3\xBC\xC3\x9F");  // a UTF-8 text
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(4), MPFROMLONG(4));
+    Focus(h);
+    int alarms = pm::core::AlarmCount();
+    Run("type \xC3\xA4\xE2\x82\xAC\n");  // ä (code page 850) and € (outside it)
+    EXPECT_EQ(Export(h), "gr\xC3\xBC\xC3\x9F\xC3\xA4\xE2\x82\xAC");
+    EXPECT_EQ(pm::core::AlarmCount(), alarms);
+    WinDestroyWindow(h);
+
+    h = Mle();
+    Import(h, "gr\x81\xE1");  // code page 850 bytes: not UTF-8
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(4), MPFROMLONG(4));
+    Focus(h);
+    Run("type \xC3\xA4\xE2\x82\xAC\n");
+    EXPECT_EQ(Export(h), "gr\x81\xE1\x84") << "ä as its byte; € refused";
+    EXPECT_EQ(pm::core::AlarmCount(), alarms + 1);
+}
+
+TEST_F(MleTest, TabAndUnusedKeysGoToTheOwner) {
+    HWND h = Mle(MLS_BORDER | MLS_IGNORETAB);
+    Focus(h);
+    Log().clear();
+    Run("key Tab\nkey F5\n");
+    EXPECT_EQ(Export(h), "");
+    EXPECT_EQ(Recorded(WM_CHAR).size(), 2u) << "Tab and F5 reach the owner";
+    WinDestroyWindow(h);
+    h = Mle(MLS_BORDER);
+    Focus(h);
+    Run("key Tab\n");
+    EXPECT_EQ(Export(h), "\t");
+}
+
+TEST_F(MleTest, ReadOnlyRefusesEdits) {
+    HWND h = Mle(MLS_BORDER | MLS_READONLY);
+    Import(h, "fest");
+    Focus(h);
+    Run("type x\nkey Backspace\nkey End\n");
+    WinSendMsg(h, MLM_INSERT, MPFROMP("y"), 0);
+    EXPECT_EQ(Export(h), "fest");
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), 4) << "the cursor still moves";
+}
+
+// ---- MLM_CLEAR, MLM_INSERT, undo -----------------------------------------
+
+TEST_F(MleTest, ClearInsertAndUndo) {
+    HWND h = Mle();
+    Import(h, "abcdef");
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(2), MPFROMLONG(2));
+    WinSendMsg(h, MLM_CLEAR, 0, 0);
+    EXPECT_EQ(Export(h), "abdef") << "nothing selected: the character after the cursor";
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(2));
+    WinSendMsg(h, MLM_INSERT, MPFROMP("\x84"), 0);  // code page 850 ä into a UTF-8 text
+    EXPECT_EQ(Export(h), "\xC3\xA4" "def");
+    EXPECT_NE(SHORT1FROMMR(WinSendMsg(h, MLM_QUERYUNDO, 0, 0)), 0);
+    WinSendMsg(h, MLM_UNDO, 0, 0);
+    EXPECT_EQ(Export(h), "abdef");
+    WinSendMsg(h, MLM_UNDO, 0, 0);
+    EXPECT_EQ(Export(h), "abcdef");
+    WinSendMsg(h, MLM_RESETUNDO, 0, 0);
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(h, MLM_QUERYUNDO, 0, 0)), 0);
+}
+
+// ---- Search and change-all --------------------------------------------------
+
+TEST_F(MleTest, SearchSelectsTheMatch) {
+    HWND h = Mle();
+    Import(h, "\xC3\x84pfel und \xC3\xA4pfel");
+    const struct {
+        ULONG fl;
+        IPT start;
+        const char* find;  // code page 850
+        bool found;
+        IPT lo, hi;
+    } cases[] = {
+        {MLFSEARCH_SELECTMATCH, 0, "\x84pfel", true, 0, 5},
+        {MLFSEARCH_SELECTMATCH | MLFSEARCH_CASESENSITIVE, 0, "\x84pfel", true, 10, 15},
+        {MLFSEARCH_SELECTMATCH, 1, "\x8Epfel", true, 10, 15},
+        {MLFSEARCH_SELECTMATCH, 11, "pfel", true, 11, 15},
+        {MLFSEARCH_SELECTMATCH, 0, "Birne", false, 0, 0},
+    };
+    for (auto& c : cases) {
+        WinSendMsg(h, MLM_SETSEL, 0, 0);
+        MLE_SEARCHDATA sd{};
+        sd.cb = sizeof sd;
+        sd.pchFind = c.find;
+        sd.cchFind = SHORT(std::strlen(c.find));
+        sd.iptStart = c.start;
+        sd.iptStop = -1;
+        bool f = SHORT1FROMMR(WinSendMsg(h, MLM_SEARCH, MPFROMLONG(c.fl), MPFROMP(&sd))) != 0;
+        EXPECT_EQ(f, c.found) << c.find;
+        if (f) {
+            EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), c.lo);
+            EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MAXSEL), c.hi);
+            EXPECT_EQ(sd.cchFound, c.hi - c.lo);
+        }
+    }
+    // -1 starts at the cursor: a second search finds the next match.
+    WinSendMsg(h, MLM_SETSEL, 0, 0);
+    MLE_SEARCHDATA sd{};
+    sd.cb = sizeof sd;
+    sd.pchFind = "pfel";
+    sd.cchFind = 4;
+    sd.iptStart = -1;
+    sd.iptStop = -1;
+    WinSendMsg(h, MLM_SEARCH, MPFROMLONG(MLFSEARCH_SELECTMATCH), MPFROMP(&sd));
+    WinSendMsg(h, MLM_SEARCH, MPFROMLONG(MLFSEARCH_SELECTMATCH), MPFROMP(&sd));
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), 11);
+}
+
+TEST_F(MleTest, ChangeAllIgnoresCaseAndUndoesWhole) {
+    HWND h = Mle();
+    std::string s;
+    for (int i = 0; i < 500; ++i) s += i % 2 ? "Wort wort\r\n" : "WORT\r\n";
+    Import(h, s);
+    WinSendMsg(h, MLM_SETSEL, 0, 0);
+    WinSendMsg(h, MLM_SETCHANGED, MPFROMLONG(FALSE), 0);
+    MLE_SEARCHDATA sd{};
+    sd.cb = sizeof sd;
+    sd.pchFind = "wort";
+    sd.cchFind = 4;
+    sd.pchReplace = "Satz";
+    sd.cchReplace = 4;
+    sd.iptStart = -1;
+    sd.iptStop = -1;
+    WinSendMsg(h, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd));
+    std::string expect;
+    for (int i = 0; i < 500; ++i) expect += i % 2 ? "Satz Satz\r\n" : "Satz\r\n";
+    EXPECT_TRUE(Export(h) == expect);
+    EXPECT_NE(Q(h, MLM_QUERYCHANGED), 0);
+    WinSendMsg(h, MLM_UNDO, 0, 0);
+    EXPECT_TRUE(Export(h) == s) << "one undo takes back every replacement";
+}
+
+// ---- Clipboard ------------------------------------------------------------
+
+TEST_F(MleTest, CopyKeepsUtf8AndPasteConverts) {
+    HWND h = Mle();
+    Import(h, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(8));
+    WinSendMsg(h, MLM_COPY, 0, 0);
+    EXPECT_EQ(Clipboard(CF_UTF8TEXT), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(Clipboard(CF_TEXT), "Gr\x81\xE1" "e ?") << "the code page 850 view";
+    ULONG info = 0;
+    EXPECT_TRUE(WinQueryClipbrdFmtInfo(g_hab, CF_TEXT, &info));
+    WinDestroyWindow(h);
+
+    // Pasting UTF-8 from another program into a code page 850 text: the
+    // character without a byte is refused with the alarm, the rest goes in.
+    h = Mle();
+    Import(h, "alt\x84");
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(4), MPFROMLONG(4));
+    Focus(h);
+    int alarms = pm::core::AlarmCount();
+    Run("clip \xC3\xBC\xE2\x82\xAC!\nkey shift+Insert\n");
+    EXPECT_EQ(Export(h), "alt\x84\x81!");
+    EXPECT_EQ(pm::core::AlarmCount(), alarms + 1);
+}
+
+TEST_F(MleTest, ClipboardFormats) {
+    SetClipboardUtf8("\xC3\xA4\nb");
+    EXPECT_EQ(Clipboard(CF_TEXT), "\x84\r\nb") << "CF_TEXT: code page 850, CR LF";
+    EXPECT_EQ(Clipboard(CF_UTF8TEXT), "\xC3\xA4\nb");
+    std::vector<ULONG> fmts;
+    for (ULONG f = WinEnumClipbrdFmts(g_hab, 0); f; f = WinEnumClipbrdFmts(g_hab, f)) fmts.push_back(f);
+    EXPECT_EQ(fmts, (std::vector<ULONG>{CF_TEXT, CF_UTF8TEXT}));
+    ASSERT_TRUE(WinOpenClipbrd(g_hab));
+    EXPECT_TRUE(WinEmptyClipbrd(g_hab));
+    WinCloseClipbrd(g_hab);
+    ULONG info;
+    EXPECT_FALSE(WinQueryClipbrdFmtInfo(g_hab, CF_TEXT, &info));
+    EXPECT_FALSE(WinEmptyClipbrd(g_hab)) << "the clipboard is closed";
+    // Data given by pointer is copied at once.
+    char buf[] = "kopie";
+    ASSERT_TRUE(WinOpenClipbrd(g_hab));
+    WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(buf), CF_TEXT, CFI_POINTER);
+    WinCloseClipbrd(g_hab);
+    buf[0] = 'X';
+    EXPECT_EQ(Clipboard(CF_TEXT), "kopie");
+}
+
+// ---- Mouse, pointer, focus notifications --------------------------------------
+
+TEST_F(MleTest, ClickMovesTheCursorAndMoveSetsTheTextPointer) {
+    HWND h = Mle();
+    Import(h, "erste Zeile\nzweite Zeile\ndritte Zeile\n");
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    // The synthetic click of go-to-line: left edge, one status height
+    // (20) below the top: the first visible line.
+    WinSendMsg(h, MLM_SETFIRSTCHAR, MPFROMLONG(12), 0);
+    WinSendMsg(h, WM_BUTTON1DOWN, MPFROM2SHORT(0, SHORT(r.yTop - 20)), 0);
+    WinSendMsg(h, WM_BUTTON1UP, MPFROM2SHORT(0, SHORT(r.yTop - 20)), 0);
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), 12);
+    // A real click on the third row's start.
+    WinSendMsg(h, MLM_SETFIRSTCHAR, MPFROMLONG(0), 0);
+    Idle();
+    Run(Mouse("click", h, 4, r.yTop - 2 - 2 * 20 - 5));
+    EXPECT_EQ(Q(h, MLM_LINEFROMCHAR, -1), 2);
+    WinSendMsg(h, WM_MOUSEMOVE, 0, 0);
+    EXPECT_EQ(pm::test::Dump().rfind("pointer=SPTR_TEXT", 0), 0u);
+}
+
+TEST_F(MleTest, FocusNotificationsEachTime) {
+    HWND h = Mle();
+    HWND other = Create(WC_MLE, "", MLS_BORDER, 10, 250, 100, 50, 3001);
+    Log().clear();
+    for (int i = 0; i < 2; ++i) {
+        Focus(h);
+        Focus(other);
+    }
+    EXPECT_EQ(Count(MLN_SETFOCUS), 2u);
+    EXPECT_EQ(Count(MLN_KILLFOCUS), 2u);
+    Log().clear();
+    Focus(h);
+    Run("type ab\n");
+    EXPECT_EQ(Count(MLN_CHANGE), 2u);
+    auto ctl = Recorded(WM_CONTROL);
+    ASSERT_FALSE(ctl.empty());
+    EXPECT_EQ(ctl.back().mp2, ULONG(h)) << "mp2 is the control";
+}
+
+// ---- Drawing -----------------------------------------------------------------
+
+TEST_F(MleTest, DrawsTheVisibleRowsAndDumpsItsText) {
+    HWND h = Mle(MLS_BORDER, 300, 100);
+    std::string s;
+    for (int i = 0; i < 100000; ++i) s += "Zeile " + std::to_string(i) + "\r\n";
+    Import(h, s);
+    WinSendMsg(h, MLM_SETFIRSTCHAR, MPFROMLONG(Q(h, MLM_CHARFROMLINE, 500)), 0);
+    auto drawn = Drawn(h);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn[0], "Zeile 500");
+    EXPECT_LE(drawn.size(), 100u / 17 + 2) << "only the rows in view";
+    std::string line = DumpLine(h);
+    EXPECT_NE(line.find("text=\"Zeile 0\\r\\nZeile 1\\r\\n"), std::string::npos) << line;
+    EXPECT_NE(line.find(" len=" + std::to_string(s.size() - 100000) + " "), std::string::npos) << line;
+}
+
+TEST_F(MleTest, WordWrapBreaksAtBlanksButLinesStayHard) {
+    HWND h = Mle(MLS_BORDER, 200, 200);
+    Import(h, "eins zwei drei vier fuenf sechs sieben acht neun zehn\nende");
+    auto before = Drawn(h);
+    ASSERT_EQ(before.size(), 2u);
+    WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
+    EXPECT_NE(Q(h, MLM_QUERYWRAP), 0);
+    auto rows = Drawn(h);
+    ASSERT_GT(rows.size(), 2u);
+    EXPECT_EQ(rows.back(), "ende");
+    // The wrapped rows end at blanks and together give the line again.
+    std::string joined;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        if (i + 2 < rows.size()) {
+            EXPECT_EQ(rows[i].back(), ' ') << rows[i];
+        }
+        joined += rows[i];
+    }
+    EXPECT_EQ(joined, "eins zwei drei vier fuenf sechs sieben acht neun zehn");
+    EXPECT_EQ(before[0].rfind("eins zwei", 0), 0u) << "without wrap the row is cut at the edge";
+    EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 2) << "lines are the text's hard lines";
+}
+
+TEST_F(MleTest, SelectionIsShownInverted) {
+    HWND h = Mle(MLS_BORDER, 300, 100);
+    Import(h, "MMMMMMMMMM");
+    Focus(h);
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    LONG y = r.yTop - 10;
+    uint32_t white = 0xFFFFFF;
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(0));
+    int plain = CountColor(h, {0, y - 5, 300, y + 5}, white ^ 0xFFFFFF);
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(10));
+    int inverted = CountColor(h, {0, y - 5, 300, y + 5}, white ^ 0xFFFFFF);
+    EXPECT_GT(inverted, plain + 100) << "the selected cells turn dark";
+}
+
+}  // namespace
+}  // namespace ctltest
