@@ -745,6 +745,12 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_UPDATEFRAME: {
             Frame* f = Get(hwnd);
             if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = WindowText(hwnd);
+            // A title bar that was parked elsewhere comes back with the
+            // frame's present title and state.
+            if (HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR)) {
+                SyncTitle(hwnd);
+                WinSendMsg(hwndTitle, TBM_SETHILITE, MPFROMSHORT(WinQueryActiveWindow(HWND_DESKTOP) == hwnd), MPVOID);
+            }
             UpdateLayout(hwnd);
             UpdateHitAreas(hwnd);
             WinInvalidateRect(hwnd, nullptr, FALSE);

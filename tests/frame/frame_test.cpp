@@ -155,12 +155,17 @@ TEST_F(FrameTest, ParkedControlsLeaveTheLayoutAndComeBack) {
     const pm::Surface& after = pm::test::Screen();
     EXPECT_NE(after.Get(xProbe, yProbe), pm::gpi::ColorToRgb(SYSCLR_ACTIVETITLE));
     EXPECT_TRUE(WinIsWindow(g_hab, parked[0])) << "parked, not destroyed";
+    WinSetWindowText(tf.hwndFrame, "Probe  datei.txt");  // a file loaded meanwhile
     for (HWND h : parked) ASSERT_TRUE(WinSetParent(h, tf.hwndFrame, TRUE));
     WinSendMsg(tf.hwndFrame, WM_UPDATEFRAME, MPVOID, MPVOID);
     SWP tb1 = Pos(tf.hwndToolbar), client1 = Pos(tf.hwndClient);
     EXPECT_EQ(tb1.y, tb0.y);
     EXPECT_EQ(client1.cy, client0.cy);
     EXPECT_EQ(pm::test::Screen().Get(xProbe, yProbe), before.Get(xProbe, yProbe));
+    char buf[40] = {};
+    WinQueryWindowText(parked[0], sizeof buf, buf);
+    EXPECT_STREQ(buf, "Probe  datei.txt") << "the title bar comes back with the present title";
+    EXPECT_NE(pm::test::Dump().find("drawn \"Probe  datei.txt\""), std::string::npos);
 }
 
 TEST_F(FrameTest, HiddenMenusGiveTheClientTheirRoom) {
