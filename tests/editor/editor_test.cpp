@@ -17,7 +17,7 @@ const char kStatusStart[] = "drawn \"  Zeile: 1     von: 1     Spalte: 1    \"";
 
 TEST(WexaStart, WithoutArgumentShowsEmptyUntitledText) {
     TempDir dir;
-    Run run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n");
+    WexaRun run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
     EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa\"", "visible=1"})) << dump;
@@ -29,7 +29,7 @@ TEST(WexaStart, OpensOnlyTheFirstArgument) {
     TempDir dir;
     WriteFile(dir.File("a.txt"), "erste Datei\n");
     WriteFile(dir.File("b.txt"), "zweite Datei\n");
-    Run run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n", {dir.File("a.txt"), dir.File("b.txt")});
+    WexaRun run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n", {dir.File("a.txt"), dir.File("b.txt")});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
     EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + dir.File("a.txt") + "\""})) << dump;
@@ -40,7 +40,7 @@ TEST(WexaStart, OpensOnlyTheFirstArgument) {
 TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
     TempDir dir;
     std::string name = dir.File("neu.txt");
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "expect-window Kann Datei nicht öffnen\n"
                       "key Enter\n"
                       "wait 200\n"
@@ -59,7 +59,7 @@ TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
 
 TEST(WexaStatusLine, FollowsCursorAndShowsChangedMark) {
     TempDir dir;
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "wait 200\n"
                       "type ab\nkey Enter\ntype cde\n"
                       "wait 200\n"
@@ -87,7 +87,7 @@ TEST(WexaTabKey, PadsToTheNextTabStopOfWidthFive) {
         std::string script = "wait 200\n";
         if (*c.before) script += std::string("type ") + c.before + "\n";
         script += "key Tab\ntype x\nkey F2\nkey F3\n";
-        Run run = RunWexa(dir, script, {name});
+        WexaRun run = RunWexa(dir, script, {name});
         ASSERT_EQ(run.status, 0) << run.stderrText;
         EXPECT_EQ(ReadFile(name), c.expected) << "before: \"" << c.before << "\"";
     }
@@ -105,7 +105,7 @@ TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
         TempDir dir;
         std::string name = dir.File("f.txt");
         WriteFile(name, "alt");
-        Run run = RunWexa(dir,
+        WexaRun run = RunWexa(dir,
                           std::string("wait 200\nkey ctrl+End\ntype neu\nkey alt+F4\n"
                                       "expect-window Sichern vor Abschluß ?\n") +
                               c.answer + "\n",
@@ -117,7 +117,7 @@ TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
 
 TEST(WexaExit, UnchangedTextEndsWithoutPrompt) {
     TempDir dir;
-    Run run = RunWexa(dir, "wait 200\nkey alt+F4\n");
+    WexaRun run = RunWexa(dir, "wait 200\nkey alt+F4\n");
     EXPECT_EQ(run.status, 0) << run.stderrText;
 }
 
@@ -125,7 +125,7 @@ TEST(WexaExit, QuitWithF3DropsChangesWithoutPrompt) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "alt");
-    Run run = RunWexa(dir, "wait 200\ntype neu\nkey F3\n", {name});
+    WexaRun run = RunWexa(dir, "wait 200\ntype neu\nkey F3\n", {name});
     EXPECT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "alt");
 }
@@ -134,14 +134,14 @@ TEST(WexaExit, SaveAndQuitWithF4) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "alt");
-    Run run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F4\n", {name});
+    WexaRun run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F4\n", {name});
     EXPECT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "altneu");
 }
 
 TEST(WexaExit, UntitledYesShowsSaveAsAndCancelEndsWithoutSecondPrompt) {
     TempDir dir;
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "wait 200\ntype Text\nkey alt+F4\n"
                       "expect-window Sichern vor Abschluß ?\n"
                       "key y\n"
@@ -154,7 +154,7 @@ TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "Inhalt");
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "wait 200\ntype x\n"
                       "click-item 2001\n"
                       "expect-window Gegenwärtige Datei speichern\n"
@@ -196,7 +196,7 @@ TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
         TempDir dir;
         std::string name = dir.File("f.txt");
         WriteFile(name, big);
-        Run run = RunWexa(dir,
+        WexaRun run = RunWexa(dir,
                           std::string("wait 200\ntype neu\nkey F2\nexpect-window ") + c.message +
                               "\nkey Enter\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
                           {name}, {c.fault});
@@ -215,7 +215,7 @@ TEST(WexaSave, KeepsPermissionsOfTheReplacedFile) {
     std::string name = dir.File("f.sh");
     WriteFile(name, "echo alt\n");
     chmod(name.c_str(), 0750);
-    Run run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype x\nkey F2\nkey F3\n", {name});
+    WexaRun run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype x\nkey F2\nkey F3\n", {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     struct stat st;
     ASSERT_EQ(stat(name.c_str(), &st), 0);
@@ -229,7 +229,7 @@ TEST(WexaSave, WritesThroughASymbolicLink) {
     std::string link = dir.File("link.txt");
     WriteFile(target, "alt");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
-    Run run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F2\nkey F3\n", {link});
+    WexaRun run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F2\nkey F3\n", {link});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -239,7 +239,7 @@ TEST(WexaSave, WritesThroughASymbolicLink) {
 
 TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     TempDir dir;
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "wait 200\n"
                       "click-id 3000 2\n"
                       "click-item 2108\n"
@@ -268,7 +268,7 @@ TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
 
 TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
     TempDir dir;
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "wait 200\ntype abc\n"
                       "click-id 3000 2\n"
                       "dump " + dir.File("none.txt") + "\n"
@@ -291,7 +291,7 @@ TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
 
 TEST(WexaMenus, EditMenuEnablingFollowsSelectionAndUndo) {
     TempDir dir;
-    Run run = RunWexa(dir,
+    WexaRun run = RunWexa(dir,
                       "wait 200\n"
                       "click-item 1100\n"
                       "dump " + dir.File("empty.txt") + "\n"

@@ -34,7 +34,7 @@ TEST(WexaFiles, LoadAndSaveKeepEveryByte) {
         TempDir dir;
         std::string name = dir.File("f.bin");
         WriteFile(name, rt.bytes);
-        Run run = RunWexa(dir, "wait 200\nkey F2\nkey F3\n", {name});
+        WexaRun run = RunWexa(dir, "wait 200\nkey F2\nkey F3\n", {name});
         ASSERT_EQ(run.status, 0) << rt.name << ": " << run.stderrText;
         EXPECT_TRUE(ReadFile(name) == rt.bytes) << rt.name;
     }
@@ -45,7 +45,7 @@ TEST(WexaFiles, EditsElsewhereLeaveTheRestUntouched) {
     std::string name = dir.File("f.txt");
     std::string bytes = "eins\r\nzwei\nGr\x94\xE1" "e\rletzte";
     WriteFile(name, bytes);
-    Run run = RunWexa(dir, "wait 200\ntype X\nkey F2\nkey F3\n", {name});
+    WexaRun run = RunWexa(dir, "wait 200\ntype X\nkey F2\nkey F3\n", {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "X" + bytes);
 }

@@ -33,7 +33,7 @@ static std::string BinDir() {
     return bin ? bin : "bin";
 }
 
-Run RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args,
+WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args,
             const std::vector<std::string>& env) {
     std::string scriptPath = dir.File("script.txt");
     WriteFile(scriptPath, script);
@@ -67,7 +67,7 @@ Run RunWexa(const TempDir& dir, const std::string& script, const std::vector<std
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
     pid_t pid;
-    Run run;
+    WexaRun run;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         run.stderrText = "cannot start " + program;

@@ -8,7 +8,7 @@
 
 namespace wexatest {
 
-struct Run {
+struct WexaRun {
     int status = -1;      // exit status, or 128 + signal
     std::string stderrText;
 };
@@ -28,7 +28,7 @@ private:
 // Runs bin/wexa with the arguments and the script (steps one a line) in the
 // folder `dir` (which also serves as PM_ROOT and HOME). `env` adds
 // variables ("NAME=value").
-Run RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
+WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
             const std::vector<std::string>& env = {});
 
 std::string ReadFile(const std::string& path);
