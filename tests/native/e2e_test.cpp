@@ -215,3 +215,32 @@ TEST(DisplayGone, ProgramEndsWithAClearMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The PM layer's demo program on the desktop: its frame at its PM
+// position with the title bar drawn inside, typed into, closed with Alt+F4.
+TEST_F(Probe, DemoProgramRunsOnTheDesktop) {
+    std::string demo = Bin("pmdemo");
+    if (access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << "pmdemo not built";
+    char root[] = "/tmp/pmnative-rootXXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    xs::Child p({demo}, {"PM_BACKEND=", std::string("PM_ROOT=") + root});
+    // The demo prints nothing; its window is up well within this time.
+    Pause(3000);
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    // The frame asks for (100, 100) with 480 x 240: the title bar's middle
+    // is dark blue just below the top edge, the client below it is white.
+    EXPECT_EQ(shot.At(300, 100 + 240 - 12), 0x000080u);
+    EXPECT_EQ(shot.At(300, 150), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(90, 150), 0x000000u);  // the empty desktop beside it
+    Sh("xdotool mousemove " + HostPoint(300, 200) + " click 1");
+    Pause(200);
+    Sh("xdotool type Hallo");
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(p.Wait(5000), 0) << p.err();
+    Sh(std::string("rm -rf ") + root);
+}
+
+}  // namespace
