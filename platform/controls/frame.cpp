@@ -217,7 +217,28 @@ void SaveRestore(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy) {
     WinSetWindowUShort(hwnd, QWS_CYRESTORE, USHORT(cy));
 }
 
-int g_cMinimized = 0;  // icons placed along the bottom of the screen
+// Places for icons along the bottom of the screen: the frame minimised
+// there, or 0 for a free place.
+std::vector<HWND>& IconSlots() {
+    static std::vector<HWND> v;
+    return v;
+}
+
+void FreeIconSlot(HWND hwnd) {
+    for (HWND& h : IconSlots())
+        if (h == hwnd) h = NULLHANDLE;
+}
+
+int TakeIconSlot(HWND hwnd) {
+    auto& v = IconSlots();
+    for (size_t i = 0; i < v.size(); i++)
+        if (v[i] == NULLHANDLE || v[i] == hwnd || !WinIsWindow(0, v[i])) {
+            v[i] = hwnd;
+            return int(i);
+        }
+    v.push_back(hwnd);
+    return int(v.size() - 1);
+}
 
 // WM_ADJUSTWINDOWPOS of a frame: turns SWP_MINIMIZE, SWP_MAXIMIZE and
 // SWP_RESTORE into the position of the new state. The client hears
@@ -253,9 +274,11 @@ void AdjustMinMax(HWND hwnd, PSWP pswp) {
     swpNew.fl |= SWP_MOVE | SWP_SIZE;
     if (fToMin) {
         LONG cxIcon = Sys(SV_CXICON) + 8, cyIcon = Sys(SV_CYICON) + 8;
-        int slot = g_cMinimized++ % std::max<LONG>(1, Sys(SV_CXSCREEN) / (cxIcon + 8));
+        int perRow = std::max<LONG>(1, (Sys(SV_CXSCREEN) - 8) / (cxIcon + 8));
+        int slot = TakeIconSlot(hwnd);
+        swpNew.y = 8 + (slot / perRow) * (cyIcon + 8);
+        slot %= perRow;
         swpNew.x = 8 + slot * (cxIcon + 8);
-        swpNew.y = 8;
         swpNew.cx = cxIcon;
         swpNew.cy = cyIcon;
         WinSetWindowUShort(hwnd, QWS_XMINIMIZE, USHORT(swpNew.x));
@@ -276,6 +299,7 @@ void AdjustMinMax(HWND hwnd, PSWP pswp) {
     swpNew.fl |= fToMin ? SWP_MINIMIZE : fToMax ? SWP_MAXIMIZE : SWP_RESTORE;
     WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMP(&swpNew), MPVOID);
     if (!(f = Get(hwnd))) return;
+    if (!fToMin) FreeIconSlot(hwnd);
     f->fMin = fToMin;
     f->fMax = fToMax;
     WinSetWindowBits(hwnd, QWL_STYLE, (fToMin ? WS_MINIMIZED : 0) | (fToMax ? WS_MAXIMIZED : 0),
@@ -624,6 +648,7 @@ void DestroyFrame(HWND hwnd) {
     if (it == Frames().end()) return;
     Frame f = it->second;
     Frames().erase(it);
+    FreeIconSlot(hwnd);
     if (WinQueryAccelTable(0, hwnd)) WinSetAccelTable(0, NULLHANDLE, hwnd);
     if (f.haccelOwn) WinDestroyAccelTable(f.haccelOwn);
     if (f.hbmIcon) GpiDeleteBitmap(f.hbmIcon);

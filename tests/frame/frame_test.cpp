@@ -298,6 +298,25 @@ TEST_F(FrameTest, MinimisedIconRestoresOnDoubleClick) {
     EXPECT_EQ(now.cx, 400);
 }
 
+TEST(FrameIcons, MinimisedFramesTakeFreePlacesAlongTheBottom) {
+    ULONG fl = FCF_TITLEBAR | FCF_MINBUTTON;
+    HWND a = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, nullptr, "A", 0, 0, 1, nullptr);
+    HWND b = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, nullptr, "B", 0, 0, 1, nullptr);
+    HWND c = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, nullptr, "C", 0, 0, 1, nullptr);
+    for (HWND h : {a, b, c}) WinSetWindowPos(h, NULLHANDLE, 200, 200, 300, 200, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(a, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
+    WinSetWindowPos(b, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
+    SWP pa = Pos(a), pb = Pos(b);
+    EXPECT_EQ(pa.y, pb.y);
+    EXPECT_GE(pb.x, pa.x + pa.cx) << "side by side, not on top of each other";
+    WinSetWindowPos(a, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
+    WinSetWindowPos(c, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
+    SWP pc = Pos(c);
+    EXPECT_EQ(pc.x, pa.x) << "the place the restored frame left";
+    EXPECT_EQ(pc.y, pa.y);
+    for (HWND h : {a, b, c}) WinDestroyWindow(h);
+}
+
 TEST_F(FrameTest, PressOnTheMenuBarActivatesTheFrame) {
     ULONG fl = FCF_TITLEBAR;
     HWND hwndOther = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Andere", 0, 0, 1, nullptr);
