@@ -153,8 +153,7 @@ void PushButton(HPS hps, const RECTL& rclIn, const char* pszText, unsigned fl, u
     if (pszText && *pszText) {
         ULONG flText = DT_CENTER | DT_VCENTER | DT_MNEMONIC;
         if (fl & kDisabled) flText |= DT_HALFTONE;
-        pm::gpi::DrawTextRgb(hps, -1, pszText, &text, (fl & kDisabled) ? DisabledColor() : rgbText & 0xFFFFFF,
-                             rgbFace & 0xFFFFFF, flText);
+        pm::gpi::DrawTextRgb(hps, -1, pszText, &text, rgbText & 0xFFFFFF, rgbFace & 0xFFFFFF, flText);
     }
     if (fl & kFocus) FocusRect(hps, Inside(r, 3, 3));
 }

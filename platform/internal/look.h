@@ -51,7 +51,8 @@ RECTL Inside(const RECTL& rcl, int cx, int cy);
 // ---- Buttons --------------------------------------------------------------
 // A push button face with its text centred (code page 850, "~" marks the
 // mnemonic): kPressed sinks it and moves the text one pixel down and right,
-// kDefault adds the dark outline, kDisabled halftones the text, kFocus adds
+// kDefault adds the dark outline, kDisabled halftones the text (every
+// other pixel of it, in its own colour), kFocus adds
 // the focus rectangle. Uses the font selected in hps. rgbText/rgbFace are
 // the colours (presentation parameters decide them in the control).
 void PushButton(HPS hps, const RECTL& rcl, const char* pszText, unsigned fl, uint32_t rgbText = 0x000000,

@@ -35,9 +35,20 @@ TEST_F(GpiSurface, PushButtonStates) {
 
 TEST_F(GpiSurface, DisabledPushButtonHalftonesItsText) {
     RECTL r{10, 10, 90, 40};
+    const RECTL inner{13, 13, 87, 37};
+    look::PushButton(hps, r, "Abbruch", 0);
+    const int enabled = Count(kBlack, inner);
+    Make(240, 120);
     look::PushButton(hps, r, "Abbruch", look::kDisabled);
-    EXPECT_EQ(Count(kBlack, RECTL{13, 13, 87, 37}), 0);
-    EXPECT_GT(Count(look::DisabledColor(), RECTL{13, 13, 87, 37}), 5);
+    const int disabled = Count(kBlack, inner);
+    // About every other pixel of the text, and never two side by side.
+    EXPECT_GT(disabled, enabled / 4);
+    EXPECT_LT(disabled, enabled * 3 / 4);
+    for (int y = inner.yBottom; y < inner.yTop; ++y)
+        for (int x = inner.xLeft; x + 1 < inner.xRight; ++x)
+            if (Px(x, y) == kBlack) {
+                EXPECT_NE(Px(x + 1, y), kBlack) << x << "," << y;
+            }
 }
 
 TEST_F(GpiSurface, CheckBoxShowsTheMarkOnlyWhenChecked) {
