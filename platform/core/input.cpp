@@ -354,13 +354,9 @@ void HandleEvent(const Event& ev) {
 }
 
 bool TakeInput(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last) {
+    // Input for windows destroyed since it was queued is dropped.
+    for (auto it = g_input.begin(); it != g_input.end();) it = Win(it->hwnd) ? it + 1 : g_input.erase(it);
     for (auto it = g_input.begin(); it != g_input.end(); ++it) {
-        if (!Win(it->hwnd)) {
-            it = g_input.erase(it);
-            if (it == g_input.end()) break;
-            --it;
-            continue;
-        }
         bool ok = !hwndFilter || it->hwnd == hwndFilter || IsDescendant(it->hwnd, hwndFilter);
         if (ok && !(first == 0 && last == 0)) ok = it->msg >= first && it->msg <= last;
         if (!ok) continue;

@@ -259,7 +259,11 @@ Surface* SurfaceOf(HWND hwnd, POINTL* originInSurface) {
 
 void NoteDrawnText(HWND hwnd, std::string_view cp850) {
     Window* w = Win(hwnd);
-    if (w) w->drawn.emplace_back(cp850);
+    if (!w) return;
+    // Texts drawn outside WM_PAINT (through WinGetPS) add up until the next
+    // WinBeginPaint; a window that never paints keeps only its latest ones.
+    if (w->drawn.size() >= 4096) w->drawn.erase(w->drawn.begin(), w->drawn.begin() + 1024);
+    w->drawn.emplace_back(cp850);
 }
 
 }  // namespace pm::core

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend.h"
+#include "core.h"
 #include "recorder.h"
 #include "testing.h"
 
@@ -118,6 +120,138 @@ TEST_F(Script, MalformedScriptsStopWithTheirLineNumber) {
         EXPECT_EQ(pm::test::RunScript(hab, c.text, &err), c.status) << c.text;
         EXPECT_NE(err.find(c.fragment), std::string::npos) << c.text << " gave: " << err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Script, ClickIdFindsTheTopmostVisibleWindowWithTheId) {
+    HWND low = Make("low", HWND_DESKTOP, 0, 0, 100, 100, WS_VISIBLE, 0, 5);
+    HWND high = Make("high", HWND_DESKTOP, 200, 200, 100, 40, WS_VISIBLE, 0, 5);
+    HWND hidden = Make("hidden", HWND_DESKTOP, 400, 400, 10, 10, 0, 0, 5);
+    (void)low;
+    (void)hidden;
+    WinSetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    RecordOnly({WM_BUTTON1DOWN, WM_BUTTON2DOWN});
+    Clear();
+    std::string err;
+    ASSERT_EQ(pm::test::RunScript(hab, "click-id 5\nclick-id 5 2\n", &err), 0) << err;
+    const std::vector<Expect> want = {
+        {"high", WM_BUTTON1DOWN, kMp1, uintptr_t(MPFROM2SHORT(50, 20)), 0},
+        {"high", WM_BUTTON2DOWN, kMp1, uintptr_t(MPFROM2SHORT(50, 20)), 0},
+    };
+    EXPECT_SEQUENCE(want);
+}
+
+TEST_F(Script, ItemsDropsAndTheClipboardGoThroughTheirHooks) {
+    HWND a = Make("a", HWND_DESKTOP, 0, 0, 100, 100);
+    (void)a;
+    pm::core::RegisterItemFinder([](ULONG id, RECTL* r) {
+        if (id != 1004) return false;
+        *r = RECTL{10, 20, 30, 40};
+        return true;
+    });
+    std::vector<std::string> drops;
+    pm::core::SetDropHandler([&](bool fDrop, const std::string& path, int x, int y) {
+        drops.push_back(std::string(fDrop ? "drop " : "drag ") + path + " " + std::to_string(x) + "," + std::to_string(y));
+    });
+    RecordOnly({WM_BUTTON1CLICK});
+    Clear();
+    std::string err;
+    ASSERT_EQ(pm::test::RunScript(hab,
+                                  "click-item 1004\n"
+                                  "drag /tmp/mit blank.txt 5 6\n"
+                                  "drop /tmp/mit blank.txt 7 8\n"
+                                  "clip Grüße\n",
+                                  &err),
+              0)
+        << err;
+    const std::vector<Expect> want = {{"a", WM_BUTTON1CLICK, kMp1, uintptr_t(MPFROM2SHORT(20, 30)), 0}};
+    EXPECT_SEQUENCE(want);
+    EXPECT_EQ(drops, (std::vector<std::string>{"drag /tmp/mit blank.txt 5,6", "drop /tmp/mit blank.txt 7,8"}));
+    std::string clip;
+    ASSERT_TRUE(pm::Backend()->getClipboard && pm::Backend()->getClipboard(&clip));
+    EXPECT_EQ(clip, "Grüße");
+    EXPECT_EQ(pm::test::RunScript(hab, "click-item 1005\n", &err), 4);
+    pm::core::RegisterItemFinder(nullptr);
+    pm::core::SetDropHandler(nullptr);
+    EXPECT_EQ(pm::test::RunScript(hab, "click-item 1004\ndrop /x 1 1\n", &err), 4);
+}
+
+// A window that runs a modal loop of its own on WM_USER (as a dialog box
+// does) until it gets WM_USER+1.
+bool g_modalDone = false;
+int g_modalRuns = 0;
+MRESULT EXPENTRY ModalProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Note(hwnd, msg, mp1, mp2);
+    if (msg == WM_USER) {
+        ++g_modalRuns;
+        g_modalDone = false;
+        pm::core::PushModal(hwnd);
+        pm::core::RunModalLoop(hwnd, &g_modalDone);
+        pm::core::PopModal(hwnd);
+        return 0;
+    }
+    if (msg == WM_CHAR && !(SHORT1FROMMP(mp1) & KC_KEYUP) && SHORT1FROMMP(mp2) == 'q') {
+        g_modalDone = true;
+        return (MRESULT)TRUE;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Script, StepsFeedNestedModalLoopsToo) {
+    WinRegisterClass(hab, "Modal", ModalProc, 0, 0);
+    HWND m = WinCreateWindow(HWND_DESKTOP, "Modal", "", WS_VISIBLE, 0, 0, 50, 50, 0, HWND_TOP, 0, nullptr, nullptr);
+    Name(m, "m");
+    WinSetFocus(HWND_DESKTOP, m);
+    g_modalRuns = 0;
+    WinPostMsg(m, WM_USER, 0, 0);
+    std::string err;
+    // The posted message opens the loop; the steps run inside it and close it.
+    EXPECT_EQ(pm::test::RunScript(hab, "type x\ntype q\nexpect-focus-class Modal\n", &err), 0) << err;
+    EXPECT_EQ(g_modalRuns, 1);
+    EXPECT_TRUE(g_modalDone);
+    // Steps that run out while the loop still waits unwind it with WM_QUIT.
+    WinPostMsg(m, WM_USER, 0, 0);
+    EXPECT_EQ(pm::test::RunScript(hab, "type x\n", &err), 3);
+    EXPECT_NE(err.find("script exhausted"), std::string::npos) << err;
+    EXPECT_EQ(g_modalRuns, 2);
+    QMSG q;
+    ASSERT_TRUE(WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(q.msg, ULONG(WM_QUIT));  // left for the program's own loop
+}
+
+TEST_F(Script, WmQuitEndsTheRunAndStaysPosted) {
+    HWND a = Make("a", HWND_DESKTOP, 0, 0, 100, 100);
+    WinSetFocus(HWND_DESKTOP, a);
+    WinPostMsg(a, WM_CLOSE, 0, 0);
+    RecordOnly({WM_CHAR});
+    Clear();
+    std::string err;
+    EXPECT_EQ(pm::test::RunScript(hab, "type abc\n", &err), 0) << err;
+    EXPECT_TRUE(Records().empty());  // the steps after WM_QUIT do not run
+    QMSG q;
+    EXPECT_FALSE(WinGetMsg(hab, &q, 0, 0, 0));
+}
+
+TEST_F(Script, PresParamsGivenAtCreationApply) {
+    // A PRESPARAMS block: one colour and one font.
+    struct {
+        ULONG cb;
+        ULONG id1, cb1;
+        ULONG rgb;
+        ULONG id2, cb2;
+        char font[8];
+    } pp = {4 * 3 + 4 * 2 + 8, PP_FOREGROUNDCOLOR, 4, 0x00ff00, PP_FONTNAMESIZE, 7, "9.Helv"};
+    HWND h = WinCreateWindow(HWND_DESKTOP, "Rec", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, &pp);
+    ASSERT_NE(h, NULLHANDLE);
+    ULONG rgb = 0, id = 0;
+    EXPECT_EQ(WinQueryPresParam(h, PP_FOREGROUNDCOLOR, 0, &id, 4, &rgb, QPF_NOINHERIT), 4u);
+    EXPECT_EQ(rgb, 0x00ff00u);
+    char font[16] = {};
+    EXPECT_EQ(WinQueryPresParam(h, PP_FONTNAMESIZE, 0, &id, sizeof font, font, 0), 7u);
+    EXPECT_STREQ(font, "9.Helv");
 }
 
 }  // namespace
