@@ -186,6 +186,58 @@ TEST_F(Text, HalftoneDrawsNoTwoNeighbouringPels) {
     EXPECT_GT(ink, 20);
 }
 
+TEST_F(Text, CharStringUsesThePresentationSpaceAttributes) {
+    // Colour, background mix and back colour of the presentation space.
+    struct Case {
+        LONG backMix;
+        bool cellFilled;
+    } cases[] = {{BM_LEAVEALONE, false}, {BM_OVERPAINT, true}, {BM_DEFAULT, false}};
+    for (const Case& c : cases) {
+        Make(100, 40);
+        Select("10.Helv");
+        GpiSetColor(hps, CLR_RED);
+        GpiSetBackColor(hps, CLR_YELLOW);
+        ASSERT_TRUE(GpiSetBackMix(hps, c.backMix));
+        POINTL at{10, 15};
+        GpiCharStringAt(hps, &at, 3, "iii");
+        EXPECT_GT(Count(0xFF0000, RECTL{0, 0, 100, 40}), 5) << c.backMix;
+        // Between the narrow letters the cell shows the back colour or
+        // stays as it was.
+        const int yellow = Count(0xFFFF00, RECTL{0, 0, 100, 40});
+        EXPECT_EQ(yellow > 0, c.cellFilled) << c.backMix;
+        if (c.cellFilled) {
+            const FONTMETRICS fm = Fm();
+            RECTL box = InkBox(0xFFFF00, RECTL{0, 0, 100, 40});
+            EXPECT_EQ(box.xLeft, 10);
+            EXPECT_EQ(box.xRight, 10 + Width("iii"));
+            EXPECT_EQ(box.yBottom, 15 - fm.lMaxDescender);
+            EXPECT_EQ(box.yTop, 15 + fm.lMaxAscender);
+        }
+    }
+    EXPECT_FALSE(GpiSetBackMix(hps, 99));
+    EXPECT_FALSE(GpiSetMix(hps, 99));
+}
+
+TEST_F(Text, TextAttrsFlagTakesThePresentationSpaceColours) {
+    Select("10.Helv");
+    GpiSetColor(hps, CLR_BLUE);
+    RECTL r{0, 0, 100, 30};
+    WinDrawText(hps, -1, "Blau", &r, CLR_RED, CLR_WHITE, DT_TEXTATTRS);
+    EXPECT_GT(Count(0x0000FF, r), 5);
+    EXPECT_EQ(Count(0xFF0000, r), 0);
+}
+
+TEST_F(Text, XorTextDrawnTwiceVanishes) {
+    Select("10.Helv");
+    GpiSetColor(hps, CLR_WHITE);
+    GpiSetMix(hps, FM_XOR);
+    POINTL at{5, 20};
+    GpiCharStringAt(hps, &at, 4, "Wexa");
+    EXPECT_GT(Count((kUntouched ^ 0xFFFFFF) & 0xFFFFFF, RECTL{0, 0, surf.cx, surf.cy}), 5);
+    GpiCharStringAt(hps, &at, 4, "Wexa");
+    EXPECT_EQ(Count(kUntouched, RECTL{0, 0, surf.cx, surf.cy}), surf.cx * surf.cy);
+}
+
 // ---- Mnemonics -------------------------------------------------------------
 
 TEST_F(Text, MnemonicHidesTheTildeAndUnderlinesTheNextCharacter) {
