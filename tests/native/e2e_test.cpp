@@ -202,6 +202,66 @@ TEST_F(Probe, IdleProgramUsesNoCpu) {
     EXPECT_LT(double(after - before) / double(ticks), 0.1) << after - before << " ticks";
 }
 
+TEST_F(Probe, FilesDraggedFromOtherProgramsAreAnsweredWhileTheyMove) {
+    auto p = Start("dropzone", 100, 200, 300, 150);
+    unsigned long w = xs::FindWindow("dropzone", 2000);
+    ASSERT_NE(w, 0u);
+    struct Case {
+        const char* uris;
+        bool drop;
+        bool accepted;        // the answer to the position
+        const char* overLine; // what the program saw, "" for nothing
+        const char* dropLine;
+    } cases[] = {
+        {"file:///tmp/a%20b.txt\r\n", true, true, "dragover /tmp/a b.txt 150 250", "drop /tmp/a b.txt 150 250"},
+        // The program refuses this one: neither the answer nor the drop take it.
+        {"file:///tmp/refuse.no\r\n", true, false, "dragover /tmp/refuse.no 150 250", "dragleave"},
+        // No local file: refused without asking the program.
+        {"http://example.org/x.txt\r\n", true, false, "", ""},
+        // Taken away again without a drop.
+        {"file:///tmp/moved.txt\r\n", false, true, "dragover /tmp/moved.txt 150 250", "dragleave"},
+    };
+    for (const Case& c : cases) {
+        xs::DragResult r = xs::DragUri(w, c.uris, 150, kScreenCy - 1 - 250, c.drop);
+        EXPECT_TRUE(r.proxyFound) << c.uris;
+        EXPECT_TRUE(r.status) << c.uris;
+        EXPECT_EQ(r.accepted, c.accepted) << c.uris;
+        if (c.drop) {
+            EXPECT_TRUE(r.finished) << c.uris;
+            EXPECT_EQ(r.dropTaken, c.accepted) << c.uris;
+        }
+        if (*c.overLine) {
+            EXPECT_NE(p->WaitLine(c.overLine, 2000), "") << c.uris;
+            EXPECT_NE(p->WaitLine(c.dropLine, 2000), "") << c.uris;
+        }
+    }
+    p->Drain(300);
+    int drops = 0, overs = 0;
+    for (const std::string& l : p->lines()) {
+        drops += l.compare(0, 5, "drop ") == 0;
+        overs += l.compare(0, 9, "dragover ") == 0;
+    }
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(overs, 3);
+}
+
+// The demo program on the PM layer's core: the loss of the display ends it
+// through its normal exit with the backend's message.
+TEST(DisplayGone, DemoProgramEndsThroughItsOwnExit) {
+    std::string why = xs::MissingSession();
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string demo = Bin("pmdemo");
+    if (access(demo.c_str(), X_OK) != 0) GTEST_SKIP() << "pmdemo not built";
+    char root[] = "/tmp/pmnative-rootXXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    xs::Child p({demo}, {"PM_BACKEND=", std::string("PM_ROOT=") + root});
+    Pause(2500);
+    kill(pid_t(std::atol(std::getenv("XVFB_PID"))), SIGKILL);
+    EXPECT_EQ(p.Wait(5000), 0) << p.err();
+    EXPECT_NE(p.err().find("pmdemo: the connection to the X display"), std::string::npos) << p.err();
+    Sh(std::string("rm -rf ") + root);
+}
+
 TEST(DisplayGone, ProgramEndsWithAClearMessage) {
     std::string why = xs::MissingSession();
     if (!why.empty()) GTEST_SKIP() << why;

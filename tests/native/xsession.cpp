@@ -1,6 +1,8 @@
 // Helpers for the end-to-end tests of the desktop backend (see xsession.h).
 #include "xsession.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -193,6 +195,112 @@ unsigned long FindWindow(const std::string& name, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < end);
     return 0;
+}
+
+namespace {
+
+// Waits up to ms for the next X event; false on timeout.
+bool NextEvent(Display* d, XEvent* ev, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (XPending(d) > 0) {
+            XNextEvent(d, ev);
+            return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, int(left.count()));
+    }
+}
+
+void SendXdnd(Display* d, Window to, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = l0;
+    ev.xclient.data.l[1] = l1;
+    ev.xclient.data.l[2] = l2;
+    ev.xclient.data.l[3] = l3;
+    ev.xclient.data.l[4] = l4;
+    XSendEvent(d, to, False, NoEventMask, &ev);
+    XFlush(d);
+}
+
+// Serves a request for the drag's data; true when it was one.
+bool ServeSelection(Display* d, const XEvent& ev, const std::string& data) {
+    if (ev.type != SelectionRequest) return false;
+    const XSelectionRequestEvent& r = ev.xselectionrequest;
+    XEvent reply;
+    std::memset(&reply, 0, sizeof reply);
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = r.property;
+    XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+    XFlush(d);
+    return true;
+}
+
+}  // namespace
+
+DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int ry, bool drop) {
+    DragResult res;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return res;
+    Atom aProxy = XInternAtom(d, "XdndProxy", False);
+    Atom aEnter = XInternAtom(d, "XdndEnter", False), aPosition = XInternAtom(d, "XdndPosition", False);
+    Atom aStatus = XInternAtom(d, "XdndStatus", False), aLeave = XInternAtom(d, "XdndLeave", False);
+    Atom aDrop = XInternAtom(d, "XdndDrop", False), aFinished = XInternAtom(d, "XdndFinished", False);
+    Atom aSelection = XInternAtom(d, "XdndSelection", False), aCopy = XInternAtom(d, "XdndActionCopy", False);
+    Atom aUri = XInternAtom(d, "text/uri-list", False);
+
+    Window to = target;
+    Atom type;
+    int format;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, target, aProxy, 0, 1, False, XA_WINDOW, &type, &format, &count, &rest, &data) ==
+            Success && data && count == 1) {
+        to = *reinterpret_cast<Window*>(data);
+        res.proxyFound = true;
+    }
+    if (data) XFree(data);
+
+    Window src = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, aSelection, src, CurrentTime);
+    SendXdnd(d, to, target, aEnter, long(src), 5L << 24, long(aUri), 0, 0);
+    SendXdnd(d, to, target, aPosition, long(src), 0, (long(rx) << 16) | long(ry), CurrentTime, long(aCopy));
+    XEvent ev;
+    while (!res.status && NextEvent(d, &ev, 3000)) {
+        if (ServeSelection(d, ev, uriList)) continue;
+        if (ev.type == ClientMessage && ev.xclient.message_type == aStatus) {
+            res.status = true;
+            res.accepted = (ev.xclient.data.l[1] & 1) != 0;
+        }
+    }
+    if (drop) {
+        SendXdnd(d, to, target, aDrop, long(src), 0, CurrentTime, 0, 0);
+        while (!res.finished && NextEvent(d, &ev, 3000)) {
+            if (ServeSelection(d, ev, uriList)) continue;
+            if (ev.type == ClientMessage && ev.xclient.message_type == aFinished) {
+                res.finished = true;
+                res.dropTaken = (ev.xclient.data.l[1] & 1) != 0;
+            }
+        }
+    } else {
+        SendXdnd(d, to, target, aLeave, long(src), 0, 0, 0, 0);
+    }
+    XDestroyWindow(d, src);
+    XCloseDisplay(d);
+    return res;
 }
 
 }  // namespace xs

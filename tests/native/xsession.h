@@ -64,4 +64,14 @@ long CpuTicks(pid_t pid);
 // The X window of the first window with this name (0 if none within the time).
 unsigned long FindWindow(const std::string& name, int timeoutMs);
 
+// A file dragged from another program with the XDND protocol, acting as
+// that program: over root position (rx, ry) of target window `target`
+// (through its XdndProxy), then dropped or taken away again.
+struct DragResult {
+    bool proxyFound = false;
+    bool status = false, accepted = false;      // the answer to the position
+    bool finished = false, dropTaken = false;   // the answer to the drop
+};
+DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int ry, bool drop);
+
 }  // namespace xs
