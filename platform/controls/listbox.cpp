@@ -262,13 +262,15 @@ MRESULT OnInsertItem(ListBox* p, MPARAM mp1, MPARAM mp2) {
     LONG i;
     std::string text(psz);
     if (sWhere == LIT_SORTASCENDING || sWhere == LIT_SORTDESCENDING) {
+        // After the last item that does not sort behind the new one, so
+        // that equal texts keep the order they came in (a sorted list stays
+        // sorted; a binary search keeps filling a large folder fast).
         bool fAsc = sWhere == LIT_SORTASCENDING;
-        i = 0;
-        while (i < Count(p)) {
-            int c = CompareNoCase(text, p->items[size_t(i)].text);
-            if (fAsc ? c < 0 : c > 0) break;
-            ++i;
-        }
+        auto it = std::upper_bound(p->items.begin(), p->items.end(), text, [fAsc](const std::string& t, const Item& e) {
+            int c = CompareNoCase(t, e.text);
+            return fAsc ? c < 0 : c > 0;
+        });
+        i = LONG(it - p->items.begin());
     } else if (sWhere == LIT_END || sWhere > Count(p)) {
         i = Count(p);
     } else if (sWhere >= 0) {

@@ -124,6 +124,7 @@ void PaintText(HWND hwnd, HPS hps, const RECTL& rcl) {
 }
 
 void PaintGroupBox(HWND hwnd, HPS hps, const RECTL& rcl) {
+    pm::gpi::FillRgb(hps, rcl, Background(hwnd));
     pm::gpi::SelectWindowFont(hps, hwnd);
     pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
     std::string text = WindowText(hwnd);
@@ -174,10 +175,19 @@ void Paint(Static* p, HPS hps) {
         case SS_FGNDRECT: pm::gpi::FillRgb(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
         case SS_BKGNDRECT: pm::gpi::FillRgb(hps, rcl, Background(hwnd)); break;
         case SS_HALFTONERECT: Halftone(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
-        // Frames draw only their outline; what lies inside shows through.
-        case SS_FGNDFRAME: Frame(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
-        case SS_BKGNDFRAME: Frame(hps, rcl, Background(hwnd)); break;
+        // The window system keeps a parent's painting out of its children,
+        // so nothing shows through a frame: its inside is the background.
+        case SS_FGNDFRAME:
+            pm::gpi::FillRgb(hps, rcl, Background(hwnd));
+            Frame(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME));
+            break;
+        case SS_BKGNDFRAME:
+            // Outlined in the windows' background colour.
+            pm::gpi::FillRgb(hps, rcl, Background(hwnd));
+            Frame(hps, rcl, pm::gpi::ColorToRgb(SYSCLR_WINDOW));
+            break;
         case SS_HALFTONEFRAME: {
+            pm::gpi::FillRgb(hps, rcl, Background(hwnd));
             uint32_t rgb = Foreground(hwnd, SYSCLR_WINDOWFRAME);
             Halftone(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
             Halftone(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);

@@ -113,8 +113,9 @@ TEST_F(StaticTest, FramesAndRectangles) {
         uint32_t edge;    // colour of the outermost pixel
         uint32_t inside;  // colour in the middle
     } cases[] = {
-        // A frame draws only its outline; the owner's white shows through.
-        {"foreground frame", SS_FGNDFRAME, 0x000000, 0xFFFFFF},
+        // A frame's inside is the background colour: nothing shows through a window.
+        {"foreground frame", SS_FGNDFRAME, 0x000000, 0xCCCCCC},
+        {"background frame", SS_BKGNDFRAME, 0xFFFFFF, 0xCCCCCC},
         {"foreground rectangle", SS_FGNDRECT, 0x000000, 0x000000},
         {"background rectangle", SS_BKGNDRECT, 0xCCCCCC, 0xCCCCCC},
     };
@@ -148,7 +149,7 @@ TEST_F(StaticTest, AGroupBoxDrawsItsTitleOnTheFrame) {
     HWND h = Static(SS_GROUPBOX, "~Optionen", 150, 80);
     EXPECT_EQ(Drawn(h), (std::vector<std::string>{"~Optionen"})) << "the dump keeps the marker";
     EXPECT_EQ(Pixel(h, 0, 20), SysRgb(SYSCLR_BUTTONDARK)) << "the frame's left side";
-    EXPECT_EQ(Pixel(h, 75, 40), 0xFFFFFFu) << "the inside is left to what lies below";
+    EXPECT_EQ(Pixel(h, 75, 40), SysRgb(SYSCLR_DIALOGBACKGROUND)) << "the inside is the background";
 }
 
 TEST_F(StaticTest, NeitherTabStopNorMouseTarget) {
