@@ -160,7 +160,7 @@ static BOOL ExportText(PEDITORSTATE pState, char* pbBuffer, int fd) {
 BOOL SaveFile(PEDITORSTATE pState) {
     char* pbBuffer = FaultInjected("alloc") ? NULL : (char*)malloc(CB_TRANSFER);
     if (!pbBuffer) {
-        ShowErrorBox(SZ_NOMEMORY);
+        ShowErrorBox(SZ_NOMEMORYSAVE);
         return FALSE;
     }
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));

@@ -184,7 +184,9 @@ TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
         const char* fault;
         const char* message;
     } cases[] = {
-        {"WEXA_FAULT=open", "Kann Datei nicht öffnen. Vielleicht schreibgeschützt ??"},
+        // The first open and allocation are the load's; the second are the save's.
+        {"WEXA_FAULT=open:2", "Kann Datei nicht öffnen. Vielleicht schreibgeschützt ??"},
+        {"WEXA_FAULT=alloc:2", "Nicht genug Speicher zum Sichern. Die Datei blieb unverändert."},
         {"WEXA_FAULT=write", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
         {"WEXA_FAULT=write:2", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
         {"WEXA_FAULT=fsync", "Fehler beim Schreiben der Datei. Die Datei blieb unverändert."},
@@ -208,6 +210,26 @@ TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
             if (e.path().filename().string().find(".wexa-") != std::string::npos) files++;
         EXPECT_EQ(files, 0) << c.fault;
     }
+}
+
+TEST(WexaLoad, AFailedReadLeavesAnUntitledPartSoSaveCannotShortenTheFile) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    std::string big(200000, 'b');
+    WriteFile(name, big);
+    WexaRun run = RunWexa(dir,
+                      "expect-window Fehler beim Lesen der Datei. Der Text ist unvollständig.\n"
+                      "key Enter\n"
+                      "wait 200\n"
+                      "dump " + dir.File("d.txt") + "\n"
+                      "key F2\n"
+                      "expect-window Sichern\n"
+                      "key Escape\n"
+                      "key F3\n",
+                      {name}, {"WEXA_FAULT=read:2"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+    EXPECT_EQ(ReadFile(name), big);
 }
 
 TEST(WexaSave, KeepsPermissionsOfTheReplacedFile) {
