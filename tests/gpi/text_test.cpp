@@ -88,6 +88,21 @@ TEST_F(Text, Cp850BytesDrawTheirUnicodeGlyphs) {
     }
 }
 
+TEST_F(Text, CharactersTheFaceLacksComeFromTheFallbackSans) {
+    // The snowman is not in the Helvetica-metric face; it is drawn as the
+    // system font (the fallback face, at the same pixel size) draws it.
+    const char32_t snowman = U'\u2603';
+    Select("10.Helv");
+    pm::gpi::DrawTextU(hps, 10, 10, &snowman, 1, 0x000000);
+    const std::vector<uint32_t> viaHelv = surf.px;
+    EXPECT_GT(Count(kInk, RECTL{0, 0, surf.cx, surf.cy}), 10);
+    Make(240, 120);
+    Select("10.System Proportional");
+    pm::gpi::DrawTextU(hps, 10, 10, &snowman, 1, 0x000000);
+    EXPECT_EQ(viaHelv, surf.px);
+    EXPECT_GT(pm::gpi::TextWidthU(hps, &snowman, 1), 0);
+}
+
 TEST_F(Text, SharpSDiffersFromTheLettersNearIt) {
     Select("20.Helv");
     auto draw = [&](const char* t) {
