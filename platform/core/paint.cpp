@@ -20,6 +20,13 @@ RECTL Intersect(const RECTL& a, const RECTL& b) {
                  std::min(a.yTop, b.yTop)};
 }
 
+// Rectangles from callers are first brought into a range where offsets
+// cannot overflow.
+RECTL Tame(const RECTL& r) {
+    auto c = [](LONG v) { return v < -4000000 ? -4000000 : v > 4000000 ? 4000000 : v; };
+    return RECTL{c(r.xLeft), c(r.yBottom), c(r.xRight), c(r.yTop)};
+}
+
 RECTL Offset(RECTL r, LONG dx, LONG dy) {
     r.xLeft += dx;
     r.xRight += dx;
@@ -105,7 +112,9 @@ Region VisibleRegion(Window* w, Window** pTop, POINTL* pOrigin) {
     *pTop = top;
     *pOrigin = POINTL{ox, oy};
     if (!top || !IsVisibleOnScreen(w)) return rg;
-    rg.push_back(RECTL{ox, oy, ox + w->cx, oy + w->cy});
+    rg.push_back(Intersect(RECTL{ox, oy, ox + w->cx, oy + w->cy},
+                           RECTL{0, 0, top->surface ? top->surface->cx : 0, top->surface ? top->surface->cy : 0}));
+    if (Empty(rg[0])) return Region{};
     for (HWND c : w->children) {
         Window* cw = Win(c);
         if (cw && (cw->style & WS_VISIBLE)) SubtractRect(&rg, RECTL{ox + cw->x, oy + cw->y, ox + cw->x + cw->cx, oy + cw->y + cw->cy});
@@ -210,7 +219,12 @@ void InvalidateScreenArea(Window* parent, const RECTL& rclInParent) {
 }
 
 void SurfaceResized(Window* w) {
-    if (w->surface) w->surface->Resize(w->cx, w->cy);
+    // A window may be larger than any screen; its pixels stop at a size
+    // that fits in memory, and drawing beyond is clipped away.
+    if (!w->surface) return;
+    LONG maxCx = std::min<LONG>(kMaxSurface, std::max<LONG>(2048, 2 * WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN)));
+    LONG maxCy = std::min<LONG>(kMaxSurface, std::max<LONG>(2048, 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN)));
+    w->surface->Resize(std::clamp<LONG>(w->cx, 0, maxCx), std::clamp<LONG>(w->cy, 0, maxCy));
 }
 
 void ForgetPaintState(HWND hwnd) {
@@ -324,14 +338,14 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
             if (!prcl) {
                 WinInvalidateRect(c, nullptr, fIncludeChildren);
             } else {
-                RECTL r = Offset(*prcl, -cw->x, -cw->y);
+                RECTL r = Offset(Tame(*prcl), -cw->x, -cw->y);
                 WinInvalidateRect(c, &r, fIncludeChildren);
             }
         }
         return TRUE;
     }
     if (!IsVisibleOnScreen(w)) return TRUE;
-    RECTL r = prcl ? *prcl : RECTL{0, 0, w->cx, w->cy};
+    RECTL r = prcl ? Tame(*prcl) : RECTL{0, 0, w->cx, w->cy};
     r = Intersect(r, RECTL{0, 0, w->cx, w->cy});
     if (Empty(r)) return TRUE;
     AddUpdate(w, r);
@@ -349,7 +363,7 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
 BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
     Window* w = Win(hwnd);
     if (!w) return FALSE;
-    RECTL r = prcl ? *prcl : RECTL{0, 0, w->cx, w->cy};
+    RECTL r = prcl ? Tame(*prcl) : RECTL{0, 0, w->cx, w->cy};
     SubtractRect(&w->update, r);
     if (fIncludeChildren) {
         for (HWND c : std::vector<HWND>(w->children)) {

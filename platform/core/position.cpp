@@ -62,8 +62,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (!w) return FALSE;
     }
     fl = swp.fl;
-    if (swp.cx < 0) swp.cx = 0;
-    if (swp.cy < 0) swp.cy = 0;
+    swp.x = ClampPos(swp.x);
+    swp.y = ClampPos(swp.y);
+    swp.cx = ClampSize(swp.cx);
+    swp.cy = ClampSize(swp.cy);
 
     bool wasVisible = IsVisibleOnScreen(w);
     RECTL oldRect{w->x, w->y, w->x + w->cx, w->y + w->cy};
@@ -180,8 +182,8 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
     ScreenOrigin(from, &fx, &fy);
     ScreenOrigin(to, &tx, &ty);
     for (LONG i = 0; i < cwpt; ++i) {
-        prgptl[i].x += fx - tx;
-        prgptl[i].y += fy - ty;
+        prgptl[i].x = LONG(ULONG(prgptl[i].x) + ULONG(fx - tx));
+        prgptl[i].y = LONG(ULONG(prgptl[i].y) + ULONG(fy - ty));
     }
     return TRUE;
 }

@@ -6,6 +6,10 @@
 
 namespace {
 bool Empty(const RECTL* r) { return r->xRight <= r->xLeft || r->yTop <= r->yBottom; }
+// Coordinates wrap around as the platform's 32-bit arithmetic does, rather
+// than overflow.
+LONG Add(LONG a, LONG b) { return LONG(ULONG(a) + ULONG(b)); }
+LONG Sub(LONG a, LONG b) { return LONG(ULONG(a) - ULONG(b)); }
 }  // namespace
 
 extern "C" {
@@ -33,19 +37,19 @@ BOOL WinPtInRect(HAB, const RECTL* prcl, const POINTL* pptl) {
 
 BOOL WinInflateRect(HAB, PRECTL prcl, LONG cx, LONG cy) {
     if (!prcl) return FALSE;
-    prcl->xLeft -= cx;
-    prcl->xRight += cx;
-    prcl->yBottom -= cy;
-    prcl->yTop += cy;
+    prcl->xLeft = Sub(prcl->xLeft, cx);
+    prcl->xRight = Add(prcl->xRight, cx);
+    prcl->yBottom = Sub(prcl->yBottom, cy);
+    prcl->yTop = Add(prcl->yTop, cy);
     return TRUE;
 }
 
 BOOL WinOffsetRect(HAB, PRECTL prcl, LONG cx, LONG cy) {
     if (!prcl) return FALSE;
-    prcl->xLeft += cx;
-    prcl->xRight += cx;
-    prcl->yBottom += cy;
-    prcl->yTop += cy;
+    prcl->xLeft = Add(prcl->xLeft, cx);
+    prcl->xRight = Add(prcl->xRight, cx);
+    prcl->yBottom = Add(prcl->yBottom, cy);
+    prcl->yTop = Add(prcl->yTop, cy);
     return TRUE;
 }
 

@@ -391,10 +391,10 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     nw->text = pszName ? pszName : "";
     nw->parent = hwndParent;
     nw->owner = hwndOwner;
-    nw->x = x;
-    nw->y = y;
-    nw->cx = cx;
-    nw->cy = cy;
+    nw->x = ClampPos(x);
+    nw->y = ClampPos(y);
+    nw->cx = ClampSize(cx);
+    nw->cy = ClampSize(cy);
     nw->words.assign(cls->cbWindowData, 0);
     HWND hwnd = NewHandle(std::move(nw), 0);
     if (!hwnd) return NULLHANDLE;
@@ -404,7 +404,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 
     if (IsTopLevel(w)) {
         w->surface = std::make_unique<pm::Surface>();
-        w->surface->Resize(std::max<LONG>(cx, 0), std::max<LONG>(cy, 0));
+        SurfaceResized(w);
         w->hostFlags = SurfaceFlagsFor(w, pCtlData);
         HostWindow owner = 0;
         if (Window* ow = Win(TopLevelOf(hwndOwner))) owner = ow->host;
@@ -561,7 +561,7 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
         w->surface.reset();
     } else if (!wasTop && nowTop) {
         w->surface = std::make_unique<pm::Surface>();
-        w->surface->Resize(std::max<LONG>(w->cx, 0), std::max<LONG>(w->cy, 0));
+        SurfaceResized(w);
         if (CurrentBackend()->createWindow) w->host = CurrentBackend()->createWindow(w->x, w->y, w->cx, w->cy, w->hostFlags, 0);
         if ((w->style & WS_VISIBLE) && CurrentBackend()->showWindow) CurrentBackend()->showWindow(w->host, true);
     }

@@ -56,6 +56,11 @@ struct Window {
     unsigned paintSerial = 0;  // counts WinBeginPaint calls
 };
 
+// Positions and sizes are kept in a range where sums over any nesting of
+// windows stay far from overflowing.
+inline LONG ClampPos(LONG v) { return v < -1000000 ? -1000000 : v > 1000000 ? 1000000 : v; }
+inline LONG ClampSize(LONG v) { return v < 0 ? 0 : v > 1000000 ? 1000000 : v; }
+
 Window* Win(HWND hwnd);  // null when the handle names no (living) window
 Window* Desktop();
 Window* ObjectWin();
@@ -83,6 +88,9 @@ void FlushDamage();        // presents what changed to the backend
 void InvalidateScreenArea(Window* parent, const RECTL& rclInParent);
 void ComposeScreen(Surface* out);
 void SurfaceResized(Window* w);
+// A top-level surface keeps at most twice the screen (at least 2048, at
+// most 8192 pixels) each way.
+constexpr LONG kMaxSurface = 8192;
 void ForgetPaintState(HWND hwnd);
 
 // ---- The cursor (caret) -----------------------------------------------------

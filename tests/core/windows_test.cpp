@@ -466,4 +466,29 @@ TEST_F(Windows, HandlesThatNameNoWindowAreRefused) {
               NULLHANDLE);
 }
 
+TEST_F(Windows, ExtremeCoordinatesAreKeptInRange) {
+    const LONG big = 0x7fffffff, small = LONG(0x80000000);
+    HWND top = Make("top", HWND_DESKTOP, big, small, big, -5);
+    ASSERT_NE(top, NULLHANDLE);
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(top, &swp));
+    EXPECT_LE(swp.x, 1000000);
+    EXPECT_GE(swp.y, -1000000);
+    EXPECT_EQ(swp.cy, 0);
+    HWND child = Make("child", top, big, big, big, big);
+    ASSERT_TRUE(WinSetWindowPos(top, 0, small, big, big, big, SWP_MOVE | SWP_SIZE));
+    RECTL r{small, small, big, big};
+    EXPECT_TRUE(WinInvalidateRect(top, &r, TRUE));
+    EXPECT_TRUE(WinInvalidateRect(HWND_DESKTOP, &r, TRUE));
+    EXPECT_TRUE(WinValidateRect(top, &r, TRUE));
+    POINTL pt{big, small};
+    EXPECT_TRUE(WinMapWindowPoints(child, HWND_DESKTOP, &pt, 1));
+    EXPECT_TRUE(WinOffsetRect(hab, &r, big, big));
+    EXPECT_TRUE(WinInflateRect(hab, &r, big, small));
+    // The surface of a huge window is bounded; painting it works.
+    WinInvalidateRect(top, nullptr, TRUE);
+    Pump(hab);
+    EXPECT_EQ(pm::test::Screen().cx, 1024);
+}
+
 }  // namespace
