@@ -2,6 +2,7 @@
 // editing keys, selection by keys, mouse and message, the clipboard, the
 // window text, read-only and unreadable fields, the margin, scrolling, the
 // owner's notifications and the keys it hands on to the owner.
+#include <cstdlib>
 #include <cstring>
 
 #include "core.h"
@@ -321,6 +322,43 @@ TEST_F(EntryFieldTest, TheSelectionIsShownInverted) {
     EXPECT_EQ(Pixel(h, 150, 10), 0xFFFFFFu) << "the field around the selection stays white";
     WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 0), 0);
     EXPECT_EQ(Pixel(h, x, 10), 0xFFFFFFu);
+}
+
+TEST_F(EntryFieldTest, ATextThatFitsIsAlignedAsTheStyleSays) {
+    struct Case {
+        const char* name;
+        ULONG style;
+        int where;  // -1 left, 0 centre, 1 right
+    } cases[] = {{"left", ES_LEFT, -1}, {"centre", ES_CENTER, 0}, {"right", ES_RIGHT, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Field(c.style, 200, "Wexa");
+        RECTL box = InkBox(h, {0, 0, 200, 20}, SysRgb(SYSCLR_WINDOWTEXT));
+        ASSERT_LE(box.xLeft, box.xRight);
+        LONG left = box.xLeft, right = 199 - box.xRight;
+        if (c.where < 0) {
+            EXPECT_LT(left, 5);
+        } else if (c.where > 0) {
+            EXPECT_LT(right, 5);
+        } else {
+            EXPECT_LE(std::abs(left - right), 3);
+        }
+        WinDestroyWindow(h);
+    }
+}
+
+TEST_F(EntryFieldTest, BadArgumentsAreRefused) {
+    HWND h = Field(0, 200, "abc");
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, WM_SETWINDOWPARAMS, 0, 0)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, WM_QUERYWINDOWPARAMS, 0, 0)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_SETTEXTLIMIT, MPFROMSHORT(USHORT(-1)), 0)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_SETFIRSTCHAR, MPFROMSHORT(9), 0)));
+    EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_CUT, 0, 0))) << "nothing selected";
+    EXPECT_EQ(Text(h), "abc");
+    WNDPARAMS wp{};
+    wp.fsStatus = WPM_TEXT;  // no buffer
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0)));
+    EXPECT_EQ(wp.cchText, 0u);
 }
 
 TEST_F(EntryFieldTest, AnswersTheDialogManagerAsAnEntryField) {
