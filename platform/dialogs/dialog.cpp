@@ -2,6 +2,7 @@
 // items, dialog units turned into pixels), the modeless WinLoadDlg, the modal
 // WinDlgBox and WinProcessDlg, WinDismissDlg, and the item helpers
 // (WinQueryDlgItemText and the rest). Keyboard handling is in dlgproc.cpp.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,11 +91,36 @@ Placement Place(const res::DialogItemTemplate& item, Units units, const UnitScal
     return {UnitsToX(scale, item.x), UnitsToY(scale, item.y), UnitsToX(scale, item.cx), UnitsToY(scale, item.cy)};
 }
 
-// Creates items in template order, each at the bottom of its siblings, and
-// the children an item's template gives it inside that item. Every item is
+// A static that only decorates: a hollow frame, a group box, a filled
+// rectangle or an empty text panel. Such items often enclose others
+// (a frame drawn around a check box, a panel under texts); they go to the
+// bottom of the z-order so that, since a window is clipped by the siblings
+// above it, what they enclose stays visible and paints over them.
+bool IsDecoration(const res::DialogItemTemplate& item) {
+    if (ClassFromName(item.className) != WC_STATIC) return false;
+    switch (item.style & 0x7f) {
+        case SS_GROUPBOX:
+        case SS_FGNDRECT:
+        case SS_HALFTONERECT:
+        case SS_BKGNDRECT:
+        case SS_FGNDFRAME:
+        case SS_HALFTONEFRAME:
+        case SS_BKGNDFRAME:
+            return true;
+        case SS_TEXT:
+            return item.text.empty();
+        default:
+            return false;
+    }
+}
+
+// Creates items in template order, each below the ones before it, and the
+// children an item's template gives it inside that item. Every item is
 // owned by the dialog, so that its notifications and unused keys reach it.
-void CreateItems(HWND hwndParent, HWND hwndDlg, const std::vector<res::DialogItemTemplate>& items, Units units,
-                 const UnitScale& scale) {
+// Returns the windows made, in template order.
+std::vector<HWND> CreateItems(HWND hwndParent, HWND hwndDlg, const std::vector<res::DialogItemTemplate>& items,
+                              Units units, const UnitScale& scale) {
+    std::vector<HWND> made, decorations;
     for (const auto& item : items) {
         Placement p = Place(item, units, scale);
         std::vector<uint8_t> pp = BuildPresParams(item.presParams);
@@ -103,8 +129,13 @@ void CreateItems(HWND hwndParent, HWND hwndDlg, const std::vector<res::DialogIte
         // dialog still opens with the others.
         HWND h = WinCreateWindow(hwndParent, ClassFromName(item.className), item.text.c_str(), item.style, p.x, p.y,
                                  p.cx, p.cy, hwndDlg, HWND_BOTTOM, item.id, pCtl, pp.empty() ? nullptr : pp.data());
-        if (h && !item.children.empty()) CreateItems(h, hwndDlg, item.children, units, scale);
+        if (!h) continue;
+        made.push_back(h);
+        if (IsDecoration(item)) decorations.push_back(h);
+        if (!item.children.empty()) CreateItems(h, hwndDlg, item.children, units, scale);
     }
+    for (HWND h : decorations) WinSetWindowPos(h, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER | SWP_NOREDRAW);
+    return made;
 }
 
 HWND FirstTabItem(HWND hwndDlg) { return WinEnumDlgItem(hwndDlg, NULLHANDLE, EDI_FIRSTTABITEM); }
@@ -156,8 +187,14 @@ HWND TopLevelOf(HWND hwnd) {
 
 std::vector<HWND> Items(HWND hwndDlg) {
     std::vector<HWND> items;
+    DialogInfo* info = Find(hwndDlg);
+    if (info) {
+        for (HWND h : info->items)
+            if (WinIsWindow(0, h) && WinQueryWindow(h, QW_PARENT) == hwndDlg) items.push_back(h);
+    }
     for (HWND h = WinQueryWindow(hwndDlg, QW_TOP); h != NULLHANDLE; h = WinQueryWindow(h, QW_NEXT)) {
         if (IsFrameControlId(WinQueryWindowUShort(h, QWS_ID))) continue;
+        if (info && std::find(info->items.begin(), info->items.end(), h) != info->items.end()) continue;
         items.push_back(h);
         if (items.size() > 100000) break;  // a broken sibling chain must not hang the dialog
     }
@@ -188,7 +225,8 @@ HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTempla
     info = DialogInfo{};
     info.pfnDlgProc = pfnDlgProc;
 
-    CreateItems(hwndDlg, hwndDlg, fr.children, units, scale);
+    std::vector<HWND> made = CreateItems(hwndDlg, hwndDlg, fr.children, units, scale);
+    if (DialogInfo* pi = Find(hwndDlg)) pi->items = std::move(made);
 
     // From here on the dialog procedure sees the dialog's messages; what it
     // does not handle goes through WinDefDlgProc to the frame's procedure.

@@ -27,6 +27,7 @@ struct DialogInfo {
     ULONG result = DID_ERROR;    // the value given to WinDismissDlg
     bool fDismissed = false;
     ModalRun* run = nullptr;     // set while a modal loop runs for the dialog
+    std::vector<HWND> items;     // the template's items in template order
 };
 
 // The record of a dialog window, or null when hwnd is not a dialog.
@@ -81,8 +82,8 @@ ULONG DialogCode(HWND hwndItem);
 // command the button would send when clicked.
 void PressPushButton(HWND hwndDlg, HWND hwndButton);
 
-// A dialog's items: its children other than the frame controls, in z-order
-// from the top (template order).
+// A dialog's items: its children other than the frame controls, in template
+// order (items added later by the application follow, in z-order).
 std::vector<HWND> Items(HWND hwndDlg);
 
 // The character after the "~" in a text, lower-cased (code page 850), or 0.

@@ -15,7 +15,7 @@ using namespace dlgtest;
 
 namespace {
 
-constexpr ULONG kDlgMain = 100, kDlgHuge = 200, kDlgHidden = 300, kDlgMissing = 999;
+constexpr ULONG kDlgMain = 100, kDlgHuge = 200, kDlgHidden = 300, kDlgPanels = 400, kDlgMissing = 999;
 
 // What the test procedure saw.
 struct Seen {
@@ -167,6 +167,42 @@ TEST_F(Dialogs, ProcedureCentresItsDialogAtInit) {
     EXPECT_EQ(swp.y, (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swp.cy) / 2);
     EXPECT_EQ(WinQueryWindow(hwnd, QW_OWNER), OwnerClient());
     EXPECT_EQ(WinQueryWindow(hwnd, QW_PARENT), WinQueryDesktopWindow(Hab(), 0));
+}
+
+// Pixels inside an item's rectangle that differ from the dialog's face.
+int InkIn(HWND hwndDlg, ULONG id) {
+    SWP dlg, item;
+    WinQueryWindowPos(hwndDlg, &dlg);
+    WinQueryWindowPos(WinWindowFromID(hwndDlg, id), &item);
+    const pm::Surface& s = pm::test::Screen();
+    uint32_t face = pm::gpi::ColorToRgb(SYSCLR_DIALOGBACKGROUND);
+    int n = 0;
+    for (int y = dlg.y + item.y + 1; y < dlg.y + item.y + item.cy - 1; y++)
+        for (int x = dlg.x + item.x + 1; x < dlg.x + item.x + item.cx - 1; x++)
+            if (s.Contains(x, y) && (s.Get(x, y) & 0xffffff) != face) n++;
+    return n;
+}
+
+TEST_F(Dialogs, ItemsInsidePanelsAndFramesStayVisible) {
+    HWND hwnd = Load(kDlgPanels, nullptr, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    pm::test::RunUntilIdle(Hab());
+    EXPECT_GT(InkIn(hwnd, 402), 10) << "text over the empty panel";
+    EXPECT_GT(InkIn(hwnd, 403), 10) << "check box inside the frame";
+    // The frame still shows: its outline lies on its own edge.
+    SWP dlg, fr;
+    WinQueryWindowPos(hwnd, &dlg);
+    WinQueryWindowPos(WinWindowFromID(hwnd, 404), &fr);
+    uint32_t face = pm::gpi::ColorToRgb(SYSCLR_DIALOGBACKGROUND);
+    EXPECT_NE(pm::test::Screen().Get(dlg.x + fr.x + fr.cx / 2, dlg.y + fr.y) & 0xffffff, face);
+    // Keyboard order is still the template's: the check box is the first
+    // tab stop, and the frame after it starts a group of its own.
+    EXPECT_EQ(WinEnumDlgItem(hwnd, 0, EDI_FIRSTTABITEM), WinWindowFromID(hwnd, 403));
+    EXPECT_EQ(WinEnumDlgItem(hwnd, WinWindowFromID(hwnd, 402), EDI_LASTGROUPITEM), WinWindowFromID(hwnd, 402));
+    EXPECT_EQ(WinEnumDlgItem(hwnd, WinWindowFromID(hwnd, 404), EDI_FIRSTGROUPITEM), WinWindowFromID(hwnd, 404));
+    // A click on the enclosed check box reaches it.
+    ASSERT_EQ(Steps("click-id 403\n"), 0);
+    EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(hwnd, 403, BM_QUERYCHECK, 0, 0)), 1u);
 }
 
 // ---- Modeless dialogs -------------------------------------------------------
