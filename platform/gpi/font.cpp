@@ -80,6 +80,10 @@ struct Match {
 bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path,
                        int* index, bool* gotBold, bool* gotItalic);
 
+// A family name no installation has: what fontconfig answers for it is its
+// last resort for unknown names.
+constexpr const char* kNoSuchFamily = "PM No Such Family 0x7f";
+
 // Fontconfig matching takes a good part of a millisecond, and every
 // presentation space selects its font again: answers are kept.
 bool MatchFile(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path, int* index,
@@ -123,11 +127,22 @@ bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool r
     if (!m) return false;
     bool ok = true;
     FcChar8* fam = nullptr;
-    if (requireFamily && (FcPatternGetString(m, FC_FAMILY, 0, &fam) != FcResultMatch ||
-                          strcasecmp(reinterpret_cast<const char*>(fam), family.c_str()) != 0))
-        ok = false;
     FcChar8* file = nullptr;
-    if (ok && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+    if (FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch) ok = false;
+    if (ok && requireFamily &&
+        (FcPatternGetString(m, FC_FAMILY, 0, &fam) != FcResultMatch ||
+         strcasecmp(reinterpret_cast<const char*>(fam), family.c_str()) != 0)) {
+        // Another family came back: an alias the configuration knows
+        // ("Helvetica" for a metric-compatible face) counts, while the face
+        // fontconfig gives for any unknown name does not.
+        std::string fbPath;
+        int fbIndex = 0;
+        bool fbBold = false, fbItalic = false;
+        if (MatchFile(kNoSuchFamily, bold, italic, false, &fbPath, &fbIndex, &fbBold, &fbItalic) &&
+            fbPath == reinterpret_cast<const char*>(file))
+            ok = false;
+    }
+    if (ok) {
         *path = reinterpret_cast<const char*>(file);
         int idx = 0;
         FcPatternGetInteger(m, FC_INDEX, 0, &idx);

@@ -419,6 +419,27 @@ TEST_F(Text, CharBoxSizesTheSelectedOutlineFont) {
     EXPECT_FALSE(GpiSetCharBox(hps, &bad));
 }
 
+TEST_F(Text, OtherFamiliesGoThroughFontconfig) {
+    // An installed family by its own name, and a metric alias the
+    // configuration maps to the face behind "Helv": both keep the name the
+    // caller gave; an unknown name gets the system font.
+    auto widths = [&](const char* name) {
+        Select(name);
+        std::vector<LONG> w(256);
+        GpiQueryWidthTable(hps, 0, 256, w.data());
+        return w;
+    };
+    Select("10.DejaVu Serif");
+    EXPECT_STREQ(Fm().szFamilyname, "DejaVu Serif");
+    EXPECT_NE(widths("10.DejaVu Serif"), widths("10.System Proportional"));
+    Select("10.Arial");
+    EXPECT_STREQ(Fm().szFamilyname, "Arial");
+    EXPECT_EQ(widths("10.Arial"), widths("10.Helv"));
+    Select("10.Gibt Es Nicht");
+    EXPECT_STREQ(Fm().szFamilyname, "System Proportional");
+    EXPECT_EQ(widths("10.Gibt Es Nicht"), widths("10.System Proportional"));
+}
+
 TEST_F(Text, BadFontNamesAreRefused) {
     for (const char* bad : {"Helv", ".Helv", "8.", "8Helv", "", "x.Helv", "99999.Helv"})
         EXPECT_FALSE(pm::gpi::SelectFontByName(hps, bad)) << bad;
