@@ -107,10 +107,12 @@ TEST_F(EditorChains, MessagesTakeTheirDocumentedPath) {
          {"host frame", "previous frame", "client"}},
         {"Tab is consumed by the subclass", false, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0),
          MPFROM2SHORT(0, VK_TAB), {"host edit", "edit MLM_INSERT"}},
+        // Keys the editing control does not use go on to its owner, the
+        // client, and from there to the frame.
         {"Tab released goes on", false, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_KEYUP, 1, 0),
-         MPFROM2SHORT(0, VK_TAB), {"host edit", "previous edit"}},
+         MPFROM2SHORT(0, VK_TAB), {"host edit", "previous edit", "client", "host frame", "previous frame"}},
         {"Shift+Tab goes on", false, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY | KC_SHIFT, 1, 0),
-         MPFROM2SHORT(0, VK_BACKTAB), {"host edit", "previous edit"}},
+         MPFROM2SHORT(0, VK_BACKTAB), {"host edit", "previous edit", "client", "host frame", "previous frame"}},
         {"a character goes on", false, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT('a', 0),
          {"host edit", "previous edit"}},
         {"context copy is handled, then passed on", false, WM_COMMAND, MPFROMSHORT(2103), MPVOID,
