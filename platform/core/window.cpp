@@ -402,10 +402,11 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
     LinkBehind(parent, hwnd, hwndInsertBehind);
     ApplyPresParamBlock(hwnd, pPresParams);
 
+    // How the host shows the window when it is (or becomes) a top-level one.
+    w->hostFlags = SurfaceFlagsFor(w, pCtlData);
     if (IsTopLevel(w)) {
         w->surface = std::make_unique<pm::Surface>();
         SurfaceResized(w);
-        w->hostFlags = SurfaceFlagsFor(w, pCtlData);
         HostWindow owner = 0;
         if (Window* ow = Win(TopLevelOf(hwndOwner))) owner = ow->host;
         if (CurrentBackend()->createWindow)
@@ -555,6 +556,10 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
     w->parent = hwndNewParent;
     LinkBehind(np, hwnd, HWND_TOP);
     bool nowTop = hwndNewParent == HWND_DESKTOP;
+    // Presentation spaces of the subtree draw into the surface it leaves.
+    std::vector<HWND> subtree;
+    Collect(hwnd, &subtree);
+    for (HWND h : subtree) ForgetPaintState(h);
     if (wasTop && !nowTop) {
         if (w->host && CurrentBackend()->destroyWindow) CurrentBackend()->destroyWindow(w->host);
         w->host = 0;
@@ -562,7 +567,10 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
     } else if (!wasTop && nowTop) {
         w->surface = std::make_unique<pm::Surface>();
         SurfaceResized(w);
-        if (CurrentBackend()->createWindow) w->host = CurrentBackend()->createWindow(w->x, w->y, w->cx, w->cy, w->hostFlags, 0);
+        HostWindow owner = 0;
+        if (Window* ow = Win(TopLevelOf(w->owner))) owner = ow->host;
+        if (CurrentBackend()->createWindow)
+            w->host = CurrentBackend()->createWindow(w->x, w->y, w->cx, w->cy, w->hostFlags, owner);
         if ((w->style & WS_VISIBLE) && CurrentBackend()->showWindow) CurrentBackend()->showWindow(w->host, true);
     }
     if (IsVisibleOnScreen(w)) WinInvalidateRect(hwnd, nullptr, TRUE);
