@@ -36,6 +36,9 @@ struct ScrollBar {
 // the control's own record sits behind it.
 constexpr LONG kSlot = sizeof(void*);
 
+// Timers belong to the bar's window; one thread, one anchor block.
+constexpr HAB kHab = NULLHANDLE;
+
 ScrollBar* Data(HWND hwnd) { return static_cast<ScrollBar*>(WinQueryWindowPtr(hwnd, kSlot)); }
 
 // ---- Geometry --------------------------------------------------------
@@ -162,8 +165,6 @@ USHORT CommandOf(Part part) {
     }
 }
 
-HAB Hab(HWND) { return 0; }
-
 void Redraw(ScrollBar* p) { WinInvalidateRect(p->hwnd, nullptr, FALSE); }
 
 // Sends the command of the held part once, while the pointer is over it.
@@ -187,7 +188,7 @@ MRESULT OnCreate(HWND hwnd, MPARAM) {
 void OnDestroy(HWND hwnd) {
     ScrollBar* p = Data(hwnd);
     if (!p) return;
-    WinStopTimer(Hab(hwnd), hwnd, TID_SCROLL);
+    WinStopTimer(kHab, hwnd, TID_SCROLL);
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     WinSetWindowPtr(hwnd, kSlot, nullptr);
     delete p;
@@ -215,7 +216,7 @@ MRESULT OnButton1Down(ScrollBar* p, MPARAM mp1) {
     } else {
         Notify(p, CommandOf(part), p->sPos);
         LONG first = WinQuerySysValue(HWND_DESKTOP, SV_FIRSTSCROLLRATE);
-        WinStartTimer(Hab(p->hwnd), p->hwnd, TID_SCROLL, first > 0 ? ULONG(first) : 200);
+        WinStartTimer(kHab, p->hwnd, TID_SCROLL, first > 0 ? ULONG(first) : 200);
     }
     Redraw(p);
     return MRFROMLONG(TRUE);
@@ -251,7 +252,7 @@ MRESULT OnButton1Up(ScrollBar* p) {
     SHORT sTrack = p->sTrackPos;
     p->partTrack = kNone;
     p->fInside = false;
-    WinStopTimer(Hab(p->hwnd), p->hwnd, TID_SCROLL);
+    WinStopTimer(kHab, p->hwnd, TID_SCROLL);
     if (WinQueryCapture(HWND_DESKTOP) == p->hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     if (part == kThumb) Notify(p, SB_SLIDERPOSITION, sTrack);
     Notify(p, SB_ENDSCROLL, part == kThumb ? sTrack : p->sPos);
@@ -262,11 +263,11 @@ MRESULT OnButton1Up(ScrollBar* p) {
 MRESULT OnTimer(ScrollBar* p, MPARAM mp1, HWND hwnd, ULONG msg, MPARAM mp2) {
     if (SHORT1FROMMP(mp1) != TID_SCROLL) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     if (p->partTrack == kNone || p->partTrack == kThumb) {
-        WinStopTimer(Hab(hwnd), hwnd, TID_SCROLL);
+        WinStopTimer(kHab, hwnd, TID_SCROLL);
         return 0;
     }
     LONG rate = WinQuerySysValue(HWND_DESKTOP, SV_SCROLLRATE);
-    WinStartTimer(Hab(hwnd), hwnd, TID_SCROLL, rate > 0 ? ULONG(rate) : 50);
+    WinStartTimer(kHab, hwnd, TID_SCROLL, rate > 0 ? ULONG(rate) : 50);
     bool fWasInside = p->fInside;
     RepeatHeld(p);
     if (fWasInside != p->fInside) Redraw(p);
