@@ -214,7 +214,7 @@ Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap) {
 // many megabytes, where rows are approximate).
 uint64_t RowStartOf(Mle* p, HPS hps, uint64_t pos, LONG width) {
     uint64_t ls = p->text.CharOfLine(p->text.LineOfChar(pos));
-    if (pos - ls > 200000) ls = pos - 200000;
+    if (pos - ls > 20000) ls = pos - 20000;
     uint64_t s = ls;
     for (;;) {
         Row r = LayOut(p, hps, s, width, true);

@@ -58,12 +58,7 @@ inline bool StartAt(const uint8_t* d, size_t len, size_t x) {
     return true;
 }
 
-inline int Pop16(unsigned m) {
-    m = m - ((m >> 1) & 0x5555u);
-    m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
-    m = (m + (m >> 4)) & 0x0F0Fu;
-    return int((m + (m >> 8)) & 0x1Fu);
-}
+inline int Pop16(unsigned m) { return __builtin_popcount(m); }
 
 // Counts over 16 bytes that are all ASCII and hold no CR, or -1.
 #if defined(__SSE2__)
@@ -85,16 +80,70 @@ inline int PlainBlockBreaks(const uint8_t* p) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The counting loops come in a version for processors with a population
+// count instruction, chosen at load time.
+#define PM_MLE_HOT __attribute__((target_clones("popcnt", "default")))
+#else
+#define PM_MLE_HOT
+#endif
+
 // Walks the characters of d[0, len) from the character start x, counting
 // into *c, until x reaches `toByte` or `maxChars` characters are counted;
 // returns where it stopped. Runs of ASCII go 16 bytes at a time.
-size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, uint64_t maxChars, Counts* c) {
+PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, uint64_t maxChars, Counts* c) {
     uint64_t chars = 0, breaks = 0, bad = 0;
     while (x < toByte && chars < maxChars) {
 #if defined(__SSE2__)
+        if (x + 64 <= toByte) {
+            // 64 bytes of ASCII and two-byte sequences at once: every
+            // continuation byte right after a lead byte C2..DF.
+            uint64_t high = 0, lead = 0, cont = 0, lf = 0, cr = 0;
+            for (int k = 0; k < 4; ++k) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 16 * k));
+                int sh = 16 * k;
+                high |= uint64_t(unsigned(_mm_movemask_epi8(v))) << sh;
+                lead |= uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(
+                            _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), v)))))
+                        << sh;
+                cont |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)))) << sh;
+                lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << sh;
+                cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << sh;
+            }
+            if ((lead | cont) == high && (lead << 1) == cont && !(lead >> 63) && !(cr >> 63)) {
+                uint64_t pairs = (cr << 1) & lf;
+                uint64_t starts = 64 - uint64_t(__builtin_popcountll(cont)) - uint64_t(__builtin_popcountll(pairs));
+                if (chars + starts <= maxChars) {
+                    chars += starts;
+                    breaks += uint64_t(__builtin_popcountll(lf | cr)) - uint64_t(__builtin_popcountll(pairs));
+                    x += 64;
+                    continue;
+                }
+            }
+        }
         if (x + 16 <= toByte) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
             unsigned high = unsigned(_mm_movemask_epi8(v));
+            if (high) {
+                // Two-byte sequences only (Latin letters with accents): each
+                // continuation byte right after a lead byte C2..DF, no lead
+                // in the last place, nothing else above 0x7F.
+                unsigned lead = unsigned(_mm_movemask_epi8(_mm_and_si128(
+                    _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), v))));
+                unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)));
+                if ((lead | cont) == high && ((lead << 1) & 0xFFFFu) == cont && !(lead & 0x8000u)) {
+                    unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                    unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+                    unsigned pairs = (cr << 1) & lf & 0xFFFFu;
+                    unsigned starts = 16u - unsigned(Pop16(cont)) - unsigned(Pop16(pairs));
+                    if (chars + starts <= maxChars && !(cr & 0x8000u)) {
+                        chars += starts;
+                        breaks += unsigned(Pop16(lf | cr)) - unsigned(Pop16(pairs));
+                        x += 16;
+                        continue;
+                    }
+                }
+            }
             unsigned n = high ? unsigned(__builtin_ctz(high)) : 16u;
             if (n > 0) {
                 unsigned m = n == 16 ? 0xFFFFu : (1u << n) - 1;
@@ -594,29 +643,40 @@ size_t LocalByteOfChar(const Text::Leaf* l, uint64_t k) {
     Counts c;
     return Scan(l->d, l->len, 0, l->len, k, &c);
 }
-// Byte offset of the start of the k-th line break in a chunk.
-size_t LocalBreakStart(const Text::Leaf* l, uint64_t k) {
+// Byte offset of the start of the k-th line break in a chunk: 64 bytes at a
+// time, a break starting at each CR and at each LF not after a CR.
+PM_MLE_HOT size_t LocalBreakStart(const Text::Leaf* l, uint64_t k) {
     const uint8_t* d = l->d;
     size_t n = l->len;
-    for (size_t x = 0; x < n; ++x) {
+    size_t x = 0;
+    uint64_t prevCr = 0;
 #if defined(__SSE2__)
-        if (x + 16 <= n) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
-            int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
-            if (m == 0) {
-                x += 15;
-                continue;
-            }
-            x += size_t(__builtin_ctz(unsigned(m)));
+    for (; x + 64 <= n; x += 64) {
+        uint64_t lf = 0, cr = 0;
+        for (int j = 0; j < 4; ++j) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 16 * j));
+            lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << (16 * j);
+            cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << (16 * j);
         }
+        uint64_t starts = cr | (lf & ~((cr << 1) | prevCr));
+        prevCr = cr >> 63;
+        uint64_t c = uint64_t(__builtin_popcountll(starts));
+        if (k >= c) {
+            k -= c;
+            continue;
+        }
+        for (; k > 0; --k) starts &= starts - 1;
+        return x + size_t(__builtin_ctzll(starts));
+    }
 #endif
+    for (; x < n; ++x) {
         uint8_t b = d[x];
         if (b == '\r' || (b == '\n' && (x == 0 || d[x - 1] != '\r'))) {
             if (k == 0) return x;
             --k;
         }
     }
+    (void)prevCr;
     return n;
 }
 size_t BreakLen(const Text::Leaf* l, size_t x) {
@@ -653,9 +713,11 @@ uint64_t Text::LineOfChar(uint64_t ch) const {
     uint64_t k = ch - p.before.chars;
     Node* n = p.node[p.depth - 1];
     int i = p.idx[p.depth - 1];
-    size_t x = n->c[0][i] == n->c[1][i] ? size_t(k) : LocalByteOfChar(p.leaf, k);
     if (n->c[2][i] == 0) return p.before.breaks;
-    return p.before.breaks + CountRaw(p.leaf->d, p.leaf->len, 0, x).breaks;
+    // One pass finds the character and counts the breaks before it.
+    Counts c;
+    Scan(p.leaf->d, p.leaf->len, 0, p.leaf->len, k, &c);
+    return p.before.breaks + c.breaks;
 }
 
 uint64_t Text::ByteOfLine(uint64_t line) const {
