@@ -310,6 +310,8 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
         if (!inst->fallback) inst->fallback = FallbackInstance(inst->px);
         if (inst->fallback && inst->fallback != inst && FT_Get_Char_Index(inst->fallback->face, cp) != 0) {
             g = GlyphFor(inst->fallback, cp);
+            // In a monospaced face the borrowed glyph keeps the cell width.
+            if (inst->fixed) g.advance = inst->m.maxWidth;
             auto [pos, _] = inst->glyphs.emplace(cp, std::move(g));
             return pos->second;
         }

@@ -101,6 +101,10 @@ TEST_F(Text, CharactersTheFaceLacksComeFromTheFallbackSans) {
     pm::gpi::DrawTextU(hps, 10, 10, &snowman, 1, 0x000000);
     EXPECT_EQ(viaHelv, surf.px);
     EXPECT_GT(pm::gpi::TextWidthU(hps, &snowman, 1), 0);
+    // A monospaced face keeps its cell width for a borrowed glyph.
+    Select("10.Courier");
+    const char32_t m = U'M';
+    EXPECT_EQ(pm::gpi::TextWidthU(hps, &snowman, 1), pm::gpi::TextWidthU(hps, &m, 1));
 }
 
 TEST_F(Text, SharpSDiffersFromTheLettersNearIt) {
