@@ -326,7 +326,10 @@ ULONG DialogBox(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl
     if (hwndDlg != NULLHANDLE) result = RunModal(hwndDlg);
     if (fOwnerDisabled && WinIsWindow(0, hwndOwnerTop)) WinEnableWindow(hwndOwnerTop, TRUE);
     if (hwndDlg != NULLHANDLE && WinIsWindow(0, hwndDlg)) WinDestroyWindow(hwndDlg);
-    if (hwndOwnerTop != NULLHANDLE && WinIsWindow(0, hwndOwnerTop)) WinSetActiveWindow(HWND_DESKTOP, hwndOwnerTop);
+    // The owner is active again, as before the dialog; a hidden owner (a
+    // program that shows nothing but its dialogs) stays as it was.
+    if (hwndOwnerTop != NULLHANDLE && WinIsWindow(0, hwndOwnerTop) && WinIsWindowVisible(hwndOwnerTop))
+        WinSetActiveWindow(HWND_DESKTOP, hwndOwnerTop);
     return result;
 }
 

@@ -222,6 +222,9 @@ MRESULT OnInitDlg(HWND hwnd) {
         LONG x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - rcl.xRight) / 2;
         LONG y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - rcl.yTop) / 2;
         WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+    } else {
+        // The record's position is in pixels, relative to the parent.
+        WinSetWindowPos(hwnd, HWND_TOP, st->pfd->x, st->pfd->y, 0, 0, SWP_MOVE);
     }
     WinSetFocus(HWND_DESKTOP, hwndName);
     return (MRESULT)TRUE;
@@ -266,8 +269,6 @@ res::DialogTemplate BuildTemplate(const FILEDLG& fd) {
     fr.id = DID_FILE_DIALOG;
     fr.text = fd.pszTitle ? fd.pszTitle : (fSave ? "Sichern unter" : "\231ffnen");  // "Öffnen"
     fr.style = WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER;
-    fr.x = fd.x;
-    fr.y = fd.y;
     fr.cx = 260;
     fr.cy = 190;
     // Positions in dialog units of the system font.

@@ -142,6 +142,18 @@ TEST_F(FileDialog, ShowsFoldersFilesAndItsTextsCentred) {
     }
 }
 
+TEST_F(FileDialog, WithoutCenterItStandsWhereTheRecordSays) {
+    FILEDLG fd = Record(FDS_OPEN_DIALOG, "*.*");
+    fd.x = 30;
+    fd.y = 20;
+    SWP swp{};
+    ModalRun run = Run(&fd, "wait 100\nkey Escape\n",
+                       [&] { WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &swp); });
+    EXPECT_EQ(run.scriptStatus, 0) << run.error;
+    EXPECT_EQ(swp.x, 30);
+    EXPECT_EQ(swp.y, 20);
+}
+
 TEST_F(FileDialog, KeyboardOpensAFolderAndTakesAFile) {
     FILEDLG fd = Record(FDS_OPEN_DIALOG | FDS_CENTER, "*.*");
     std::string folderInSub;
