@@ -178,6 +178,114 @@ TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
     EXPECT_EQ(ReadFile(name), "Inhalt");
 }
 
+TEST(WexaOpen, ChoosesAFileThroughTheFileDialog) {
+    TempDir dir;
+    std::string a = dir.File("a.txt"), b = dir.File("b.txt");
+    WriteFile(a, "Datei A\n");
+    WriteFile(b, "Datei B\n");
+    WexaRun run = RunWexa(dir,
+                          "wait 200\n"
+                          "click-item 2002\n"
+                          "expect-window Öffnen\n"
+                          "type " + b + "\n"
+                          "key Enter\n"
+                          "wait 200\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key F3\n",
+                          {a});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + b + "\""})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"Datei B\\n\""})) << dump;
+}
+
+TEST(WexaOpen, CancelledNewPromptKeepsTheChangedText) {
+    TempDir dir;
+    std::string a = dir.File("a.txt"), b = dir.File("b.txt");
+    WriteFile(a, "A");
+    WriteFile(b, "B");
+    WexaRun run = RunWexa(dir,
+                          "wait 200\ntype x\n"
+                          "click-item 2002\n"
+                          "expect-window Öffnen\n"
+                          "type " + b + "\n"
+                          "key Enter\n"
+                          "expect-window Gegenwärtige Datei speichern\n"
+                          "key Escape\n"
+                          "wait 200\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key F3\n",
+                          {a});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + a + "\""})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"xA\""})) << dump;
+}
+
+TEST(WexaSaveAs, WritesUnderTheChosenNameAndTitlesTheFrame) {
+    TempDir dir;
+    std::string name = dir.File("neu.txt");
+    WexaRun run = RunWexa(dir,
+                          "wait 200\ntype Inhalt\n"
+                          "click-item 1001\n"
+                          "click-item 1005\n"
+                          "expect-window Sichern\n"
+                          "type " + name + "\n"
+                          "key Enter\n"
+                          "wait 200\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key alt+F4\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;  // saved: no exit prompt
+    EXPECT_EQ(ReadFile(name), "Inhalt");
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + name + "\""})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 1     von: 1     Spalte: 7    \""})) << dump;
+}
+
+TEST(WexaNew, YesSavesTheOldTextFirst) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    WexaRun run = RunWexa(dir,
+                          "wait 200\nkey ctrl+End\ntype neu\n"
+                          "click-item 2001\n"
+                          "expect-window Gegenwärtige Datei speichern\n"
+                          "key y\n"
+                          "wait 200\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key alt+F4\n",
+                          {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(name), "altneu");
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+}
+
+TEST(WexaStart, OverlongCommandLineNameIsRefusedNotCut) {
+    TempDir dir;
+    std::string longName = dir.path() + "/" + std::string(520, 'n');
+    WexaRun run = RunWexa(dir,
+                          "expect-window Der Dateiname ist zu lang.\n"
+                          "key Enter\n"
+                          "wait 200\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key F3\n",
+                          {longName});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+}
+
+TEST(WexaTitle, LongNamesShowTheirEndWithinTheTitleField) {
+    TempDir dir;
+    std::string name = dir.File(std::string(70, 'x') + "-ende.txt");
+    WriteFile(name, "");
+    WexaRun run = RunWexa(dir, "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n", {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    // 59 characters: "Wexa  ...", then the last 50 of the name.
+    std::string expected = "Wexa  ..." + name.substr(name.size() - 50);
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"" + expected + "\""})) << dump;
+}
+
 TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
     // The test build's fault seam makes each step of a save fail in turn.
     struct Case {
