@@ -6,6 +6,10 @@
 
 #include "gpi/gpi_impl.h"
 
+// The window core answers system values; referenced weakly so that the
+// graphics also work on a bare surface without it.
+extern "C" LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue) __attribute__((weak));
+
 namespace pm::gpi {
 
 namespace {
@@ -253,6 +257,11 @@ BOOL WinDrawBorder(HPS hps, const RECTL* prcl, LONG cx, LONG cy, LONG clrFore, L
     if (!IsValidColor(*ps, clrFore) || !IsValidColor(*ps, clrBack)) return FALSE;
     const RECTL r = ClampRect(*prcl);
     if (r.xLeft >= r.xRight || r.yBottom >= r.yTop) return TRUE;
+    if ((flCmd & DB_STANDARD) && WinQuerySysValue) {
+        // The widths count in units of the system's border width.
+        cx = ClampCoord(int64_t(cx) * std::max<LONG>(1, WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER)));
+        cy = ClampCoord(int64_t(cy) * std::max<LONG>(1, WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER)));
+    }
     const uint32_t fore = ResolveColor(*ps, clrFore, false);
     const uint32_t back = ResolveColor(*ps, clrBack, true);
     // Raised: light (background colour) top and left, dark (foreground)

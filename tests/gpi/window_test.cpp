@@ -104,6 +104,25 @@ TEST_F(Windows, DrawnTextIsNotedAndShownOnTheScreen) {
     EXPECT_GT(ink, 50);
 }
 
+TEST_F(Windows, StandardBorderCountsInSystemBorderWidths) {
+    const LONG cxWas = WinQuerySysValue(HWND_DESKTOP, SV_CXBORDER);
+    const LONG cyWas = WinQuerySysValue(HWND_DESKTOP, SV_CYBORDER);
+    ASSERT_TRUE(WinSetSysValue(HWND_DESKTOP, SV_CXBORDER, 3));
+    ASSERT_TRUE(WinSetSysValue(HWND_DESKTOP, SV_CYBORDER, 2));
+    pm::Surface surf;
+    surf.Resize(40, 40, 0x123456);
+    HPS hps = pm::gpi::CreatePS(0, &surf, POINTL{0, 0}, {RECTL{0, 0, 40, 40}});
+    RECTL r{0, 0, 40, 40};
+    ASSERT_TRUE(WinDrawBorder(hps, &r, 1, 1, CLR_RED, CLR_RED, DB_STANDARD));
+    EXPECT_EQ(surf.Get(2, 20), 0xFF0000u);
+    EXPECT_EQ(surf.Get(3, 20), 0x123456u);
+    EXPECT_EQ(surf.Get(20, 38), 0xFF0000u);
+    EXPECT_EQ(surf.Get(20, 37), 0x123456u);
+    pm::gpi::DestroyPS(hps);
+    WinSetSysValue(HWND_DESKTOP, SV_CXBORDER, cxWas);
+    WinSetSysValue(HWND_DESKTOP, SV_CYBORDER, cyWas);
+}
+
 // A 2x2 bitmap resource of 16 colours: blue and yellow, top row first.
 const uint8_t kBitmapBlock[] = {
     2, 0, 2, 0,              // cx, cy
