@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -180,6 +181,38 @@ TEST_F(Probe, WindowManagerMovesAndSizesAreReported) {
     xs::Shot shot;
     ASSERT_TRUE(xs::TakeShot(&shot));
     EXPECT_EQ(shot.At(50 + 390, 408 + 290), 0x3366CCu);
+}
+
+TEST_F(Probe, TitleAreaMovesTheWindowThroughTheWindowManager) {
+    auto p = Start("dragged", 100, 200, 300, 150);
+    // The probe's title area is the top 20 pixels inside a 4-pixel border.
+    Sh("xdotool mousemove " + HostPoint(200, 200 + 150 - 10) + " mousedown 1");
+    Pause(200);
+    Sh("xdotool mousemove " + HostPoint(300, 200 + 150 - 60));
+    Pause(200);
+    Sh("xdotool mousemove " + HostPoint(320, 200 + 150 - 70) + " mouseup 1");
+    // Moved by 120 to the right and 60 down, the size unchanged.
+    EXPECT_NE(p->WaitLine("moved 220 140 300 150", 3000), "");
+    // The press went to the window manager, not to the program.
+    p->Drain(300);
+    for (const std::string& l : p->lines()) EXPECT_NE(l.compare(0, 9, "button 1 "), 0) << l;
+}
+
+TEST_F(Probe, DialogIsModalForItsOwner) {
+    auto p = Start("owner", 100, 200, 300, 150, {"--with-dialog"});
+    unsigned long owner = xs::FindWindow("owner", 2000), dialog = xs::FindWindow("owner-dialog", 2000);
+    ASSERT_NE(owner, 0u);
+    ASSERT_NE(dialog, 0u);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", owner);
+    std::string props = Sh("xprop -id " + std::to_string(dialog) + " WM_TRANSIENT_FOR _NET_WM_STATE");
+    EXPECT_NE(props.find(std::string("window id # ") + hex), std::string::npos) << props;
+    EXPECT_NE(props.find("_NET_WM_STATE_MODAL"), std::string::npos) << props;
+    // The dialog shows at its own position, over its owner.
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(100 + 150, 200 + 75), 0xCC3333u);
+    EXPECT_EQ(shot.At(100 + 20, 200 + 75), 0x3366CCu);
 }
 
 TEST_F(Probe, ClosingThroughTheWindowManager) {

@@ -3,8 +3,10 @@
 // as one line on standard output, so that a test can drive it with real X
 // input and read what arrived.
 //
-//   pmnative-probe X Y CX CY [COLOR] [--dialog|--popup] [--title T]
+//   pmnative-probe X Y CX CY [COLOR] [--dialog|--popup] [--title T] [--with-dialog]
 //
+// --with-dialog adds a second window, a dialog modal for the first, titled
+// T-dialog, 40 pixels inside the first.
 // Keys: F5 prints the clipboard (length and text), F6 copies the text
 // "Grüße aus PM" to it, F7 rings the alarm. A drag over a file whose name
 // ends in ".no" is refused. The window manager's close ends the program.
@@ -50,11 +52,14 @@ int main(int argc, char** argv) {
     uint32_t color = 0x3366CC;
     unsigned flags = 0;
     std::string title = "pmprobe";
+    bool withDialog = false;
     for (int i = 5; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--dialog"))
             flags |= pm::kSurfaceDialog;
         else if (!std::strcmp(argv[i], "--popup"))
             flags |= pm::kSurfacePopup;
+        else if (!std::strcmp(argv[i], "--with-dialog"))
+            withDialog = true;
         else if (!std::strcmp(argv[i], "--title") && i + 1 < argc)
             title = argv[++i];
         else
@@ -80,6 +85,16 @@ int main(int argc, char** argv) {
         for (int xx = 0; xx < 10; ++xx) *s.At(xx, yy) = 0xFFFFFF;
     b->showWindow(w, true);
     b->present(w, s, 0, 0, cx, cy);
+    pm::Surface sd;
+    pm::HostWindow dlg = 0;
+    if (withDialog) {
+        dlg = b->createWindow(x + 40, y + 40, cx - 80, cy - 80, pm::kSurfaceDialog, w);
+        if (!dlg) return 1;
+        b->setTitle(dlg, title + "-dialog");
+        sd.Resize(cx - 80, cy - 80, 0xCC3333);
+        b->showWindow(dlg, true);
+        b->present(dlg, sd, 0, 0, sd.cx, sd.cy);
+    }
     std::printf("ready %" PRIuPTR "\n", w);
 
     for (;;) {
@@ -125,6 +140,7 @@ int main(int argc, char** argv) {
         }
         case pm::EventType::Close:
             std::printf("close\n");
+            if (dlg) b->destroyWindow(dlg);
             b->destroyWindow(w);
             b->shutdown();
             return 0;

@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
 #undef None
@@ -242,6 +243,31 @@ void Shutdown() {
 
 // ---- Windows ----------------------------------------------------------
 
+// Marks a dialog modal for the window manager (SDL sets only the owner):
+// as a state the manager reads when it maps the window, and as a request
+// once it is mapped.
+void MarkModal(HostWin* hw, bool mapped) {
+    if (!hw->xwin || !g_dpy) return;
+    Atom state = XInternAtom(g_dpy, "_NET_WM_STATE", False);
+    Atom modal = XInternAtom(g_dpy, "_NET_WM_STATE_MODAL", False);
+    if (!mapped) {
+        XChangeProperty(g_dpy, hw->xwin, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<unsigned char*>(&modal),
+                        1);
+    } else {
+        XEvent ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = hw->xwin;
+        ev.xclient.message_type = state;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 1;  // add
+        ev.xclient.data.l[1] = long(modal);
+        ev.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(g_dpy, DefaultRootWindow(g_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+    XFlush(g_dpy);
+}
+
 SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* p, void* data) {
     auto* hw = static_cast<HostWin*>(data);
     int w = 0, h = 0;
@@ -293,7 +319,10 @@ HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow
         if (hw->xwin) XdndAttach(hw->xwin);
     }
     if ((flags & kSurfaceDialog) && owner) {
-        if (HostWin* o = Find(owner)) SDL_SetWindowModalFor(win, o->sdl);
+        if (HostWin* o = Find(owner)) {
+            SDL_SetWindowModalFor(win, o->sdl);
+            MarkModal(hw.get(), false);
+        }
     }
     uint32_t id = hw->id;
     g_windows[id] = std::move(hw);
@@ -341,6 +370,7 @@ void ShowWindow(HostWindow w, bool show) {
     if (show) {
         hw->quietUntil = NowMs() + kSettleMs;
         SDL_ShowWindow(hw->sdl);
+        if (hw->flags & kSurfaceDialog) MarkModal(hw, true);
     } else {
         SDL_HideWindow(hw->sdl);
     }
