@@ -127,8 +127,10 @@ bool List(const std::string& folder, const std::string& pattern, Listing* out) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         // Links and unknown entry types are looked at through stat, so that
-        // a link to a folder lists as a folder.
-        if (IsFolder(Join(folder, n)))
+        // a link to a folder lists as a folder; the others need no call.
+        bool fFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) fFolder = IsFolder(Join(folder, n));
+        if (fFolder)
             out->folders.push_back(n);
         else if (Match(pattern, n))
             out->files.push_back(n);

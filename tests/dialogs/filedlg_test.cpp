@@ -348,6 +348,16 @@ TEST_F(FileDialog, BadRecordsAreRefused) {
     EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
 }
 
+TEST_F(FileDialog, ListingSortsAndFollowsLinksToFolders) {
+    ASSERT_EQ(symlink((dir_ + "/sub").c_str(), (dir_ + "/Verweis").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "/a.txt").c_str(), (dir_ + "/zeiger.txt").c_str()), 0);
+    ASSERT_EQ(symlink((dir_ + "/fehlt").c_str(), (dir_ + "/kaputt.txt").c_str()), 0);
+    pm::filedlg::Listing l;
+    ASSERT_TRUE(pm::filedlg::List(dir_, "*.txt", &l));
+    EXPECT_EQ(l.folders, (std::vector<std::string>{"..", "sub", "Verweis"}));
+    EXPECT_EQ(l.files, (std::vector<std::string>{"a.txt", "b.TXT", "kaputt.txt", "zeiger.txt", "\xc3\x9c" "bung.txt"}));
+}
+
 // ---- The host side alone -----------------------------------------------------
 
 TEST(FileDialogPaths, ParseReadsFolderPatternAndName) {
