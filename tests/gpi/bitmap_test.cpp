@@ -84,8 +84,20 @@ TEST_F(GpiSurface, PointerDrawsItsRegisteredImage) {
     ASSERT_TRUE(WinDrawPointer(hps, 30, 30, hptr, DP_NORMAL));
     EXPECT_EQ(Px(30, 31), 0xFF0000u);
     EXPECT_EQ(Px(33, 30), 0xFFFF00u);
+    // DP_MINI draws it at half size: 2x1, the image's left half shrunk.
+    Make(240, 120);
+    ASSERT_TRUE(WinDrawPointer(hps, 30, 30, hptr, DP_MINI));
+    EXPECT_NE(Px(30, 30), kUntouched);
+    EXPECT_NE(Px(31, 30), kUntouched);
+    EXPECT_EQ(Px(32, 30), kUntouched);
+    EXPECT_EQ(Px(30, 31), kUntouched);
+    // DP_INVERTED inverts the colours.
+    Make(240, 120);
+    ASSERT_TRUE(WinDrawPointer(hps, 30, 30, hptr, DP_INVERTED));
+    EXPECT_EQ(Px(30, 31), 0x00FFFFu);
     pm::gpi::ForgetPointerImage(hptr);
     EXPECT_FALSE(WinDrawPointer(hps, 30, 30, hptr, DP_NORMAL));
+    EXPECT_FALSE(WinDrawPointer(0, 30, 30, hptr, DP_NORMAL));
 }
 
 }  // namespace
