@@ -131,8 +131,11 @@ int DrawRun(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch,
 int TextWidth(HPS hps, const char* pch, int cch) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !pch || cch <= 0) return 0;
-    std::u32string u = FromCp850(pch, cch);
-    return RunWidth(CurrentFont(*ps), u.data(), int(u.size()));
+    const LogFont& lf = CurrentFont(*ps);
+    if (!lf.inst) return 0;
+    int64_t w = 0;
+    for (int i = 0; i < cch; ++i) w += GlyphFor(lf.inst, pm::cp850::GlyphOf(uint8_t(pch[i]))).advance;
+    return ClampCoord(w);
 }
 
 int TextWidthU(HPS hps, const char32_t* pch, int cch) {
