@@ -144,10 +144,15 @@ MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             bool fFromButton = SHORT1FROMMP(mp2) == CMDSRC_PUSHBUTTON;
             if (id == DID_CANCEL && !fFromButton) {
                 // Escape or a close request.
-                if (Has(*st, MBID_CANCEL))
+                if (Has(*st, MBID_CANCEL)) {
                     WinDismissDlg(hwnd, MBID_CANCEL);
-                else if (st->ids.size() == 1)
-                    WinDismissDlg(hwnd, st->ids[0]);
+                } else {
+                    // A box with one answer (besides "Hilfe") takes Escape as that answer.
+                    std::vector<USHORT> answers;
+                    for (USHORT b : st->ids)
+                        if (b != MBID_HELP) answers.push_back(b);
+                    if (answers.size() == 1) WinDismissDlg(hwnd, answers[0]);
+                }
                 return (MRESULT)0;
             }
             if (id != MBID_HELP && Has(*st, id)) WinDismissDlg(hwnd, id);

@@ -29,7 +29,8 @@ struct Seen {
 Seen g_seen;
 bool g_closeAtInit = false;
 ULONG g_focusAtInit = 0;
-bool g_destroyAfterDismiss = false;  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
+bool g_destroyAfterDismiss = false;
+bool g_dismissAtInit = false;  // the procedure ends its dialog before it is shown  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
 
 void Centre(HWND hwnd) {
     RECTL r;
@@ -49,6 +50,7 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Centre(hwnd);
             WinQueryWindowPos(hwnd, &g_seen.swpAfterInit);
             if (g_closeAtInit) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+            if (g_dismissAtInit) WinDismissDlg(hwnd, 33);
             if (g_focusAtInit) {
                 WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, g_focusAtInit));
                 return (MRESULT)TRUE;
@@ -86,6 +88,7 @@ protected:
         g_closeAtInit = false;
         g_focusAtInit = 0;
         g_destroyAfterDismiss = false;
+        g_dismissAtInit = false;
     }
     void TearDown() override {
         for (HWND h : opened_)
@@ -385,6 +388,31 @@ TEST_F(Dialogs, DialogThatDestroysItselfStillReportsItsResult) {
     EXPECT_EQ(run.result, 107u) << run.error;
     EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), OwnerFrame());
+}
+
+TEST_F(Dialogs, DialogDismissedAtInitReturnsAtOnceUnseen) {
+    g_dismissAtInit = true;
+    ModalRun run =
+        RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); }, "");
+    EXPECT_EQ(run.scriptStatus, 0) << run.error;
+    EXPECT_EQ(run.result, 33u);
+    EXPECT_FALSE(DumpHas(pm::test::Dump(), {"text=\"Testdialog\""}));
+    EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
+}
+
+TEST_F(Dialogs, HiddenOwnerIsDisabledButNotActivatedAfterwards) {
+    ULONG fcf = FCF_TITLEBAR;
+    HWND client = 0;
+    HWND hidden = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "DlgTestClient", "Versteckt", 0, 0, 0, &client);
+    ASSERT_NE(hidden, 0u);
+    bool fEnabledDuring = true;
+    ModalRun run = RunModal([&] { return WinDlgBox(HWND_DESKTOP, hidden, TestDlgProc, 0, kDlgMain, nullptr); },
+                            "wait 100\nkey Escape\n", [&] { fEnabledDuring = WinIsWindowEnabled(hidden); });
+    EXPECT_EQ(run.result, ULONG(DID_CANCEL)) << run.error;
+    EXPECT_FALSE(fEnabledDuring);
+    EXPECT_TRUE(WinIsWindowEnabled(hidden));
+    EXPECT_NE(WinQueryActiveWindow(HWND_DESKTOP), hidden);
+    WinDestroyWindow(hidden);
 }
 
 TEST_F(Dialogs, CloseRequestBecomesCancel) {

@@ -56,6 +56,11 @@ TEST_F(MessageBoxes, AnsweredByEachKeyAndButton) {
         {MB_ABORTRETRYIGNORE | MB_ERROR, "click-id 5\n", MBID_IGNORE},
         {MB_ABORTRETRYIGNORE | MB_ERROR, "key Escape\nclick-id 3\n", MBID_ABORT},
         {MB_OK | MB_INFORMATION | MB_MOVEABLE, "key Enter\n", MBID_OK},
+        // The help button does not end the box.
+        {MB_OKCANCEL | MB_HELP, "click-id 8\nkey Escape\n", MBID_CANCEL},
+        {MB_OK | MB_HELP, "key Tab\nkey Enter\nkey Escape\n", MBID_OK},
+        {MB_ENTERCANCEL, "key Enter\n", MBID_ENTER},
+        {MB_CANCEL, "key Escape\n", MBID_CANCEL},
     };
     for (const Case& c : cases) {
         ModalRun run = RunModal([&] { return Box("Frage?", "Titel", c.fl); }, c.steps);
