@@ -14,6 +14,10 @@
 
 #include "xsession.h"
 
+// After the test framework, whose names Xlib's macros would hit.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace {
 
 using xs::Sh;
@@ -213,6 +217,79 @@ TEST_F(Probe, DialogIsModalForItsOwner) {
     ASSERT_TRUE(xs::TakeShot(&shot));
     EXPECT_EQ(shot.At(100 + 150, 200 + 75), 0xCC3333u);
     EXPECT_EQ(shot.At(100 + 20, 200 + 75), 0x3366CCu);
+}
+
+// The pointer the X server shows now: size, hot spot (from the top) and
+// two pixels (top-left and bottom-left, ARGB).
+struct ShownPointer {
+    int cx = 0, cy = 0, xHot = 0, yHot = 0;
+    unsigned long top = 0, bottom = 0;
+};
+bool CurrentPointer(ShownPointer* out) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XFixesCursorImage* img = XFixesGetCursorImage(d);
+    bool ok = img != nullptr;
+    if (ok) {
+        out->cx = img->width;
+        out->cy = img->height;
+        out->xHot = img->xhot;
+        out->yHot = img->yhot;
+        out->top = img->pixels[0] & 0xFFFFFFFFul;
+        out->bottom = img->pixels[size_t(img->width) * (img->height - 1u)] & 0xFFFFFFFFul;
+        XFree(img);
+    }
+    XCloseDisplay(d);
+    return ok;
+}
+
+TEST_F(Probe, PointersBecomeHostCursors) {
+    auto p = Start("pointer", 100, 200, 300, 150);
+    Focus(250, 275);
+    Sh("xdotool key F8");
+    ASSERT_NE(p->WaitLine("pointer colour", 2000), "");
+    Pause(200);
+    ShownPointer colour;
+    ASSERT_TRUE(CurrentPointer(&colour));
+    EXPECT_EQ(colour.cx, 16);
+    EXPECT_EQ(colour.cy, 16);
+    // Hot spot 12 from the bottom is 3 from the top.
+    EXPECT_EQ(colour.xHot, 3);
+    EXPECT_EQ(colour.yHot, 3);
+    EXPECT_EQ(colour.top, 0xFFFF0000ul);
+    EXPECT_EQ(colour.bottom, 0xFF00FF00ul);
+    Sh("xdotool key F9");
+    ASSERT_NE(p->WaitLine("pointer text", 2000), "");
+    Pause(200);
+    ShownPointer text;
+    ASSERT_TRUE(CurrentPointer(&text));
+    EXPECT_FALSE(text.top == colour.top && text.bottom == colour.bottom && text.cx == 16) << "still the colour pointer";
+    // The colour pointer again, from the backend's cache: the same image.
+    Sh("xdotool key F8");
+    ASSERT_NE(p->WaitLine("pointer colour", 2000), "");
+    Pause(200);
+    ShownPointer again;
+    ASSERT_TRUE(CurrentPointer(&again));
+    EXPECT_EQ(again.top, 0xFFFF0000ul);
+    EXPECT_EQ(again.yHot, 3);
+}
+
+TEST_F(Probe, UncoveredWindowShowsItsPixelsAgain) {
+    auto p = Start("covered", 100, 200, 300, 150);
+    // Another program's window over the probe, then gone again.
+    xs::Child other({Bin("pmnative-probe"), "150", "220", "100", "80", "00ff00", "--title", "cover"},
+                    {"PM_BACKEND="});
+    ASSERT_NE(other.WaitLine("ready", 10000), "");
+    ASSERT_NE(xs::FindWindow("cover", 5000), 0u);
+    Pause(300);
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(200, 260), 0x00FF00u);
+    kill(other.pid(), SIGKILL);
+    other.Wait(2000);
+    Pause(500);
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(200, 260), 0x3366CCu);
 }
 
 TEST_F(Probe, ClosingThroughTheWindowManager) {

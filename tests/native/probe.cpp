@@ -8,7 +8,9 @@
 // --with-dialog adds a second window, a dialog modal for the first, titled
 // T-dialog, 40 pixels inside the first.
 // Keys: F5 prints the clipboard (length and text), F6 copies the text
-// "Grüße aus PM" to it, F7 rings the alarm. A drag over a file whose name
+// "Grüße aus PM" to it, F7 rings the alarm, F8 shows a colour pointer of
+// 16 x 16 (upper half red, lower half green, hot spot 3, 12 counted from
+// the bottom), F9 the text pointer. A drag over a file whose name
 // ends in ".no" is refused. The window manager's close ends the program.
 #include <cinttypes>
 #include <cstdio>
@@ -114,6 +116,14 @@ int main(int argc, char** argv) {
                 std::printf("copied\n");
             } else if (ev.down && ev.vk == 0x26 /* F7 */) {
                 b->alarm(0);
+            } else if (ev.down && ev.vk == 0x27 /* F8 */) {
+                uint32_t argb[16 * 16];
+                for (int i = 0; i < 16 * 16; ++i) argb[i] = i < 8 * 16 ? 0xFFFF0000 : 0xFF00FF00;
+                b->setPointer(argb, 16, 16, 3, 12, 0);
+                std::printf("pointer colour\n");
+            } else if (ev.down && ev.vk == 0x28 /* F9 */) {
+                b->setPointer(nullptr, 0, 0, 0, 0, 2 /* SPTR_TEXT */);
+                std::printf("pointer text\n");
             }
             break;
         case pm::EventType::Text: std::printf("text %s\n", ev.text.c_str()); break;
