@@ -97,7 +97,8 @@ int Measure(const char* path) {
     for (auto& x : at) x = t.ByteOfChar(rng() % t.Chars());
     auto ins = TimeEach(kOps, [&](int i) { t.Insert(at[size_t(i)], "x"); });
     auto del = TimeEach(kOps, [&](int i) { t.Erase(at[size_t(kOps - 1 - i)], 1); });
-    std::printf("insert_median_us %.3f\ninsert_p999_us %.3f\n", Quantile(ins, 0.5) * 1e6, Quantile(ins, 0.999) * 1e6);
+    std::printf("insert_median_us %.3f\ninsert_p99_us %.3f\ninsert_p999_us %.3f\n", Quantile(ins, 0.5) * 1e6,
+                Quantile(ins, 0.99) * 1e6, Quantile(ins, 0.999) * 1e6);
     std::printf("delete_median_us %.3f\ndelete_p999_us %.3f\n", Quantile(del, 0.5) * 1e6, Quantile(del, 0.999) * 1e6);
 
     volatile uint64_t sink = 0;
@@ -117,6 +118,18 @@ int Measure(const char* path) {
     double pollS = (Now() - a) / kPolls;
     std::printf("status_poll_us %.3f\nstatus_poll_core_pct %.6f\n", pollS * 1e6, pollS * 5 * 100);
 
+    // Search and replace-all on the file as loaded, not on the text the
+    // edits above left behind.
+    t.Clear();
+    {
+        int fd2 = open(path, O_RDONLY);
+        for (;;) {
+            ssize_t n2 = read(fd2, buf.data(), kBlock);
+            if (n2 <= 0) break;
+            t.Append(std::string_view(buf.data(), size_t(n2)));
+        }
+        close(fd2);
+    }
     for (bool cs : {true, false}) {
         a = Now();
         pm::mle::Searcher s(t, cs ? mlebench::kRareWord : "zorquel", cs);

@@ -289,6 +289,17 @@ size_t Searcher::NextCandidate(const uint8_t* p, size_t from, size_t end) const 
         __m128i a1 = _mm_set1_epi8(char(anchorList_[1]));
         __m128i a2 = _mm_set1_epi8(char(anchorCount_ > 2 ? anchorList_[2] : anchorList_[0]));
         __m128i a3 = _mm_set1_epi8(char(anchorCount_ > 3 ? anchorList_[3] : anchorList_[0]));
+        auto hit = [&](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, a1)),
+                                _mm_or_si128(_mm_cmpeq_epi8(v, a2), _mm_cmpeq_epi8(v, a3)));
+        };
+        // 64 bytes a step while nothing is found.
+        for (; x + 64 <= end; x += 64) {
+            const __m128i* q = reinterpret_cast<const __m128i*>(p + x);
+            __m128i any = _mm_or_si128(_mm_or_si128(hit(_mm_loadu_si128(q)), hit(_mm_loadu_si128(q + 1))),
+                                       _mm_or_si128(hit(_mm_loadu_si128(q + 2)), hit(_mm_loadu_si128(q + 3))));
+            if (_mm_movemask_epi8(any)) break;
+        }
         for (; x + 16 <= end; x += 16) {
             __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
             __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, a0), _mm_cmpeq_epi8(v, a1)),
@@ -412,6 +423,13 @@ std::vector<Match> Searcher::FindAll(uint64_t from, uint64_t to) const {
 }
 
 namespace {
+size_t g_inPlaceLimit = size_t(1) << 20;
+}  // namespace
+
+void SetInPlaceLimit(size_t n) { g_inPlaceLimit = n; }
+size_t InPlaceLimit() { return g_inPlaceLimit; }
+
+namespace {
 // Feeds the matches of a search to a batch as edits, noting what each
 // removes for the undo log.
 struct MatchSource : Text::EditSource {
@@ -448,6 +466,40 @@ uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std:
                     BatchUndo* undo, bool* fOk) {
     if (undo) *undo = BatchUndo{};
     if (undo) undo->insLen = replacement.size();
+    // Few matches: collect them and rewrite only the chunks they are in.
+    // Many: one pass that rebuilds the text beside the old one.
+    const size_t kFew = InPlaceLimit();
+    {
+        std::vector<Edit> edits;
+        BatchUndo u;
+        u.insLen = replacement.size();
+        Searcher::Cursor c(s, from, to);
+        Match m;
+        int64_t shift = 0;
+        bool few = true;
+        while (c.Next(&m)) {
+            if (edits.size() >= kFew) {
+                few = false;
+                break;
+            }
+            edits.push_back({m.off, m.len, replacement});
+            if (undo) {
+                u.offsets.push_back(uint64_t(int64_t(m.off) + shift));
+                u.lengths.push_back(uint32_t(m.len));
+                if (m.bytes)
+                    u.removed.append(m.bytes, size_t(m.len));
+                else
+                    u.removed += t.Substr(m.off, m.len);
+            }
+            shift += int64_t(replacement.size()) - int64_t(m.len);
+        }
+        if (few && edits.size() <= kFew) {
+            bool ok = t.ApplyInPlace(edits);
+            if (fOk) *fOk = ok;
+            if (undo) *undo = ok ? std::move(u) : BatchUndo{};
+            return ok ? edits.size() : 0;
+        }
+    }
     MatchSource src(s, from, to, replacement, undo);
     bool ok = t.ApplyBatch(src);
     if (fOk) *fOk = ok;

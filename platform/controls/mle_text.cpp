@@ -858,8 +858,11 @@ bool Text::LeafInsert(Path& p, uint64_t local, std::string_view s) {
         delta.bytes = n;
         Propagate(p, delta, p.depth);
     } else {
-        std::string tail(reinterpret_cast<const char*>(l->d + at), oldLen - at);
+        uint8_t tailBuf[kLeafData];
+        std::string_view tail(reinterpret_cast<const char*>(tailBuf), oldLen - at);
+        std::memcpy(tailBuf, l->d + at, oldLen - at);
         std::vector<Entry> items;
+        items.reserve(4);
         l->len = uint32_t(at);
         // Spread the bytes evenly, so that the next edit finds room.
         size_t total = oldLen + n;
@@ -1099,6 +1102,92 @@ bool Text::ApplyBatch(EditSource& src) {
     for (size_t i = 0; i < old.size(); ++i)
         if (!kept[i]) std::free(old[i].p);
     return Rebuild(out);
+}
+
+bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
+    // Offsets are taken in the text as it is now: the old offset plus what
+    // the edits already done in place added before it.
+    std::vector<Edit> rest;
+    int64_t shift = 0;
+    uint8_t buf[kLeafData];
+    size_t i = 0;
+    while (i < edits.size()) {
+        uint64_t o = uint64_t(int64_t(edits[i].off) + shift);
+        Path p;
+        Descend(kBytes, std::min(o, total_.bytes), &p);
+        size_t j = i;
+        if (!p.leaf) {
+            for (; j < edits.size(); ++j) rest.push_back(edits[j]);
+            break;
+        }
+        Leaf* l = p.leaf;
+        uint64_t s0 = p.before.bytes, end = s0 + l->len;
+        bool last = end == total_.bytes;
+        while (j < edits.size() && (uint64_t(int64_t(edits[j].off) + shift) < end || last)) ++j;
+        bool inside = true;
+        int64_t grow = 0;
+        for (size_t k = i; k < j && inside; ++k) {
+            uint64_t co = uint64_t(int64_t(edits[k].off) + shift);
+            inside = co >= s0 + 4 && co + edits[k].del + 4 <= end;
+            grow += int64_t(edits[k].ins.size()) - int64_t(edits[k].del);
+        }
+        if (inside && int64_t(l->len) + grow <= int64_t(kLeafCap) && int64_t(l->len) + grow > 0) {
+            size_t n = 0;
+            uint64_t pos = s0;
+            for (size_t k = i; k < j; ++k) {
+                uint64_t co = uint64_t(int64_t(edits[k].off) + shift);
+                std::memcpy(buf + n, l->d + (pos - s0), size_t(co - pos));
+                n += size_t(co - pos);
+                std::memcpy(buf + n, edits[k].ins.data(), edits[k].ins.size());
+                n += edits[k].ins.size();
+                pos = co + edits[k].del;
+            }
+            std::memcpy(buf + n, l->d + (pos - s0), size_t(end - pos));
+            n += size_t(end - pos);
+            // Counts change only near each edit; when the edits lie apart,
+            // windows around them give the change without a recount.
+            bool apart = true;
+            for (size_t k = i + 1; k < j && apart; ++k)
+                apart = edits[k].off >= edits[k - 1].off + edits[k - 1].del + 8;
+            Counts delta;
+            if (apart) {
+                int64_t moved = 0;
+                for (size_t k = i; k < j; ++k) {
+                    size_t co = size_t(int64_t(edits[k].off) + shift - int64_t(s0));
+                    size_t no = size_t(int64_t(co) + moved);
+                    Counts o = CountRaw(l->d, l->len, co - 3, co + size_t(edits[k].del) + 4);
+                    Counts w = CountRaw(buf, n, no - 3, no + edits[k].ins.size() + 4);
+                    delta = Add(delta, Sub(w, o));
+                    moved += int64_t(edits[k].ins.size()) - int64_t(edits[k].del);
+                }
+                delta.bytes = uint64_t(grow);
+                std::memcpy(l->d, buf, n);
+                l->len = uint32_t(n);
+            } else {
+                Counts before = p.node[p.depth - 1]->Get(p.idx[p.depth - 1]);
+                std::memcpy(l->d, buf, n);
+                l->len = uint32_t(n);
+                delta = Sub(LeafCounts(l), before);
+            }
+            Propagate(p, delta, p.depth);
+            shift += grow;
+        } else {
+            for (size_t k = i; k < j; ++k) {
+                Edit e = edits[k];
+                e.off = uint64_t(int64_t(e.off) + shift);
+                rest.push_back(e);
+            }
+        }
+        i = j;
+    }
+    // The rest from the last to the first: each one's offset counts only
+    // the edits done before it, which all lie in front of it.
+    for (size_t k = rest.size(); k-- > 0;) {
+        const Edit& e = rest[k];
+        if (!Insert(e.off + e.del, e.ins)) return false;
+        Erase(e.off, e.del);
+    }
+    return true;
 }
 
 // Builds the inner nodes over a list of chunks, replacing the old ones.

@@ -102,6 +102,10 @@ public:
     };
     bool ApplyBatch(EditSource& edits);
     bool ApplyBatch(const std::vector<Edit>& edits);
+    // The same for a batch that touches few chunks: each chunk with edits
+    // well inside it is rewritten where it is, the rest are applied one by
+    // one. Cost: the chunks touched, not the whole text.
+    bool ApplyInPlace(const std::vector<Edit>& edits);
 
     // Copies up to n bytes from off; returns the number copied.
     size_t Read(uint64_t off, char* out, size_t n) const;
@@ -308,5 +312,9 @@ private:
 // Makes the engine's chunk allocations fail after `n` more succeed
 // (-1: never). For tests of the out-of-memory paths.
 void FailAllocationsAfter(long n);
+// Largest number of replacements that replace-all and its undo do chunk by
+// chunk in place (more: one pass rebuilding the text). For tests of both.
+void SetInPlaceLimit(size_t n);
+size_t InPlaceLimit();
 
 }  // namespace pm::mle

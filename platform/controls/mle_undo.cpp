@@ -102,7 +102,8 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
             at += s.b.lengths[i];
             edits.push_back(e);
         }
-        if (!t.ApplyBatch(edits)) return false;
+        bool ok = edits.size() <= InPlaceLimit() ? t.ApplyInPlace(edits) : t.ApplyBatch(edits);
+        if (!ok) return false;
     } else {
         for (size_t i = s.pieces.size(); i-- > 0;) {
             const Piece& p = s.pieces[i];

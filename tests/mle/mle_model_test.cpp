@@ -156,6 +156,7 @@ void RunModel(unsigned seed, int steps) {
             log.Record(pm::mle::UndoLog::kDeleting, b, removed, "", c, c);
             recordSnapshot(n, before);
         } else if (op < 77) {
+            pm::mle::SetInPlaceLimit(pct() < 50 ? 0 : size_t(1) << 20);
             uint64_t a, cur;
             bool can = log.CanUndo();
             ASSERT_EQ(can, !snapshots.empty());
@@ -203,6 +204,9 @@ void RunModel(unsigned seed, int steps) {
             pm::mle::Searcher s(t, pat, cs);
             pm::mle::BatchUndo u;
             bool ok = false;
+            // Both ways of replacing: chunk by chunk in place, and the pass
+            // that rebuilds the text.
+            pm::mle::SetInPlaceLimit(pct() < 50 ? 0 : size_t(1) << 20);
             uint64_t n = pm::mle::ReplaceAll(t, s, from, t.Bytes(), repl, &u, &ok);
             ASSERT_TRUE(ok);
             ASSERT_EQ(n, want.size()) << "step " << step;
