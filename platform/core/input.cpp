@@ -261,11 +261,15 @@ void SendActivate(HWND hwnd, bool fActive) {
 
 // Makes `top` the active window; `fTakeFocus`: the window takes the focus
 // itself when the focus is not inside it (its procedure hands it on).
-void Activate(HWND top, bool fTakeFocus) {
+// `hwndNewFocus`: the focus moves there between the two WM_ACTIVATE
+// messages, so that the window losing the activation still sees the focus
+// inside it (a frame remembers it) and the one gaining it already does.
+void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
     if (top == g_active) return;
     HWND old = g_active;
     g_active = top;
     SendActivate(old, false);
+    if (hwndNewFocus && Win(hwndNewFocus)) g_focus = hwndNewFocus;
     if (!Win(top)) {
         g_active = 0;
         return;
@@ -445,10 +449,15 @@ BOOL WinSetFocus(HWND, HWND hwndFocus) {
     if (!InsideModal(hwndFocus)) return FALSE;
     HWND old = FocusWindow();
     if (old == hwndFocus) return TRUE;
-    g_focus = hwndFocus;
-    if (old) Send(old, WM_SETFOCUS, MPFROMHWND(hwndFocus), (MPARAM)(uintptr_t)FALSE);
     HWND top = TopLevelOf(hwndFocus);
-    if (top && top != g_active) Activate(top, false);
+    bool activating = top && top != g_active;
+    if (!activating) g_focus = hwndFocus;
+    if (old) Send(old, WM_SETFOCUS, MPFROMHWND(hwndFocus), (MPARAM)(uintptr_t)FALSE);
+    if (!Win(hwndFocus)) return FALSE;
+    if (activating) {
+        Activate(top, false, hwndFocus);
+        g_focus = hwndFocus;
+    }
     if (g_focus != hwndFocus || !Win(hwndFocus)) return TRUE;  // a handler moved it on
     Send(hwndFocus, WM_SETFOCUS, MPFROMHWND(old), (MPARAM)(uintptr_t)TRUE);
     return TRUE;

@@ -48,6 +48,28 @@ TEST_F(Windows, FocusMovesWithSetFocusAndActivationFollows) {
     EXPECT_TRUE(Records().empty());
 }
 
+// Records where the focus is while WM_ACTIVATE arrives.
+std::vector<std::string> g_focusAtActivate;
+MRESULT EXPENTRY ActivateWatcher(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_ACTIVATE)
+        g_focusAtActivate.push_back(NameOf(hwnd) + (mp1 ? " on, focus " : " off, focus ") +
+                                    NameOf(WinQueryFocus(HWND_DESKTOP)));
+    return RecordingProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Windows, TheFocusIsStillInsideAWindowLosingTheActivation) {
+    HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 100, 100);
+    HWND a = Make("a", f1, 0, 0, 10, 10);
+    HWND f2 = Make("f2", HWND_DESKTOP, 200, 0, 100, 100);
+    HWND c = Make("c", f2, 0, 0, 10, 10);
+    WinSubclassWindow(f1, ActivateWatcher);
+    WinSubclassWindow(f2, ActivateWatcher);
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, a));
+    g_focusAtActivate.clear();
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, c));
+    EXPECT_EQ(g_focusAtActivate, (std::vector<std::string>{"f1 off, focus a", "f2 on, focus c"}));
+}
+
 TEST_F(Windows, ActivatingAFrameGivesItTheFocus) {
     HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 100, 100);
     HWND f2 = Make("f2", HWND_DESKTOP, 0, 0, 100, 100);
