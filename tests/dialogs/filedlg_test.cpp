@@ -191,6 +191,11 @@ TEST_F(FileDialog, TypedNamesAndProposedNames) {
         {FDS_SAVEAS_DIALOG, dir_ + "/nix/neu.txt", "key Enter\n", DID_OK, dir_ + "/neu.txt"},
         // Umlauts are typed in code page 850 and come back as the host's UTF-8.
         {FDS_OPEN_DIALOG, "*.*", "type Übung.txt\nkey Enter\n", DID_OK, dir_ + "/\xc3\x9c" "bung.txt"},
+        // The labels' mnemonics reach the lists and the name field.
+        {FDS_OPEN_DIALOG, "", "key alt+v\nkey s\nkey Enter\nkey alt+d\nkey i\nkey Enter\n", DID_OK,
+         dir_ + "/sub/inner.txt"},
+        {FDS_OPEN_DIALOG, "", "key alt+v\nkey s\nkey Enter\nkey alt+n\ntype inner.txt\nkey Enter\n", DID_OK,
+         dir_ + "/sub/inner.txt"},
         // A pattern filters instead of choosing.
         {FDS_OPEN_DIALOG, "*.*", "type *.log\nkey Enter\nkey Escape\n", DID_CANCEL, "*.*"},
         {FDS_SAVEAS_DIALOG, "x.txt", "key Escape\n", DID_CANCEL, "x.txt"},
