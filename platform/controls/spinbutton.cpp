@@ -284,6 +284,24 @@ MRESULT OnChar(SpinButton* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
 }
 
+// SPBS_NUMERICONLY: the entry field child takes digits (and a leading
+// minus sign) only; any other character sounds the alarm. Every entry field
+// has the same class procedure, so one saved procedure serves all.
+PFNWP g_pfnEntry = nullptr;
+
+MRESULT EXPENTRY NumericEntryProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_CHAR) {
+        USHORT fs = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2);
+        bool fTyped = (fs & KC_CHAR) && !(fs & (KC_CTRL | KC_ALT | KC_KEYUP)) && ch >= ' ' &&
+                      !((fs & KC_VIRTUALKEY) && SHORT2FROMMP(mp2) != VK_SPACE);
+        if (fTyped && !(ch >= '0' && ch <= '9') && ch != '-') {
+            WinAlarm(HWND_DESKTOP, WA_WARNING);
+            return MRFROMLONG(TRUE);
+        }
+    }
+    return g_pfnEntry ? g_pfnEntry(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 MRESULT OnCreate(HWND hwnd) {
     auto* p = new (std::nothrow) SpinButton;
     if (!p) return MRFROMLONG(TRUE);
@@ -296,6 +314,10 @@ MRESULT OnCreate(HWND hwnd) {
     else if (style & SPBS_JUSTRIGHT) es |= ES_RIGHT;
     p->hwndEntry = WinCreateWindow(hwnd, WC_ENTRYFIELD, "0", es, 0, 0, 0, 0, hwnd, HWND_TOP, kidEntry, nullptr,
                                    nullptr);
+    if (p->hwndEntry && (style & SPBS_NUMERICONLY)) {
+        PFNWP pfn = WinSubclassWindow(p->hwndEntry, NumericEntryProc);
+        if (!g_pfnEntry) g_pfnEntry = pfn;
+    }
     PlaceEntry(p);
     ShowValue(p);
     return MRFROMLONG(FALSE);

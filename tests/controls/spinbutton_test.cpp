@@ -1,6 +1,7 @@
 // The spin button: limits and current value, spinning by message, keys and
 // arrows within the limits, querying what was typed (valid or not) with
 // each update rule, and the owner's notifications.
+#include "core.h"
 #include "harness.h"
 
 namespace ctltest {
@@ -131,6 +132,30 @@ TEST_F(SpinButtonTest, TheArrowsSpinAndRepeatWhileHeld) {
     EXPECT_LE(held, 100);
     Run("wait 1000\n");
     EXPECT_EQ(Value(h), held) << "and stops at the release";
+}
+
+TEST_F(SpinButtonTest, NumericOnlyRefusesOtherCharacters) {
+    struct Case {
+        ULONG style;
+        const char* typed;
+        const char* want;
+        int wantAlarms;
+    } cases[] = {
+        {SPBS_MASTER | SPBS_NUMERICONLY, "1a2", "12", 1},
+        {SPBS_MASTER | SPBS_NUMERICONLY, "-7", "-7", 0},
+        {SPBS_MASTER, "1a2", "1a2", 0},  // any characters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HWND h = Create(WC_SPINBUTTON, "", c.style, 20, 20, 80, 24, kId);
+        WinSendMsg(h, SPBM_SETLIMITS, MPFROMLONG(100), MPFROMLONG(-100));
+        WinSetFocus(HWND_DESKTOP, h);
+        int alarms = pm::core::AlarmCount();
+        Run(std::string("type ") + c.typed + "\n");
+        EXPECT_EQ(Text(Entry(h)), c.want);
+        EXPECT_EQ(pm::core::AlarmCount() - alarms, c.wantAlarms);
+        WinDestroyWindow(h);
+    }
 }
 
 TEST_F(SpinButtonTest, ATextArraySpinsThroughItsTexts) {
