@@ -251,6 +251,10 @@ TEST_F(ButtonTest, AnIconButtonShowsItsIcon) {
     // The test icon is red all over and is drawn in the middle.
     EXPECT_EQ(Pixel(h, 30, 30), 0xFF0000u);
     EXPECT_TRUE(Drawn(h).empty()) << "no text is drawn";
+    HWND b = Create(WC_BUTTON, "#300", BS_PUSHBUTTON | BS_BITMAP, 100, 20, 60, 60, 112);
+    EXPECT_EQ(Pixel(b, 30, 30), 0x0000FFu) << "the blue test bitmap";
+    HWND none = Create(WC_BUTTON, "#999", BS_PUSHBUTTON | BS_ICON, 180, 20, 60, 60, 113);
+    EXPECT_TRUE(Drawn(none).empty()) << "a missing icon leaves the face empty, not the number";
 }
 
 TEST_F(ButtonTest, PresentationParametersColourAndSizeTheLabel) {

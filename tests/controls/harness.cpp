@@ -10,6 +10,7 @@
 namespace ctltest {
 
 HAB g_hab = NULLHANDLE;
+std::function<void(const Rec&)> g_onNote;
 
 namespace {
 
@@ -36,7 +37,10 @@ bool Kept(ULONG msg) {
 MRESULT EXPENTRY Recorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // Key-up transitions are of no interest; every test presses keys.
     bool fKeyUp = msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_KEYUP);
-    if (Kept(msg) && !fKeyUp) Log().push_back(Rec{msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    if (Kept(msg) && !fKeyUp) {
+        Log().push_back(Rec{msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+        if (g_onNote) g_onNote(Log().back());
+    }
     return g_pfnOwner(hwnd, msg, mp1, mp2);
 }
 
@@ -135,6 +139,7 @@ void ControlTest::TearDown() {
     while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     Log().clear();
+    g_onNote = nullptr;
 }
 
 HWND ControlTest::Create(PCSZ pszClass, PCSZ pszText, ULONG flStyle, LONG x, LONG y, LONG cx, LONG cy, ULONG id,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Expect {
 };
 void CheckSequence(const std::vector<Expect>& want, const char* file, int line);
 #define EXPECT_SEQUENCE(...) ::ctltest::CheckSequence(__VA_ARGS__, __FILE__, __LINE__)
+
+// Called for every notification the owner records (after recording), so
+// that a test can answer as an application would; empty by default and
+// reset after each test.
+extern std::function<void(const Rec&)> g_onNote;
 
 // The recorded messages of one kind, in order.
 std::vector<Rec> Recorded(ULONG msg);

@@ -1,6 +1,8 @@
 // The scroll bar: its range and position, the commands that clicks on its
 // arrows, page areas and thumb send to the owner, auto-repeat while a part
 // is held, the keyboard, and a bar that has nothing to scroll.
+#include <algorithm>
+
 #include "harness.h"
 
 namespace ctltest {
@@ -106,6 +108,24 @@ TEST_F(ScrollBarTest, AHeldArrowRepeatsUntilReleased) {
     ASSERT_EQ(cmds.size(), held + 1) << "one SB_ENDSCROLL at the release, nothing after";
     for (size_t i = 0; i < held; i++) EXPECT_EQ(cmds[i], SB_LINEDOWN) << i;
     EXPECT_EQ(cmds.back(), SB_ENDSCROLL);
+}
+
+TEST_F(ScrollBarTest, AHeldPageAreaStopsWhenTheThumbReachesThePointer) {
+    HWND h = Vertical();
+    // The owner moves the bar by ten for every page, as an application does.
+    g_onNote = [h](const Rec& r) {
+        if (r.msg != WM_VSCROLL) return;
+        SHORT pos = SHORT(SHORT1FROMMR(WinSendMsg(h, SBM_QUERYPOS, 0, 0)));
+        if (HIUSHORT(r.mp2) == SB_PAGEDOWN) WinSendMsg(h, SBM_SETPOS, MPFROMSHORT(pos + 10), 0);
+    };
+    Run(Mouse("down", h, 10, 35) + "wait 5000\n" + Mouse("up", h, 10, 35));
+    SHORT pos = SHORT(SHORT1FROMMR(WinSendMsg(h, SBM_QUERYPOS, 0, 0)));
+    EXPECT_GT(pos, 60) << "several pages";
+    EXPECT_LT(pos, 100) << "but not past the pointer, near the bottom of the bar";
+    std::vector<USHORT> cmds = Commands(WM_VSCROLL);
+    ASSERT_FALSE(cmds.empty());
+    EXPECT_EQ(cmds.back(), SB_ENDSCROLL);
+    EXPECT_EQ(size_t(std::count(cmds.begin(), cmds.end(), SB_PAGEDOWN)), size_t((pos - 50) / 10));
 }
 
 TEST_F(ScrollBarTest, LeavingTheHeldArrowPausesTheRepeat) {
