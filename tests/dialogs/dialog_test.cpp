@@ -30,7 +30,8 @@ Seen g_seen;
 bool g_closeAtInit = false;
 ULONG g_focusAtInit = 0;
 bool g_destroyAfterDismiss = false;
-bool g_dismissAtInit = false;  // the procedure ends its dialog before it is shown  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
+bool g_dismissAtInit = false;
+bool g_askOn107 = false;  // command 107 asks with a message box owned by the dialog, which answers for it  // the procedure ends its dialog before it is shown  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
 
 void Centre(HWND hwnd) {
     RECTL r;
@@ -66,6 +67,10 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     return 0;
                 }
                 case 107:
+                    if (g_askOn107) {
+                        WinDismissDlg(hwnd, WinMessageBox(HWND_DESKTOP, hwnd, "Weiter?", "Frage", 0, MB_YESNO));
+                        return 0;
+                    }
                     WinDismissDlg(hwnd, 107);
                     if (g_destroyAfterDismiss) WinDestroyWindow(hwnd);
                     return 0;
@@ -89,6 +94,7 @@ protected:
         g_focusAtInit = 0;
         g_destroyAfterDismiss = false;
         g_dismissAtInit = false;
+        g_askOn107 = false;
     }
     void TearDown() override {
         for (HWND h : opened_)
@@ -413,6 +419,28 @@ TEST_F(Dialogs, HiddenOwnerIsDisabledButNotActivatedAfterwards) {
     EXPECT_TRUE(WinIsWindowEnabled(hidden));
     EXPECT_NE(WinQueryActiveWindow(HWND_DESKTOP), hidden);
     WinDestroyWindow(hidden);
+}
+
+TEST_F(Dialogs, MessageBoxOwnedByAModalDialogDisablesItInTurn) {
+    g_askOn107 = true;
+    bool fDialogEnabled = true, fOwnerEnabled = true;
+    std::string dump;
+    ModalRun run = RunModal(
+        [] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
+        "key alt+w\nwait 100\nkey n\n", [&] {
+            HWND box = WinQueryActiveWindow(HWND_DESKTOP);
+            HWND dlg = WinQueryWindow(box, QW_OWNER);
+            fDialogEnabled = WinIsWindowEnabled(dlg);
+            fOwnerEnabled = WinIsWindowEnabled(OwnerFrame());
+            dump = pm::test::Dump();
+        });
+    EXPECT_EQ(run.result, ULONG(MBID_NO)) << run.error;
+    EXPECT_FALSE(fDialogEnabled);
+    EXPECT_FALSE(fOwnerEnabled);
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Testdialog\"", "enabled=0"})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_BUTTON", "text=\"~Ja\"", "focus=1"})) << dump;
+    EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), OwnerFrame());
 }
 
 TEST_F(Dialogs, CloseRequestBecomesCancel) {
