@@ -96,7 +96,7 @@ TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
     auto p = Start("keys", 100, 200, 300, 150);
     Focus(250, 275);
     Sh("setxkbmap us");
-    Sh("xdotool type abc");
+    Sh("xdotool type 'abc x y'");
     Sh("xdotool key F2 alt+x ctrl+c");
     Pause(200);
     Sh("setxkbmap de");
@@ -109,12 +109,14 @@ TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
     std::string text;
     for (const std::string& l : p->lines())
         if (l.compare(0, 5, "text ") == 0) text += l.substr(5);
-    EXPECT_EQ(text, "abcäöüß€@{}~âé");
     auto has = [&](const std::string& line) {
         for (const std::string& l : p->lines())
             if (l == line) return true;
         return false;
     };
+    // The space bar's blank comes with its virtual key, not a second time as text.
+    EXPECT_EQ(text, "abcxyäöüß€@{}~âé");
+    EXPECT_TRUE(has("key down vk=16 ch=32 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("key down vk=0 ch=97 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("key down vk=33 ch=0 shift=0 ctrl=0 alt=0"));  // F2
     EXPECT_TRUE(has("key up vk=33 ch=0 shift=0 ctrl=0 alt=0"));

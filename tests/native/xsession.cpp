@@ -199,6 +199,10 @@ unsigned long FindWindow(const std::string& name, int timeoutMs) {
 
 namespace {
 
+// Windows of other programs may go while they are looked at; such errors
+// are expected and must not end the test program.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 // Waits up to ms for the next X event; false on timeout.
 bool NextEvent(Display* d, XEvent* ev, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -251,10 +255,41 @@ bool ServeSelection(Display* d, const XEvent& ev, const std::string& data) {
 
 }  // namespace
 
+std::vector<HostRect> ClientWindows() {
+    std::vector<HostRect> out;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    XSetErrorHandler(IgnoreXErrors);
+    Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+    Atom type;
+    int format;
+    unsigned long count = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &rest,
+                           &data) == Success && data) {
+        auto* w = reinterpret_cast<Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, w[i], &a) || a.map_state != IsViewable) continue;
+            HostRect r;
+            r.window = w[i];
+            Window child;
+            XTranslateCoordinates(d, w[i], DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
+            r.cx = a.width;
+            r.cy = a.height;
+            out.push_back(r);
+        }
+    }
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return out;
+}
+
 DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int ry, bool drop) {
     DragResult res;
     Display* d = XOpenDisplay(nullptr);
     if (!d) return res;
+    XSetErrorHandler(IgnoreXErrors);
     Atom aProxy = XInternAtom(d, "XdndProxy", False);
     Atom aEnter = XInternAtom(d, "XdndEnter", False), aPosition = XInternAtom(d, "XdndPosition", False);
     Atom aStatus = XInternAtom(d, "XdndStatus", False), aLeave = XInternAtom(d, "XdndLeave", False);

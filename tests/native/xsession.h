@@ -64,6 +64,13 @@ long CpuTicks(pid_t pid);
 // The X window of the first window with this name (0 if none within the time).
 unsigned long FindWindow(const std::string& name, int timeoutMs);
 
+// The window manager's client windows, in host coordinates (top left).
+struct HostRect {
+    unsigned long window = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+};
+std::vector<HostRect> ClientWindows();
+
 // A file dragged from another program with the XDND protocol, acting as
 // that program: over root position (rx, ry) of target window `target`
 // (through its XdndProxy), then dropped or taken away again.

@@ -61,6 +61,9 @@ bool g_started = false;
 bool g_dead = false;        // the display went away
 bool g_quitSent = false;
 bool g_raltIsAltGr = false;  // the layout's right Alt is the third-level shift
+// The space bar is a virtual key whose WM_CHAR carries the blank already;
+// the text event SDL adds for it would type a second one.
+bool g_spaceTextDue = false;
 int g_cxScreen = 0, g_cyScreen = 0, g_xOrigin = 0, g_yOrigin = 0;
 std::chrono::steady_clock::time_point g_t0;
 
@@ -554,6 +557,7 @@ void Translate(const SDL_Event& e) {
         ev.type = EventType::Key;
         ev.window = Find(e.key.windowID) ? e.key.windowID : 0;
         ev.down = e.key.state == SDL_PRESSED;
+        if (ev.down) g_spaceTextDue = e.key.keysym.sym == SDLK_SPACE;
         ev.vk = k.vk;
         ev.ch = k.ch;
         ev.scancode = unsigned(e.key.keysym.scancode);
@@ -566,6 +570,10 @@ void Translate(const SDL_Event& e) {
     case SDL_TEXTINPUT: {
         if (!ModifiersGiveText(uint16_t(SDL_GetModState()), g_raltIsAltGr)) break;
         if (e.text.text[0] == 0) break;
+        if (g_spaceTextDue && std::strcmp(e.text.text, " ") == 0) {
+            g_spaceTextDue = false;
+            break;
+        }
         ev.type = EventType::Text;
         ev.window = Find(e.text.windowID) ? e.text.windowID : 0;
         ev.text = e.text.text;

@@ -1,0 +1,133 @@
+// The real editor on the desktop: opened on a file, typed into with a
+// German layout, saved with F2, closed with Alt+F4; its frame, toolbar,
+// menu bar and status strip where they must be; the question whether to
+// save a changed text in a message box in the middle of the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "xsession.h"
+
+namespace {
+
+using xs::Sh;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+class Wexa : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = xs::MissingSession();
+        if (!why.empty()) GTEST_SKIP() << why;
+        const char* bin = std::getenv("PM_BIN");
+        wexa_ = std::string(bin ? bin : ".") + "/wexa";
+        if (access(wexa_.c_str(), X_OK) != 0) GTEST_SKIP() << "wexa not built (PM_BUILD_EDITOR=ON builds it)";
+        char dir[] = "/tmp/pmnative-wexaXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        file_ = dir_ + "/brief.txt";
+        std::ofstream(file_, std::ios::binary) << "Erste Zeile\n";
+    }
+    void TearDown() override {
+        if (!dir_.empty()) Sh("rm -rf " + dir_);
+    }
+    // Starts wexa on the file and waits for its frame; returns its rectangle.
+    std::unique_ptr<xs::Child> Start(xs::HostRect* frame) {
+        auto c = std::make_unique<xs::Child>(std::vector<std::string>{wexa_, file_},
+                                             std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + dir_ + "/root"});
+        for (int i = 0; i < 200; ++i) {
+            auto clients = xs::ClientWindows();
+            if (clients.size() == 1 && clients[0].cx > 200) {
+                *frame = clients[0];
+                break;
+            }
+            Pause(50);
+        }
+        Pause(800);
+        return c;
+    }
+    std::string wexa_, dir_, file_;
+};
+
+// Dark pixels (text, icons) in a band of host rows and columns.
+int DarkPixels(const xs::Shot& s, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            uint32_t p = s.At(x, s.cy - 1 - y);
+            if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) ++n;
+        }
+    return n;
+}
+
+TEST_F(Wexa, TypedSavedAndClosedOnTheDesktop) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    auto at = [&](int hx, int hy) { return shot.At(hx, shot.cy - 1 - hy); };
+    constexpr uint32_t kGrey = 0xCCCCCC;
+    // Title bar across the top (left of its centred text, right of the
+    // system menu), the editing area white in the middle.
+    EXPECT_EQ(at(f.x + 60, f.y + 12), 0x000080u);
+    EXPECT_EQ(at(f.x + f.cx - 60, f.y + 12), 0x000080u);
+    EXPECT_EQ(at(f.x + f.cx / 2, f.y + f.cy / 2), 0xFFFFFFu);
+    // Toolbar below the title: grey with its icons on the left.
+    EXPECT_EQ(at(f.x + f.cx - 40, f.y + 44), kGrey);
+    EXPECT_GT(DarkPixels(shot, f.x + 4, f.x + 360, f.y + 30, f.y + 60), 100);
+    // Menu bar below the toolbar: grey with its texts.
+    EXPECT_EQ(at(f.x + f.cx - 40, f.y + 70), kGrey);
+    EXPECT_GT(DarkPixels(shot, f.x + 4, f.x + 300, f.y + 62, f.y + 80), 40);
+    // Status strip along the bottom: grey with its texts.
+    EXPECT_EQ(at(f.x + f.cx - 40, f.y + f.cy - 12), kGrey);
+    EXPECT_GT(DarkPixels(shot, f.x + 4, f.x + 250, f.y + f.cy - 22, f.y + f.cy - 4), 40);
+
+    Sh("setxkbmap de");
+    Sh("xdotool type 'Grüße, äöü € @{}~ '");
+    Sh("xdotool key F2");
+    Pause(800);
+    Sh("setxkbmap us");
+    EXPECT_EQ(ReadFile(file_), "Grüße, äöü € @{}~ Erste Zeile\n");
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    Sh("xdotool type 'ungespeichert '");
+    Pause(300);
+    Sh("xdotool key alt+F4");
+    // A second window: the message box.
+    xs::HostRect box;
+    for (int i = 0; i < 100 && box.cx == 0; ++i) {
+        for (const xs::HostRect& r : xs::ClientWindows())
+            if (r.window != f.window) box = r;
+        Pause(50);
+    }
+    ASSERT_GT(box.cx, 0) << "no message box";
+    EXPECT_NEAR(box.x + box.cx / 2.0, 512, 1.0);
+    EXPECT_NEAR(box.y + box.cy / 2.0, 384, 1.0);
+    // "Nein": closes without saving; the file keeps its bytes.
+    Pause(300);
+    Sh("xdotool key n");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+    EXPECT_EQ(ReadFile(file_), "Erste Zeile\n");
+}
+
+}  // namespace
