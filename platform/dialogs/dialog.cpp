@@ -226,7 +226,15 @@ HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTempla
     info.pfnDlgProc = pfnDlgProc;
 
     std::vector<HWND> made = CreateItems(hwndDlg, hwndDlg, fr.children, units, scale);
-    if (DialogInfo* pi = Find(hwndDlg)) pi->items = std::move(made);
+    if (DialogInfo* pi = Find(hwndDlg)) {
+        pi->items = std::move(made);
+        for (HWND h : pi->items) {
+            if ((DialogCode(h) & (DLGC_PUSHBUTTON | DLGC_DEFAULT)) == (DLGC_PUSHBUTTON | DLGC_DEFAULT)) {
+                pi->hwndDefault = h;
+                break;
+            }
+        }
+    }
 
     // From here on the dialog procedure sees the dialog's messages; what it
     // does not handle goes through WinDefDlgProc to the frame's procedure.
@@ -261,6 +269,7 @@ HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTempla
             HWND f = WinQueryFocus(HWND_DESKTOP);
             if (f != hwndDlg && !WinIsChild(f, hwndDlg)) WinSetFocus(HWND_DESKTOP, hwndDlg);
         }
+        FollowFocusWithDefault(hwndDlg);
     }
     return hwndDlg;
 }

@@ -28,6 +28,7 @@ struct DialogInfo {
     bool fDismissed = false;
     ModalRun* run = nullptr;     // set while a modal loop runs for the dialog
     std::vector<HWND> items;     // the template's items in template order
+    HWND hwndDefault = 0;        // the push button the template made the default one
 };
 
 // The record of a dialog window, or null when hwnd is not a dialog.
@@ -81,6 +82,11 @@ ULONG DialogCode(HWND hwndItem);
 // Presses a push button from the keyboard: the command, help or system
 // command the button would send when clicked.
 void PressPushButton(HWND hwndDlg, HWND hwndButton);
+
+// Shows the default-button emphasis on the push button that now has the
+// focus, or, when the focus is elsewhere, on the dialog's own default
+// button (as Enter presses the focused push button, or else the default).
+void FollowFocusWithDefault(HWND hwndDlg);
 
 // A dialog's items: its children other than the frame controls, in template
 // order (items added later by the application follow, in z-order).

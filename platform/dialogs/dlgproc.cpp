@@ -177,6 +177,7 @@ MRESULT OnChar(HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
                 if (fCtrl || fAlt) break;
                 HWND to = TabTarget(hwndDlg, from, vk == VK_BACKTAB || fShift);
                 if (to) WinSetFocus(HWND_DESKTOP, to);
+                FollowFocusWithDefault(hwndDlg);
                 return (MRESULT)TRUE;
             }
             case VK_LEFT:
@@ -187,6 +188,7 @@ MRESULT OnChar(HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
                 bool fBack = vk == VK_LEFT || vk == VK_UP;
                 HWND to = WinEnumDlgItem(hwndDlg, from, fBack ? EDI_PREVGROUPITEM : EDI_NEXTGROUPITEM);
                 if (to && to != from) FocusItemFromKeyboard(to, true);
+                FollowFocusWithDefault(hwndDlg);
                 return (MRESULT)TRUE;
             }
             default:
@@ -195,7 +197,10 @@ MRESULT OnChar(HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
     }
     // A letter, alone or with Alt (Alt chords carry the key's character).
     if (!fCtrl && ch > ' ' && ch < 0x100 && ((fs & KC_CHAR) || fAlt)) {
-        if (MatchMnemonic(hwndDlg, (unsigned char)ch)) return (MRESULT)TRUE;
+        if (MatchMnemonic(hwndDlg, (unsigned char)ch)) {
+            FollowFocusWithDefault(hwndDlg);
+            return (MRESULT)TRUE;
+        }
     }
     return (MRESULT)FALSE;
 }
@@ -261,6 +266,19 @@ ULONG DialogCode(HWND hwnd) {
         code |= DLGC_SCROLLBAR;
     }
     return code;
+}
+
+void FollowFocusWithDefault(HWND hwndDlg) {
+    DialogInfo* info = Find(hwndDlg);
+    if (!info || !info->hwndDefault) return;  // a dialog without a default button shows none
+    HWND f = FocusItem(hwndDlg);
+    bool fOnPush = f && (DialogCode(f) & DLGC_PUSHBUTTON) && !(Style(f) & BS_HELP);
+    HWND target = fOnPush ? f : info->hwndDefault;
+    for (HWND h : Items(hwndDlg)) {
+        if (!(DialogCode(h) & DLGC_PUSHBUTTON)) continue;
+        bool fDefault = (Style(h) & BS_DEFAULT) != 0;
+        if (fDefault != (h == target)) WinSendMsg(h, BM_SETDEFAULT, MPFROMSHORT(h == target), 0);
+    }
 }
 
 void PressPushButton(HWND hwndDlg, HWND hwndButton) {

@@ -279,6 +279,31 @@ TEST_F(Dialogs, TabAndShiftTabWalkTheTabStopsInTemplateOrder) {
     }
 }
 
+TEST_F(Dialogs, DefaultEmphasisFollowsTheFocusAmongPushButtons) {
+    HWND hwnd = Load(kDlgMain);
+    ASSERT_NE(hwnd, 0u);
+    struct Step {
+        const char* keys;
+        ULONG emphasised;  // the push button that shows as default
+    } steps[] = {
+        {"", 1},                          // the entry field has the focus: the template's default
+        {"key Tab\nkey Tab\nkey Tab\n", 1}, // on OK itself
+        {"key Tab\n", 2},                 // on "Abbruch"
+        {"key Right\n", 107},             // arrows within the buttons' group
+        {"key Tab\n", 1},                 // back in the entry field
+        {"key alt+k\n", 1},               // the check box
+    };
+    for (const Step& st : steps) {
+        if (*st.keys) {
+            ASSERT_EQ(Steps(st.keys), 0);
+        }
+        for (ULONG id : {1u, 2u, 107u}) {
+            bool fDefault = (WinQueryWindowULong(WinWindowFromID(hwnd, id), QWL_STYLE) & BS_DEFAULT) != 0;
+            EXPECT_EQ(fDefault, id == st.emphasised) << st.keys << " button " << id;
+        }
+    }
+}
+
 TEST_F(Dialogs, ArrowsMoveAndCheckWithinTheRadioGroup) {
     HWND hwnd = Load(kDlgMain);
     ASSERT_NE(hwnd, 0u);
