@@ -130,4 +130,44 @@ TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
     EXPECT_EQ(ReadFile(file_), "Erste Zeile\n");
 }
 
+TEST_F(Wexa, ClipboardBothWaysWithOtherPrograms) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    // Copied in wexa, pasted by another program.
+    Sh("xdotool key ctrl+a ctrl+c");
+    Pause(500);
+    EXPECT_EQ(Sh("xclip -selection clipboard -o"), "Erste Zeile\n");
+    // Copied by another program (with a character outside code page 850,
+    // which a UTF-8 text keeps), pasted in wexa at the end, saved.
+    Sh("printf 'Grüße – Ωmega' | xclip -selection clipboard -i >/dev/null 2>&1");
+    Sh("xdotool key ctrl+End ctrl+v F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "Erste Zeile\nGrüße – Ωmega");
+    // A megabyte arrives whole.
+    std::string big;
+    for (int i = 0; big.size() < (1u << 20); ++i) big += "Zeile " + std::to_string(i) + " mit Text\n";
+    std::ofstream(dir_ + "/big.txt", std::ios::binary) << big;
+    Sh("xclip -selection clipboard -i " + dir_ + "/big.txt >/dev/null 2>&1");
+    Sh("xdotool key ctrl+a ctrl+v F2");
+    Pause(2000);
+    EXPECT_EQ(ReadFile(file_).size(), big.size());
+    EXPECT_TRUE(ReadFile(file_) == big);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+TEST_F(Wexa, IdleEditorUsesNoCpu) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    Pause(1000);
+    long before = xs::CpuTicks(w->pid());
+    Pause(10000);
+    long after = xs::CpuTicks(w->pid());
+    ASSERT_GE(before, 0);
+    // Under 1% of a core over ten seconds (its 200 ms timer included).
+    EXPECT_LT(double(after - before) / double(sysconf(_SC_CLK_TCK)), 0.1) << after - before << " ticks";
+}
+
 }  // namespace
