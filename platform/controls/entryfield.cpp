@@ -174,11 +174,14 @@ void PaintField(EntryField* p, HPS hps) {
 
 // ---- Changes ---------------------------------------------------------
 
-void Notify(EntryField* p, USHORT code) {
-    HWND hwndOwner = WinQueryWindow(p->hwnd, QW_OWNER);
+// Tells the owner; answers whether the field still exists afterwards (an
+// owner may destroy it in answer).
+bool Notify(EntryField* p, USHORT code) {
+    HWND hwnd = p->hwnd;
+    HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
     if (hwndOwner)
-        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), code),
-                   MPFROMHWND(p->hwnd));
+        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code), MPFROMHWND(hwnd));
+    return WinIsWindow(0, hwnd) && Data(hwnd) == p;
 }
 
 void Redraw(EntryField* p) { WinInvalidateRect(p->hwnd, nullptr, FALSE); }
@@ -193,12 +196,12 @@ void SyncWindowText(EntryField* p) {
     WinDefWindowProc(p->hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0);
 }
 
-void TextChanged(EntryField* p) {
+bool TextChanged(EntryField* p) {
     p->fChanged = true;
     SyncWindowText(p);
     ScrollToCursor(p);
     Redraw(p);
-    Notify(p, EN_CHANGE);
+    return Notify(p, EN_CHANGE);
 }
 
 void Overflow(EntryField* p) {
@@ -220,8 +223,7 @@ bool ReplaceSel(EntryField* p, std::string s) {
     }
     p->text.replace(size_t(lo), size_t(hi - lo), s);
     p->iCursor = p->iAnchor = lo + LONG(s.size());
-    TextChanged(p);
-    if (!fFits) Overflow(p);
+    if (TextChanged(p) && !fFits) Overflow(p);
     return fFits;
 }
 

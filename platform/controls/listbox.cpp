@@ -146,11 +146,14 @@ void PaintItems(ListBox* p, HPS hps) {
 
 // ---- Behaviour -------------------------------------------------------
 
-void Notify(ListBox* p, USHORT code) {
-    HWND hwndOwner = WinQueryWindow(p->hwnd, QW_OWNER);
+// Tells the owner; answers whether the list box still exists afterwards
+// (an owner may destroy it in answer).
+bool Notify(ListBox* p, USHORT code) {
+    HWND hwnd = p->hwnd;
+    HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
     if (hwndOwner)
-        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), code),
-                   MPFROMHWND(p->hwnd));
+        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code), MPFROMHWND(hwnd));
+    return WinIsWindow(0, hwnd) && Data(hwnd) == p;
 }
 
 void Redraw(ListBox* p) { WinInvalidateRect(p->hwnd, nullptr, FALSE); }
@@ -208,14 +211,14 @@ bool Select(ListBox* p, LONG i, bool fSelect) {
 
 // A user's choice of item i: moves the cursor there, selects it and tells
 // the owner.
-void Choose(ListBox* p, LONG i) {
-    if (!Valid(p, i)) return;
+bool Choose(ListBox* p, LONG i) {
+    if (!Valid(p, i)) return true;
     bool fChanged = Select(p, i, true);
     bool fMoved = p->iCursor != i;
     p->iCursor = i;
     ShowItem(p, i);
     if (fChanged || fMoved) Redraw(p);
-    if (fChanged) Notify(p, LN_SELECT);
+    return !fChanged || Notify(p, LN_SELECT);
 }
 
 bool Matches(const std::string& item, const char* psz, USHORT fl) {
@@ -469,7 +472,7 @@ MRESULT OnButton1Up(ListBox* p) {
 MRESULT OnButton1DblClk(ListBox* p, MPARAM mp1) {
     LONG i = ItemAt(p, PointOf(mp1));
     if (i == LIT_NONE) return MRFROMLONG(TRUE);
-    if (!p->fMulti) Choose(p, i);
+    if (!p->fMulti && !Choose(p, i)) return MRFROMLONG(TRUE);
     Notify(p, LN_ENTER);
     return MRFROMLONG(TRUE);
 }

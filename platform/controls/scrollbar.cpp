@@ -148,11 +148,16 @@ void PaintBar(ScrollBar* p, HPS hps) {
 
 // ---- Behaviour -------------------------------------------------------
 
-void Notify(ScrollBar* p, USHORT cmd, SHORT sPos) {
-    HWND hwndOwner = WinQueryWindow(p->hwnd, QW_OWNER);
-    if (!hwndOwner) return;
-    WinSendMsg(hwndOwner, p->fVert ? WM_VSCROLL : WM_HSCROLL, MPFROMSHORT(WinQueryWindowUShort(p->hwnd, QWS_ID)),
+// Tells the owner; answers whether the bar still exists afterwards (an
+// owner may destroy it in answer), so that callers touch nothing of a gone
+// bar.
+bool Notify(ScrollBar* p, USHORT cmd, SHORT sPos) {
+    HWND hwnd = p->hwnd;
+    HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
+    if (!hwndOwner) return true;
+    WinSendMsg(hwndOwner, p->fVert ? WM_VSCROLL : WM_HSCROLL, MPFROMSHORT(WinQueryWindowUShort(hwnd, QWS_ID)),
                MPFROM2SHORT(sPos, cmd));
+    return WinIsWindow(kHab, hwnd) && Data(hwnd) == p;
 }
 
 USHORT CommandOf(Part part) {
@@ -169,11 +174,11 @@ void Redraw(ScrollBar* p) { WinInvalidateRect(p->hwnd, nullptr, FALSE); }
 
 // Sends the command of the held part once, while the pointer is over it.
 // A held page area stops repeating when the thumb has reached the pointer.
-void RepeatHeld(ScrollBar* p) {
+bool RepeatHeld(ScrollBar* p) {
     Layout lo = Measure(p);
     Part now = PartAt(p, lo, p->ptlLast);
     p->fInside = now == p->partTrack;
-    if (p->fInside) Notify(p, CommandOf(p->partTrack), p->sPos);
+    return !p->fInside || Notify(p, CommandOf(p->partTrack), p->sPos);
 }
 
 MRESULT OnCreate(HWND hwnd, MPARAM) {
@@ -214,7 +219,7 @@ MRESULT OnButton1Down(ScrollBar* p, MPARAM mp1) {
         p->sTrackPos = p->sPos;
         p->dThumbGrab = p->fVert ? lo.rclThumb.yTop - ptl.y : ptl.x - lo.rclThumb.xLeft;
     } else {
-        Notify(p, CommandOf(part), p->sPos);
+        if (!Notify(p, CommandOf(part), p->sPos)) return MRFROMLONG(TRUE);
         LONG first = WinQuerySysValue(HWND_DESKTOP, SV_FIRSTSCROLLRATE);
         WinStartTimer(kHab, p->hwnd, TID_SCROLL, first > 0 ? ULONG(first) : 200);
     }
@@ -232,8 +237,7 @@ MRESULT OnMouseMove(ScrollBar* p, MPARAM mp1, HWND hwnd, ULONG msg, MPARAM mp2) 
         SHORT sNew = PosFromThumb(p, lo, lead);
         if (sNew != p->sTrackPos) {
             p->sTrackPos = sNew;
-            Notify(p, SB_SLIDERTRACK, sNew);
-            Redraw(p);
+            if (Notify(p, SB_SLIDERTRACK, sNew)) Redraw(p);
         }
     } else {
         Layout lo = Measure(p);
@@ -254,9 +258,8 @@ MRESULT OnButton1Up(ScrollBar* p) {
     p->fInside = false;
     WinStopTimer(kHab, p->hwnd, TID_SCROLL);
     if (WinQueryCapture(HWND_DESKTOP) == p->hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
-    if (part == kThumb) Notify(p, SB_SLIDERPOSITION, sTrack);
-    Notify(p, SB_ENDSCROLL, part == kThumb ? sTrack : p->sPos);
-    Redraw(p);
+    if (part == kThumb && !Notify(p, SB_SLIDERPOSITION, sTrack)) return MRFROMLONG(TRUE);
+    if (Notify(p, SB_ENDSCROLL, part == kThumb ? sTrack : p->sPos)) Redraw(p);
     return MRFROMLONG(TRUE);
 }
 
@@ -269,8 +272,7 @@ MRESULT OnTimer(ScrollBar* p, MPARAM mp1, HWND hwnd, ULONG msg, MPARAM mp2) {
     LONG rate = WinQuerySysValue(HWND_DESKTOP, SV_SCROLLRATE);
     WinStartTimer(kHab, hwnd, TID_SCROLL, rate > 0 ? ULONG(rate) : 50);
     bool fWasInside = p->fInside;
-    RepeatHeld(p);
-    if (fWasInside != p->fInside) Redraw(p);
+    if (RepeatHeld(p) && fWasInside != p->fInside) Redraw(p);
     return 0;
 }
 
@@ -289,12 +291,12 @@ MRESULT OnChar(ScrollBar* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
         default: break;
     }
     if (!cmd) return WinDefWindowProc(hwnd, WM_CHAR, mp1, mp2);
+    bool fEnd = (fs & KC_KEYUP) && p->fKeyScroll;
+    p->fKeyScroll = !(fs & KC_KEYUP);
     if (fs & KC_KEYUP) {
-        if (p->fKeyScroll) Notify(p, SB_ENDSCROLL, p->sPos);
-        p->fKeyScroll = false;
+        if (fEnd) Notify(p, SB_ENDSCROLL, p->sPos);
     } else {
         Notify(p, cmd, p->sPos);
-        p->fKeyScroll = true;
     }
     return MRFROMLONG(TRUE);
 }

@@ -85,11 +85,14 @@ void PaintSpin(SpinButton* p, HPS hps) {
 
 // ---- Value and text --------------------------------------------------
 
-void Notify(SpinButton* p, USHORT code) {
-    HWND hwndOwner = WinQueryWindow(p->hwnd, QW_OWNER);
+// Tells the owner; answers whether the spin button still exists afterwards
+// (an owner may destroy it in answer).
+bool Notify(SpinButton* p, USHORT code) {
+    HWND hwnd = p->hwnd;
+    HWND hwndOwner = WinQueryWindow(hwnd, QW_OWNER);
     if (hwndOwner)
-        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), code),
-                   MPFROMHWND(p->hwnd));
+        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(hwnd, QWS_ID), code), MPFROMHWND(hwnd));
+    return WinIsWindow(0, hwnd) && Data(hwnd) == p;
 }
 
 std::string TextOfValue(const SpinButton* p, LONG v) {
@@ -133,23 +136,24 @@ bool ParseValue(const SpinButton* p, const std::string& s, LONG* pl) {
     return true;
 }
 
-void SetValue(SpinButton* p, LONG v) {
+bool SetValue(SpinButton* p, LONG v) {
     bool fChanged = v != p->lValue;
     p->lValue = v;
     ShowValue(p);
-    if (fChanged) Notify(p, SPBN_CHANGE);
+    return !fChanged || Notify(p, SPBN_CHANGE);
 }
 
 // Steps by n (negative: down); the value stays within the limits.
-void Spin(SpinButton* p, LONG n) {
+bool Spin(SpinButton* p, LONG n) {
     LONG cur = p->lValue;
     LONG typed;
     if (ParseValue(p, EntryText(p), &typed)) cur = typed;
     long long v = (long long)cur + n;
     v = std::clamp<long long>(v, Lower(p), std::max(Lower(p), Upper(p)));
-    SetValue(p, LONG(v));
-    // A spin shows the full value, selected, as PM does after a step.
+    if (!SetValue(p, LONG(v))) return false;
+    // A spin shows the full value, selected, after a step.
     if (p->hwndEntry) WinSendMsg(p->hwndEntry, EM_SETSEL, MPFROM2SHORT(0, 0x7fff), 0);
+    return true;
 }
 
 // ---- Messages --------------------------------------------------------
@@ -189,16 +193,16 @@ MRESULT OnQueryValue(SpinButton* p, MPARAM mp1, MPARAM mp2) {
     USHORT cb = SHORT1FROMMP(mp2), how = SHORT2FROMMP(mp2);
     LONG typed;
     bool fValid = ParseValue(p, EntryText(p), &typed);
+    LONG v = fValid ? typed : p->lValue;
+    std::string s = TextOfValue(p, v);
     if (how != SPBQ_DONOTUPDATE) {
-        if (fValid) SetValue(p, typed);
-        else if (how == SPBQ_ALWAYSUPDATE) ShowValue(p);
+        if (fValid && !SetValue(p, typed)) return MRFROMLONG(fValid);
+        if (!fValid && how == SPBQ_ALWAYSUPDATE) ShowValue(p);
     }
-    LONG v = (how == SPBQ_DONOTUPDATE && fValid) ? typed : p->lValue;
     if (void* pv = PVOIDFROMMP(mp1)) {
         if (cb == 0) {
             *static_cast<LONG*>(pv) = v;
         } else {
-            std::string s = TextOfValue(p, v);
             size_t n = std::min<size_t>(s.size(), size_t(cb) - 1);
             std::memcpy(pv, s.data(), n);
             static_cast<char*>(pv)[n] = 0;
@@ -236,9 +240,9 @@ void EndHeld(SpinButton* p) {
     Notify(p, SPBN_ENDSPIN);
 }
 
-void StepHeld(SpinButton* p) {
-    Notify(p, p->iHeld > 0 ? SPBN_UPARROW : SPBN_DOWNARROW);
-    Spin(p, p->iHeld);
+bool StepHeld(SpinButton* p) {
+    LONG n = p->iHeld;
+    return Notify(p, n > 0 ? SPBN_UPARROW : SPBN_DOWNARROW) && Spin(p, n);
 }
 
 MRESULT OnButton1Down(SpinButton* p, MPARAM mp1) {
@@ -250,7 +254,7 @@ MRESULT OnButton1Down(SpinButton* p, MPARAM mp1) {
     p->iHeld = y >= a.yBottom + (a.yTop - a.yBottom) / 2 ? 1 : -1;
     WinSetCapture(HWND_DESKTOP, p->hwnd);
     WinInvalidateRect(p->hwnd, nullptr, FALSE);
-    StepHeld(p);
+    if (!StepHeld(p)) return MRFROMLONG(TRUE);
     LONG first = WinQuerySysValue(HWND_DESKTOP, SV_FIRSTSCROLLRATE);
     WinStartTimer(0, p->hwnd, kidRepeat, first > 0 ? ULONG(first) : 200);
     return MRFROMLONG(TRUE);
@@ -276,8 +280,7 @@ MRESULT OnChar(SpinButton* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
         if (fs & KC_KEYUP) {
             Notify(p, SPBN_ENDSPIN);
         } else {
-            Notify(p, vk == VK_UP ? SPBN_UPARROW : SPBN_DOWNARROW);
-            Spin(p, vk == VK_UP ? 1 : -1);
+            if (Notify(p, vk == VK_UP ? SPBN_UPARROW : SPBN_DOWNARROW)) Spin(p, vk == VK_UP ? 1 : -1);
         }
         return MRFROMLONG(TRUE);
     }
