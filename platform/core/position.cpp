@@ -203,10 +203,6 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     else
         w->style |= WS_DISABLED;
     Send(hwnd, WM_ENABLE, (MPARAM)(uintptr_t)(fEnable ? TRUE : FALSE), 0);
-    if (!fEnable) {
-        HWND focus = FocusWindow();
-        (void)focus;
-    }
     return TRUE;
 }
 
