@@ -11,11 +11,14 @@ tool=${1:-$(dirname "$0")/../../build/bench/bin/mle_tool}
 case $mode in smoke) sizes=(10) ;; big) sizes=(100 1024) ;; *) sizes=(100) ;; esac
 
 ns() { date +%s%N; }
-# Best of three wall-clock runs of a command, in seconds.
+# Best of three wall-clock runs of a command, in seconds, its output to
+# /dev/null, or with OUT=file to a file: grep stops at the first match when
+# it sees that its output is discarded, so grep -c writes its count to a file.
+out=$(mktemp /tmp/mle-bench-out-XXXXXX)
 best() {
-  local b=""
+  local b="" dest=${OUT:-/dev/null}
   for _ in 1 2 3; do
-    local a; a=$(ns); "$@" >/dev/null; local e=$(( $(ns) - a ))
+    local a; a=$(ns); "$@" >"$dest"; local e=$(( $(ns) - a ))
     if [[ -z $b || $e -lt $b ]]; then b=$e; fi
   done
   awk -v n="$b" 'BEGIN { printf "%.4f", n / 1e9 }'
@@ -28,7 +31,7 @@ for mb in "${sizes[@]}"; do
   "$tool" generate "$f" "$mb"
   cat "$f" >/dev/null
   t_cat=$(best cat "$f")
-  t_grep=$(best grep -c Zorquel "$f")
+  t_grep=$(OUT=$out best grep -c Zorquel "$f")
   t_sed_rare=$(best sed 's/Zorquel/Wexapad/g' "$f")
   if [[ $mb -le 100 ]]; then t_sed_common=$(best sed 's/e/E/g' "$f"); else t_sed_common=0; fi
   declare -A m=()
@@ -52,3 +55,4 @@ for mb in "${sizes[@]}"; do
   printf '%-34s %10s   %s\n' "status poll (5 a second)" "${m[status_poll_us]} us" "${m[status_poll_core_pct]} % of a core (target < 0.01)"
   rm -f "$f"
 done
+rm -f "$out"

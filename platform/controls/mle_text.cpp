@@ -244,6 +244,7 @@ constexpr size_t kLeafAlloc = 2048;
 constexpr size_t kLeafData = kLeafAlloc - 8;  // room, with slack for junction moves
 constexpr size_t kLeafCap = kLeafData - 8;    // fill limit for ordinary edits
 constexpr int kFan = 32;
+constexpr size_t kImportRoom = 32;
 
 long g_failAfter = -1;
 }  // namespace
@@ -897,7 +898,9 @@ bool Text::Append(std::string_view s) {
     Path p;
     Descend(kBytes, total_.bytes, &p);
     std::vector<Entry> items;
-    LeafBuilder b(&items, p.leaf);
+    // Imported chunks keep a little room, so that typing into a loaded text
+    // rarely splits one.
+    LeafBuilder b(&items, p.leaf, kLeafCap - kImportRoom);
     bool ok = b.Add(s) && b.Finish();
     if (!ok) b.Salvage();
     if (items.empty()) return ok;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core.h"
+#include "gpi.h"
 #include "harness.h"
 #include "pm/pmmle.h"
 #include "testing.h"
@@ -520,6 +521,71 @@ TEST_F(MleTest, SelectionIsShownInverted) {
     WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(10));
     int inverted = CountColor(h, {0, y - 5, 300, y + 5}, white ^ 0xFFFFFF);
     EXPECT_GT(inverted, plain + 100) << "the selected cells turn dark";
+}
+
+
+TEST_F(MleTest, ScrollBarsFollowTheText) {
+    HWND h = Mle(MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 300, 120);
+    std::string s;
+    for (int i = 0; i < 1000; ++i) s += "Zeile " + std::to_string(i) + "\n";
+    Import(h, s);
+    HWND v = WinWindowFromID(h, 1);
+    ASSERT_NE(v, NULLHANDLE);
+    MRESULT range = WinSendMsg(v, SBM_QUERYRANGE, 0, 0);
+    EXPECT_EQ(SHORT1FROMMR(range), 0);
+    EXPECT_EQ(SHORT2FROMMR(range), Q(h, MLM_QUERYLINECOUNT) - 1) << "one position a line";
+    EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 1001) << "the empty line after the last line end counts";
+    WinSendMsg(h, MLM_SETFIRSTCHAR, MPFROMLONG(Q(h, MLM_CHARFROMLINE, 400)), 0);
+    Idle();
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(v, SBM_QUERYPOS, 0, 0)), 400);
+    // The bar's own messages scroll the text.
+    WinSendMsg(h, WM_VSCROLL, MPFROMSHORT(1), MPFROM2SHORT(0, SB_LINEDOWN));
+    EXPECT_EQ(Drawn(h).at(0), "Zeile 401");
+    WinSendMsg(h, WM_VSCROLL, MPFROMSHORT(1), MPFROM2SHORT(10, SB_SLIDERPOSITION));
+    EXPECT_EQ(Drawn(h).at(0), "Zeile 10");
+}
+
+TEST_F(MleTest, DragSelectsAndDoubleClickTakesAWord) {
+    HWND h = Mle(MLS_BORDER, 300, 100);
+    Import(h, "eins zwei drei");
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    LONG y = r.yTop - 10;
+    Run(Mouse("down", h, 4, y) + Move(h, 60, y) + Mouse("up", h, 60, y));
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), 0);
+    EXPECT_GT(Q(h, MLM_QUERYSEL, MLFQS_MAXSEL), 3) << "the drag selected from the first character on";
+    WinSendMsg(h, WM_BUTTON1DBLCLK, MPFROM2SHORT(SHORT(4 + 8 * 6), SHORT(y)), 0);
+    char buf[64] = {0};
+    WinSendMsg(h, MLM_QUERYSELTEXT, MPFROMP(buf), 0);
+    EXPECT_STREQ(buf, "zwei");
+}
+
+TEST_F(MleTest, ColoursShowOnScreen) {
+    HWND h = Mle(MLS_BORDER, 300, 100);
+    Import(h, "MMMMMMMM");
+    WinSendMsg(h, MLM_SETTEXTCOLOR, MPFROMLONG(CLR_BLUE), 0);
+    WinSendMsg(h, MLM_SETBACKCOLOR, MPFROMLONG(CLR_PALEGRAY), 0);
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    uint32_t blue = pm::gpi::ColorToRgb(CLR_BLUE), gray = pm::gpi::ColorToRgb(CLR_PALEGRAY);
+    EXPECT_GT(CountColor(h, {0, r.yTop - 22, 100, r.yTop - 1}, blue), 40) << "the text in blue";
+    EXPECT_EQ(Pixel(h, 200, 50), gray) << "the background";
+}
+
+TEST_F(MleTest, ALongLineWithoutBreaksDrawsOnlyWhatIsVisible) {
+    HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
+    std::string s(3u << 20, 'x');
+    s += "ENDE";
+    Import(h, s);
+    auto drawn = Drawn(h);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_LT(drawn[0].size(), 100u);
+    Focus(h);
+    Run("key ctrl+End\n");
+    drawn = Drawn(h);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].find("ENDE"), std::string::npos) << "the end of the line scrolled into view";
+    EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), LONG(s.size()));
 }
 
 }  // namespace
