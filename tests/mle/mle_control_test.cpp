@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "core.h"
+#include "controls/mle_text.h"
 #include "gpi.h"
 #include "harness.h"
+#include "mle_ref.h"
 #include "pm/pmmle.h"
 #include "testing.h"
 
@@ -586,6 +588,30 @@ TEST_F(MleTest, ALongLineWithoutBreaksDrawsOnlyWhatIsVisible) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_NE(drawn[0].find("ENDE"), std::string::npos) << "the end of the line scrolled into view";
     EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), LONG(s.size()));
+}
+
+TEST_F(MleTest, ImportThatRunsOutOfMemoryKeepsWhatCameIn) {
+    HWND h = Mle();
+    Import(h, "Anfang\r\n");
+    std::string block;
+    while (block.size() < 50000) block += "Zeile mit \xC3\xA4\r\n";
+    std::vector<char> buf(61440);
+    std::memcpy(buf.data(), block.data(), block.size());
+    WinSendMsg(h, MLM_SETIMPORTEXPORT, MPFROMP(buf.data()), MPFROMLONG(61440));
+    IPT ipt = Q(h, MLM_QUERYTEXTLENGTH);
+    Log().clear();
+    pm::mle::FailAllocationsAfter(3);
+    LONG n = LONG(LONGFROMMR(WinSendMsg(h, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(block.size()))));
+    pm::mle::FailAllocationsAfter(-1);
+    EXPECT_EQ(n, 0) << "the import reports the failure";
+    EXPECT_EQ(Count(MLN_MEMERROR), 1u);
+    std::string got = Export(h);
+    std::string full = "Anfang\r\n" + block;
+    ASSERT_LT(got.size(), full.size());
+    EXPECT_TRUE(got == full.substr(0, got.size())) << "what was imported so far, in order";
+    mletest::Ref ref(got);
+    EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), LONG(ref.chars())) << "the length counts what the text holds";
+    EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), LONG(ref.lines.size()));
 }
 
 }  // namespace
