@@ -213,6 +213,14 @@ TEST_F(EntryFieldTest, TextFromAnotherProgramArrivesInCodePage850) {
     EXPECT_EQ(Text(h), "Gr\x81\xe1" "e");
 }
 
+TEST_F(EntryFieldTest, TypedUmlautsAreKeptInCodePage850) {
+    HWND h = Field();
+    WinSetFocus(HWND_DESKTOP, h);
+    Run("type Größe ÄÖÜ\n");
+    EXPECT_EQ(Text(h), "Gr\x94\xe1" "e \x8e\x99\x9a");
+    EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Größe ÄÖÜ"})) << "and shown as such";
+}
+
 TEST_F(EntryFieldTest, WindowTextIsKeptWithinTheLimit) {
     HWND h = Field();
     EXPECT_TRUE(WinSetWindowText(h, "C:\\WEXA"));
