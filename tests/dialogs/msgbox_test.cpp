@@ -211,6 +211,12 @@ TEST_F(MessageBoxes, OwnerDesktopDisablesNothing) {
     EXPECT_TRUE(fEnabled);
 }
 
+TEST_F(MessageBoxes, NullTextsGiveAnEmptyBox) {
+    ModalRun run = RunModal([] { return WinMessageBox(HWND_DESKTOP, OwnerClient(), nullptr, nullptr, 0, MB_OK); },
+                            "key Enter\n");
+    EXPECT_EQ(run.result, ULONG(MBID_OK)) << run.error;
+}
+
 TEST_F(MessageBoxes, ErrorWhenItCannotBeShown) {
     EXPECT_EQ(WinMessageBox(HWND_DESKTOP, 0x7ff01234, "x", "y", 0, MB_OK), ULONG(MBID_ERROR));
     EXPECT_EQ(WinMessageBox(0x7ff01234, HWND_DESKTOP, "x", "y", 0, MB_OK), ULONG(MBID_ERROR));
