@@ -141,7 +141,7 @@ char32_t GlyphAt(const uint8_t* d, int len) {
 // Lays out a row from character `start`, at most `width` pixels wide. With
 // word wrap a row ends at the last blank that fits; without, it ends at the
 // window's edge for drawing but `next` is the next line.
-Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap) {
+Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap, uint64_t maxChars = UINT64_MAX) {
     Row r;
     r.start = start;
     Text& t = p->text;
@@ -149,14 +149,17 @@ Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap) {
     uint64_t ch = start;
     LONG x = 0;
     LONG tab = p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth;
-    size_t maxBytes = size_t(width / 2 + 8) * 4 + 16;
+    // Enough bytes for the narrowest glyphs across the width (or for the
+    // characters asked for), never the whole of a long line.
+    size_t maxBytes = std::min<size_t>(size_t(std::max<LONG>(width, 0) / 2 + 8) * 4 + 16, size_t(1) << 18);
+    if (maxChars != UINT64_MAX) maxBytes = std::min<size_t>(maxBytes, size_t(maxChars) * 4 + 16);
     std::string buf = t.Substr(b, maxBytes);
     const uint8_t* d = reinterpret_cast<const uint8_t*>(buf.data());
     size_t i = 0;
     uint64_t lastBlankEnd = 0;
     size_t lastBlankCell = 0;
     bool hitBreak = false, full = false;
-    while (i < buf.size()) {
+    while (i < buf.size() && r.cells.size() < maxChars) {
         int l = pm::mle::CharLen(d + i, buf.size() - i);
         if (i + size_t(l) == buf.size() && buf.size() == maxBytes && l == 1 && d[i] >= 0x80) break;
         uint8_t c = d[i];
@@ -610,13 +613,15 @@ LONG XOf(Mle* p, uint64_t pos) {
     RECTL a = Area(p);
     uint64_t rs = p->wrap ? RowStartOf(p, fps.hps, pos, a.xRight - a.xLeft) : p->text.CharOfLine(p->text.LineOfChar(pos));
     if (pos - rs > 4000) return LONG(pos - rs) * p->avgWidth;
-    Row r = LayOut(p, fps.hps, rs, 1 << 30, false);
+    Row r = LayOut(p, fps.hps, rs, 1 << 30, false, pos - rs + 1);
     for (auto& c : r.cells)
         if (c.ch == pos) return c.x;
     return r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
 }
 
 uint64_t PosAtX(Mle* p, HPS hps, uint64_t rowStart, LONG x, LONG width) {
+    // Without wrap only the characters up to x matter.
+    if (!p->wrap) width = std::min<LONG>(width, std::max<LONG>(x, 0) + 64);
     Row r = LayOut(p, hps, rowStart, width, p->wrap);
     for (auto& c : r.cells)
         if (x < c.x + c.cx / 2) return c.ch;
