@@ -606,6 +606,11 @@ void MoveTo(Mle* p, uint64_t pos, bool extend) {
     SetSel(p, extend ? p->anchor : pos, pos);
 }
 
+uint64_t LineStartOf(Mle* p, uint64_t pos) { return p->text.CharOfLine(p->text.LineOfChar(pos)); }
+uint64_t LineEndOf(Mle* p, uint64_t pos) {
+    return p->text.CharOfByte(p->text.LineEndByte(p->text.LineOfChar(pos)));
+}
+
 // The pixel column of a position within its row, and the position at a
 // pixel column of another row.
 LONG XOf(Mle* p, uint64_t pos) {
@@ -643,7 +648,14 @@ void MoveRows(Mle* p, int dRows, bool extend) {
         if (nl < 0) nl = 0;
         if (uint64_t(nl) >= t.Lines()) nl = int64_t(t.Lines() - 1);
         uint64_t ls = t.CharOfLine(uint64_t(nl));
-        target = PosAtX(p, fps.hps, ls, want, 1 << 30);
+        if (uint64_t(nl) == line && dRows != 0) {
+            target = dRows < 0 ? ls : LineEndOf(p, p->cursor);  // no line further: to its start or end
+        } else if (want / p->avgWidth > 4000) {
+            // Far out on a long line: by columns, as XOf measured it.
+            target = std::min(ls + uint64_t(want / p->avgWidth), LineEndOf(p, ls));
+        } else {
+            target = PosAtX(p, fps.hps, ls, want, 1 << 30);
+        }
     } else {
         uint64_t rs = RowStartOf(p, fps.hps, p->cursor, width);
         for (int i = 0; i < std::abs(dRows); ++i) {
@@ -663,10 +675,6 @@ void MoveRows(Mle* p, int dRows, bool extend) {
     p->xWant = want;
 }
 
-uint64_t LineStartOf(Mle* p, uint64_t pos) { return p->text.CharOfLine(p->text.LineOfChar(pos)); }
-uint64_t LineEndOf(Mle* p, uint64_t pos) {
-    return p->text.CharOfByte(p->text.LineEndByte(p->text.LineOfChar(pos)));
-}
 
 std::string LineBreak(Mle* p) {
     std::string e = p->text.FirstLineEnd();

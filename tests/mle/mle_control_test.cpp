@@ -588,9 +588,12 @@ TEST_F(MleTest, ALongLineWithoutBreaksDrawsOnlyWhatIsVisible) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_NE(drawn[0].find("ENDE"), std::string::npos) << "the end of the line scrolled into view";
     EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), LONG(s.size()));
-    // Moving up and down on the one line keeps to it; Home goes back.
-    Run("key Up\nkey Down\n");
-    EXPECT_EQ(Q(h, MLM_LINEFROMCHAR, -1), 0);
+    // Down on the last line goes to its end, Up on the first to its start.
+    Run("key Down\n");
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), LONG(s.size()));
+    Run("key Up\n");
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), 0);
+    Run("key ctrl+End\n");
     Run("key Home\n");
     EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), 0);
     EXPECT_EQ(Drawn(h).at(0).substr(0, 5), "xxxxx");
