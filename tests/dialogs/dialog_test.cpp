@@ -214,6 +214,32 @@ TEST_F(Dialogs, ItemsInsidePanelsAndFramesStayVisible) {
     EXPECT_EQ(LONGFROMMR(WinSendDlgItemMsg(hwnd, 403, BM_QUERYCHECK, 0, 0)), 1u);
 }
 
+TEST_F(Dialogs, PresentationParametersOfTheTemplateReachTheWindows) {
+    HWND hwnd = Load(kDlgPanels, nullptr, nullptr);
+    ASSERT_NE(hwnd, 0u);
+    struct Case {
+        ULONG id;  // 0: the dialog itself
+        ULONG pp;
+        std::string value;
+    } cases[] = {
+        {0, PP_FONTNAMESIZE, std::string("8.Helv", 7)},
+        {403, PP_FONTNAMESIZE, std::string("20.Helv", 8)},
+        {403, PP_FOREGROUNDCOLOR, std::string("\x00\x00\xff\x00", 4)},  // 4 bytes, little-endian RGB
+    };
+    for (const Case& c : cases) {
+        HWND h = c.id ? WinWindowFromID(hwnd, c.id) : hwnd;
+        char buf[32] = {};
+        ULONG found = 0;
+        ULONG cb = WinQueryPresParam(h, c.pp, 0, &found, sizeof buf, buf, QPF_NOINHERIT);
+        EXPECT_EQ(std::string(buf, cb), c.value) << c.id << " " << c.pp;
+    }
+    // An item without its own font inherits the dialog's.
+    char buf[32] = {};
+    ULONG found = 0;
+    ULONG cb = WinQueryPresParam(WinWindowFromID(hwnd, 402), PP_FONTNAMESIZE, 0, &found, sizeof buf, buf, 0);
+    EXPECT_EQ(std::string(buf, cb), std::string("8.Helv", 7));
+}
+
 // ---- Modeless dialogs -------------------------------------------------------
 
 TEST_F(Dialogs, LoadDlgReturnsAtOnceVisibleAsTheTemplateSays) {
