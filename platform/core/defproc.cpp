@@ -2,6 +2,7 @@
 // its chain with.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "wm.h"
 
@@ -14,13 +15,29 @@ using pm::HostWindow;
 
 namespace {
 
+// Messages on their way up, so that a route that comes back to a window
+// it already passed (a frame handing a key to its client, whose owner is
+// the frame) ends there instead of going round for ever.
+struct Passing {
+    HWND hwnd;
+    ULONG msg;
+    MPARAM mp1, mp2;
+};
+std::vector<Passing> g_passing;
+
 // Passes a message to the owner, or else to the parent, never to the
 // desktop or the object window.
 MRESULT PassUp(Window* w, ULONG msg, MPARAM mp1, MPARAM mp2, bool fOwnerFirst) {
     HWND to = 0;
     if (fOwnerFirst && Win(w->owner) && w->owner != HWND_DESKTOP && w->owner != HWND_OBJECT) to = w->owner;
     if (!to && w->parent != HWND_DESKTOP && w->parent != HWND_OBJECT && Win(w->parent)) to = w->parent;
-    return to ? Send(to, msg, mp1, mp2) : 0;
+    if (!to) return 0;
+    for (const auto& p : g_passing)
+        if ((p.hwnd == to || p.hwnd == w->hwnd) && p.msg == msg && p.mp1 == mp1 && p.mp2 == mp2) return 0;
+    g_passing.push_back({w->hwnd, msg, mp1, mp2});
+    MRESULT r = Send(to, msg, mp1, mp2);
+    g_passing.pop_back();
+    return r;
 }
 
 MRESULT SetWindowParams(Window* w, WNDPARAMS* wp) {

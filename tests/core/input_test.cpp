@@ -251,4 +251,31 @@ TEST_F(Input, PressesOutsideAModalWindowAreRefused) {
     EXPECT_EQ(pm::core::AlarmCount(), 1);
 }
 
+// A frame-like window that hands every key it gets on to its client.
+HWND g_client = 0;
+MRESULT EXPENTRY HandsKeysToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Note(hwnd, msg, mp1, mp2);
+    if (msg == WM_CHAR) return WinSendMsg(g_client, msg, mp1, mp2);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Input, AKeyRoutedBackToAWindowItPassedEndsThere) {
+    WinRegisterClass(hab, "HandOn", HandsKeysToClient, 0, 0);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, "HandOn", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
+    Name(frame, "frame");
+    g_client = Make("client", frame, 0, 0, 50, 50, WS_VISIBLE, frame);
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, g_client));
+    RecordOnly({WM_CHAR});
+    Clear();
+    ASSERT_EQ(Run("type k\n"), 0) << err;
+    // client -> its owner the frame -> back to the client, whose default
+    // processing does not pass it up a second time.
+    const std::vector<Expect> want = {
+        {"client", WM_CHAR, kMp2, 0, 'k'},
+        {"frame", WM_CHAR, kSent | kMp2, 0, 'k'},
+        {"client", WM_CHAR, kSent | kMp2, 0, 'k'},
+    };
+    EXPECT_SEQUENCE(want);
+}
+
 }  // namespace
