@@ -208,10 +208,8 @@ SIZEL LayoutVertical(HWND hwnd, Menu& m) {
     MeasurePS mps(hwnd);
     int cyText = SysValue(SV_CYMENU);
     int wLabel = 0, wAccel = 0, wBmp = 0, total = 0;
-    bool fSub = false;
     for (auto& it : m.items) {
         total += ItemHeightVertical(it, cyText);
-        if (it.hwndSub) fSub = true;
         if (IsBitmap(it)) {
             wBmp = std::max(wBmp, it.cxBmp + 2 * kBmpPad);
         } else if (!IsSeparator(it)) {
@@ -220,8 +218,9 @@ SIZEL LayoutVertical(HWND hwnd, Menu& m) {
             wAccel = std::max(wAccel, mps.Width(t.accel));
         }
     }
+    // The texts are drawn between the check-mark column and the arrow
+    // column, so both are kept free in every menu.
     int cx = kCheckColumn + wLabel + (wAccel ? kAccelGap + wAccel : 0) + kArrowColumn;
-    if (!fSub && !wAccel) cx = kCheckColumn + wLabel + kBarPadX;
     cx = std::max(cx, wBmp);
     cx = std::max(cx, 40);
     int cy = std::max(total, 4) + 4;  // 2 pixels of border above and below
