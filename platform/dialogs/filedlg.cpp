@@ -162,7 +162,10 @@ void TakeName(HWND hwnd, State* st) {
     if (r.name.empty()) {
         // Only a folder: the selected one of the list when the field is empty.
         if (typed.find_first_not_of(" \t") == std::string::npos) {
-            if (WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(hwnd, DID_DIRECTORY_LB)) OpenSelectedFolder(hwnd, st);
+            if (WinQueryFocus(HWND_DESKTOP) == WinWindowFromID(hwnd, DID_DIRECTORY_LB))
+                OpenSelectedFolder(hwnd, st);
+            else
+                WinAlarm(HWND_DESKTOP, WA_WARNING);  // no name to take
             return;
         }
         if (ShowFolder(hwnd, st, r.folder, true)) WinSetDlgItemText(hwnd, DID_FILENAME_ED, "");

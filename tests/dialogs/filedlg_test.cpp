@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "dialogs/filedlg_paths.h"
+#include "core.h"
 #include "dlg_support.h"
 #include "testing.h"
 
@@ -211,6 +212,16 @@ TEST_F(FileDialog, TypedNamesAndProposedNames) {
         EXPECT_EQ(fd.lReturn, c.lReturn) << c.steps;
         EXPECT_EQ(std::string(fd.szFullFile), c.chosen) << c.steps;
     }
+}
+
+TEST_F(FileDialog, OkWithoutANameSoundsTheAlarmAndStays) {
+    FILEDLG fd = Record(FDS_SAVEAS_DIALOG, "");
+    int alarmsBefore = pm::core::AlarmCount();
+    int alarmsDuring = -1;
+    ModalRun run = Run(&fd, "key Enter\nwait 100\nkey Escape\n", [&] { alarmsDuring = pm::core::AlarmCount(); });
+    EXPECT_EQ(run.scriptStatus, 0) << run.error;
+    EXPECT_EQ(alarmsDuring, alarmsBefore + 1);
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
 }
 
 TEST_F(FileDialog, ProposedNamePreselectsItsFolderAndFile) {
