@@ -46,7 +46,7 @@ int Hex(char c) {
     return -1;
 }
 
-// Colour value of an XPM colour spec: None, #RGB, #RRGGBB, #RRRRGGGGBBBB or
+// Colour value of an XPM colour entry: None, #RGB, #RRGGBB, #RRRRGGGGBBBB or
 // one of a few basic names.
 bool XpmColour(std::string v, uint32_t* argb) {
     for (auto& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -143,13 +143,13 @@ bool ReadXpm(const std::string& path, const std::string& text, IndexedImage* out
             while (k < words.size() && !isKey(words[k])) v += (v.empty() ? "" : " ") + words[k++];
             vals[key] = v;
         }
-        std::string spec = vals.count("c") ? vals["c"] : vals.count("g") ? vals["g"] : vals.count("m") ? vals["m"] : "";
+        std::string colour = vals.count("c") ? vals["c"] : vals.count("g") ? vals["g"] : vals.count("m") ? vals["m"] : "";
         std::string nospace;
-        for (char c : spec)
+        for (char c : colour)
             if (c != ' ') nospace += c;
         uint32_t argb;
         if (!XpmColour(nospace, &argb)) {
-            *why = "unknown colour \"" + spec + "\" in " + path + " (expected #RRGGBB or None)";
+            *why = "unknown colour \"" + colour + "\" in " + path + " (expected #RRGGBB or None)";
             return false;
         }
         auto it = byColour.find(argb);
