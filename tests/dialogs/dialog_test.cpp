@@ -284,6 +284,14 @@ TEST_F(Dialogs, FirstTabStopSkipsDisabledItems) {
     EXPECT_EQ(g_seen.hwndInitFocus, WinWindowFromID(hwnd, 302));
 }
 
+TEST_F(Dialogs, ItemOfAnUnknownClassIsLeftOut) {
+    HWND hwnd = Load(kDlgHidden);
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_EQ(WinWindowFromID(hwnd, 304), 0u);
+    EXPECT_NE(WinWindowFromID(hwnd, 303), 0u);
+    EXPECT_EQ(WinEnumDlgItem(hwnd, 0, EDI_LASTTABITEM), WinWindowFromID(hwnd, 303));
+}
+
 TEST_F(Dialogs, TabAndShiftTabWalkTheTabStopsInTemplateOrder) {
     HWND hwnd = Load(kDlgMain);
     ASSERT_NE(hwnd, 0u);
