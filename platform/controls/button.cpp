@@ -42,21 +42,7 @@ bool IsRadio(HWND hwnd) { return Kind(hwnd) == BS_RADIOBUTTON || Kind(hwnd) == B
 // Three-state boxes also take 2 (indeterminate).
 USHORT MaxCheck(HWND hwnd) { return (Kind(hwnd) == BS_3STATE || Kind(hwnd) == BS_AUTO3STATE) ? 2 : 1; }
 
-std::string WindowText(HWND hwnd) {
-    LONG cch = WinQueryWindowTextLength(hwnd);
-    if (cch <= 0) return std::string();
-    std::string s(size_t(cch) + 1, '\0');
-    LONG got = WinQueryWindowText(hwnd, cch + 1, s.data());
-    s.resize(size_t(std::clamp<LONG>(got, 0, cch)));
-    return s;
-}
 
-ULONG ResourceId(const std::string& s) {
-    if (s.size() < 2 || s[0] != '#') return 0;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(s.c_str() + 1, &end, 10);
-    return (end && *end == 0 && v <= 0xffff) ? ULONG(v) : 0;
-}
 
 // ---- Looks -----------------------------------------------------------
 
@@ -97,7 +83,7 @@ void PaintPush(Button* p, HPS hps, const RECTL& rclWin) {
     uint32_t text = pm::gpi::WindowColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, Sys(SYSCLR_MENUTEXT));
     pm::gpi::SelectWindowFont(hps, hwnd);
     bool fPicture = (Style(hwnd) & (BS_ICON | BS_BITMAP)) != 0;
-    std::string label = fPicture ? std::string() : WindowText(hwnd);
+    std::string label = fPicture ? std::string() : pm::core::WindowTextOf(hwnd);
     pm::look::PushButton(hps, rclWin, label.c_str(), fl, text, face);
     if (!p->hptr && !p->hbm) return;
     // The picture in the middle; pressed, one pixel down and right like a text.
@@ -131,7 +117,7 @@ void PaintCheck(Button* p, HPS hps, const RECTL& rclWin) {
     if (p->usCheck == 2) fl |= pm::look::kIndeterminate;
     if (IsRadio(hwnd)) pm::look::RadioButton(hps, box, fl);
     else pm::look::CheckBox(hps, box, fl);
-    std::string text = WindowText(hwnd);
+    std::string text = pm::core::WindowTextOf(hwnd);
     RECTL rclText = DrawLabel(hps, text, box.xRight + 4, rclWin, TextColor(hwnd), back, !WinIsWindowEnabled(hwnd));
     if (p->fFocus && !text.empty()) pm::look::FocusRect(hps, rclText);
 }
@@ -289,7 +275,7 @@ void LoadImageFromText(Button* p) {
     p->hbm = 0;
     ULONG style = Style(hwnd);
     if (!(style & (BS_ICON | BS_BITMAP))) return;
-    ULONG id = ResourceId(WindowText(hwnd));
+    ULONG id = pm::core::ResourceIdOfText(pm::core::WindowTextOf(hwnd));
     if (!id) return;
     pm::res::Image img;
     if ((style & BS_ICON) && pm::res::LoadImage(0, pm::res::kIcon, id, &img) && img.cx > 0 && img.cy > 0) {

@@ -655,13 +655,6 @@ void DestroyFrame(HWND hwnd) {
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
 }
 
-std::string WindowText(HWND hwnd) {
-    LONG n = WinQueryWindowTextLength(hwnd);
-    std::string s(size_t(std::max<LONG>(n, 0)) + 1, '\0');
-    LONG got = WinQueryWindowText(hwnd, LONG(s.size()), s.data());
-    s.resize(size_t(std::max<LONG>(got, 0)));
-    return s;
-}
 
 void SyncTitle(HWND hwnd) {
     HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR);
@@ -670,7 +663,7 @@ void SyncTitle(HWND hwnd) {
         // A title bar parked elsewhere still belongs to this frame.
         return;
     }
-    if (hwndTitle) WinSetWindowText(hwndTitle, WindowText(hwnd).c_str());
+    if (hwndTitle) WinSetWindowText(hwndTitle, pm::core::WindowTextOf(hwnd).c_str());
 }
 
 bool PassesToClient(ULONG msg) {
@@ -769,7 +762,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_UPDATEFRAME: {
             Frame* f = Get(hwnd);
-            if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = WindowText(hwnd);
+            if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = pm::core::WindowTextOf(hwnd);
             // A title bar that was parked elsewhere comes back with the
             // frame's present title and state.
             if (HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR)) {

@@ -36,22 +36,7 @@ Static* Data(HWND hwnd) { return static_cast<Static*>(WinQueryWindowPtr(hwnd, kS
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 ULONG Type(HWND hwnd) { return Style(hwnd) & kTypeMask; }
 
-std::string WindowText(HWND hwnd) {
-    LONG cch = WinQueryWindowTextLength(hwnd);
-    if (cch <= 0) return std::string();
-    std::string s(size_t(cch) + 1, '\0');
-    LONG got = WinQueryWindowText(hwnd, cch + 1, s.data());
-    s.resize(size_t(std::clamp<LONG>(got, 0, cch)));
-    return s;
-}
 
-// "#20" names resource 20; any other text names nothing.
-ULONG ResourceId(const std::string& s) {
-    if (s.size() < 2 || s[0] != '#') return 0;
-    char* end = nullptr;
-    unsigned long v = std::strtoul(s.c_str() + 1, &end, 10);
-    return (end && *end == 0 && v <= 0xffff) ? ULONG(v) : 0;
-}
 
 // ---- Looks -----------------------------------------------------------
 
@@ -120,14 +105,14 @@ void PaintText(HWND hwnd, HPS hps, const RECTL& rcl) {
     uint32_t back = Background(hwnd);
     pm::gpi::FillRgb(hps, rcl, back);
     pm::gpi::SelectWindowFont(hps, hwnd);
-    DrawTextBlock(hps, WindowText(hwnd), rcl, fl, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT), back);
+    DrawTextBlock(hps, pm::core::WindowTextOf(hwnd), rcl, fl, Foreground(hwnd, SYSCLR_WINDOWSTATICTEXT), back);
 }
 
 void PaintGroupBox(HWND hwnd, HPS hps, const RECTL& rcl) {
     pm::gpi::FillRgb(hps, rcl, Background(hwnd));
     pm::gpi::SelectWindowFont(hps, hwnd);
     pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);
-    std::string text = WindowText(hwnd);
+    std::string text = pm::core::WindowTextOf(hwnd);
     // The frame runs through the middle of the title line: dark, with a
     // light line inside it (an etched look).
     LONG yFrameTop = rcl.yTop - tm.height / 2;
@@ -215,7 +200,7 @@ void LoadImageFromText(Static* p) {
     ULONG type = Type(p->hwnd);
     if (type != SS_ICON && type != SS_SYSICON && type != SS_BITMAP) return;
     ReleaseImage(p);
-    ULONG id = ResourceId(WindowText(p->hwnd));
+    ULONG id = pm::core::ResourceIdOfText(pm::core::WindowTextOf(p->hwnd));
     if (!id) return;
     if (type == SS_ICON) {
         // An icon resource, or else a pointer resource of that number.
@@ -241,7 +226,7 @@ void LoadImageFromText(Static* p) {
 // the dialog manager can move the focus to the control after it.
 MRESULT OnMatchMnemonic(HWND hwnd, MPARAM mp1) {
     if (Type(hwnd) != SS_TEXT || !(Style(hwnd) & DT_MNEMONIC)) return MRFROMLONG(FALSE);
-    std::string text = WindowText(hwnd);
+    std::string text = pm::core::WindowTextOf(hwnd);
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '~') continue;
         if (text[i + 1] == '~') {

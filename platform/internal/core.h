@@ -72,4 +72,10 @@ void SetDropHandler(DropHandler h);
 // ---- Alarms counted for the dump ------------------------------------
 int AlarmCount();
 
+// ---- Small helpers for the controls ---------------------------------
+// A window's whole text (code page 850), empty for no window.
+std::string WindowTextOf(HWND hwnd);
+// The resource id a "#20" text names, or 0 for any other text.
+ULONG ResourceIdOfText(const std::string& text);
+
 }  // namespace pm::core
