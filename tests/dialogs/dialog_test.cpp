@@ -424,6 +424,20 @@ TEST_F(Dialogs, DlgBoxReturnsWhatTheKeysDismissWith) {
     }
 }
 
+TEST_F(Dialogs, KeysTheDialogDoesNotUseNeverReachTheOwner) {
+    int before = OwnerCharCount();
+    // On a push button: a letter that is no mnemonic, F5, Ctrl+X; then Escape.
+    ModalRun run = RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
+                            "key Tab\nkey Tab\nkey Tab\nkey q\nkey F5\nkey ctrl+x\nkey Escape\n");
+    EXPECT_EQ(run.result, ULONG(DID_CANCEL)) << run.error;
+    EXPECT_EQ(OwnerCharCount(), before);
+    // A modeless dialog as well.
+    HWND hwnd = Load(kDlgMain);
+    ASSERT_NE(hwnd, 0u);
+    ASSERT_EQ(Steps("key Tab\nkey Tab\nkey Tab\nkey q\nkey F5\n"), 0);
+    EXPECT_EQ(OwnerCharCount(), before);
+}
+
 TEST_F(Dialogs, OwnerIsDisabledWhileTheModalDialogRuns) {
     bool fEnabledDuring = true;
     HWND hwndActiveDuring = 0;

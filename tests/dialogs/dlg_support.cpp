@@ -13,6 +13,7 @@ std::function<ULONG()> g_call;
 std::function<void()> g_probe;
 ULONG g_result = 0;
 HWND g_frame = 0, g_client = 0;
+int g_cOwnerChars = 0;
 
 constexpr ULONG WM_RUNCALL = WM_USER + 7;
 constexpr ULONG kProbeTimer = 17;
@@ -32,6 +33,9 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return 0;
             }
             break;
+        case WM_CHAR:
+            g_cOwnerChars++;
+            return (MRESULT)TRUE;
         case WM_PAINT: {
             RECTL r;
             HPS hps = WinBeginPaint(hwnd, 0, &r);
@@ -113,6 +117,8 @@ std::string DumpLineOf(const std::string& dump, const std::initializer_list<std:
 bool DumpHas(const std::string& dump, const std::initializer_list<std::string>& fragments) {
     return !DumpLineOf(dump, fragments).empty();
 }
+
+int OwnerCharCount() { return g_cOwnerChars; }
 
 long FocusId() {
     HWND f = WinQueryFocus(HWND_DESKTOP);

@@ -38,4 +38,7 @@ std::string DumpLineOf(const std::string& dump, const std::initializer_list<std:
 // The id of the window with the focus, or -1 when none.
 long FocusId();
 
+// WM_CHAR messages the owner's client has received.
+int OwnerCharCount();
+
 }  // namespace dlgtest
