@@ -15,6 +15,7 @@ namespace {
 std::deque<QMSG> g_posted;
 HMQ g_hmq = 0;
 int g_sendDepth = 0;
+constexpr int kMaxSendDepth = 1500;
 ULONG g_msgTime = 0;
 POINTL g_msgPos{0, 0};
 
@@ -148,6 +149,9 @@ MRESULT Send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Window* w = Win(hwnd);
     if (!w || !w->pfn) return 0;
     PFNWP pfn = w->pfn;
+    // Procedures that send each other messages without end would overflow
+    // the stack; past this depth a send is refused with 0.
+    if (g_sendDepth >= kMaxSendDepth) return 0;
     ++g_sendDepth;
     MRESULT r = pfn(hwnd, msg, mp1, mp2);
     --g_sendDepth;

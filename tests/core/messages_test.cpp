@@ -202,3 +202,22 @@ TEST_F(Messages, TimersTickThroughTheQueueUnderTheVirtualClock) {
 }
 
 }  // namespace
+
+namespace {
+
+MRESULT EXPENTRY Echo(HWND h, ULONG m, MPARAM a, MPARAM b) {
+    if (m == WM_USER) return MRFROMLONG(LONGFROMMR(WinSendMsg(h, m, a, b)) + 1);
+    return WinDefWindowProc(h, m, a, b);
+}
+
+TEST_F(Messages, EndlessSendsAreCutOffInsteadOfOverflowingTheStack) {
+    WinRegisterClass(hab, "Echo", Echo, 0, 0);
+    HWND h = WinCreateWindow(HWND_OBJECT, "Echo", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0, nullptr, nullptr);
+    ULONG depth = LONGFROMMR(WinSendMsg(h, WM_USER, 0, 0));
+    EXPECT_GT(depth, 100u);
+    EXPECT_LT(depth, 100000u);
+    EXPECT_TRUE(WinIsWindow(hab, h));  // and the window system goes on working
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(h, WM_USER, 0, 0)), depth);
+}
+
+}  // namespace
