@@ -459,6 +459,11 @@ void ScriptExhausted() {
 }
 
 void LoadScriptFromEnvironment() {
+    // A program that starts the window system a second time goes on with
+    // the steps where it left off.
+    static bool s_loaded = false;
+    if (s_loaded) return;
+    s_loaded = true;
     g_script = Script{};
     const char* path = getenv("PM_SCRIPT");
     if (!path || !*path) return;
