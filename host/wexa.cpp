@@ -62,7 +62,12 @@ static MRESULT EXPENTRY ToolbarSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MP
 /* The unsaved-changes prompt. When the box cannot be shown at all, the
  * changed text goes to a rescue file instead of asking without end. */
 static void AskToSave(void) {
+    QMSG qmsg;
     while (LONGFROMMR(WinSendMsg(pEditorState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
+        /* A further close request already queued would end the box at once
+         * and make it ask again without end; the loop has ended anyway. */
+        while (WinPeekMsg(pEditorState->hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, pEditorState->hwndClient, "Sichern vor Abschlu\341 ?",
                                        "Abschlu\341", 0, MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
         if (ulAnswer == MBID_YES) {

@@ -207,6 +207,11 @@ HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTempla
     std::string font = DialogFontName(fr);
     UnitScale scale = units == Units::kDialog ? ScaleForFont(font.empty() ? nullptr : font.c_str()) : UnitScale{4, 8};
     Placement pf = Place(fr, units, scale);
+    // A template's height in dialog units is the room its items are laid out
+    // in; a title bar comes on top of it, so that no item ends up under the
+    // title bar whatever the font's height.
+    if (units == Units::kDialog && (tmpl.flCreateFlags & FCF_TITLEBAR))
+        pf.cy += WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
 
     FRAMECDATA fcd;
     std::memset(&fcd, 0, sizeof fcd);

@@ -160,7 +160,8 @@ TEST_F(Dialogs, TemplatePositionIsRelativeToTheParentAndSizeInUnits) {
     EXPECT_EQ(swp.x, 20 * s.cx / 4);
     EXPECT_EQ(swp.y, 30 * s.cy / 8);
     EXPECT_EQ(swp.cx, 120 * s.cx / 4);
-    EXPECT_EQ(swp.cy, 60 * s.cy / 8);
+    // The template's height is the items' room; its title bar comes on top.
+    EXPECT_EQ(swp.cy, 60 * s.cy / 8 + WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR));
 }
 
 TEST_F(Dialogs, ProcedureCentresItsDialogAtInit) {
