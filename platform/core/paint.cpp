@@ -317,8 +317,9 @@ bool ReleasePS(HPS hps, bool fPaint) {
     RECTL drawn;
     bool any = pm::gpi::DamageOfPS(hps, &drawn);
     pm::gpi::DestroyPS(hps);
+    // What changed is presented when the queue runs dry (or at
+    // WinUpdateWindow), so that one repaint of many windows is one present.
     if (p.top && any) Damage(p.top, drawn);
-    FlushDamage();
     return true;
 }
 

@@ -112,6 +112,7 @@ bool TakeAny(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last) {
     if (TakeInput(q, fRemove, hwndFilter, first, last)) return true;
     if (TakePaint(q, hwndFilter, first, last)) return true;
     if (TakeTimer(q, fRemove, hwndFilter, first, last)) return true;
+    FlushDamage();
     return false;
 }
 
