@@ -16,7 +16,9 @@
 
 // After the test framework, whose names Xlib's macros would hit.
 #include <X11/Xlib.h>
+#ifdef PM_TEST_HAVE_XFIXES
 #include <X11/extensions/Xfixes.h>
+#endif
 
 namespace {
 
@@ -221,6 +223,7 @@ TEST_F(Probe, DialogIsModalForItsOwner) {
     EXPECT_EQ(shot.At(100 + 20, 200 + 75), 0x3366CCu);
 }
 
+#ifdef PM_TEST_HAVE_XFIXES
 // The pointer the X server shows now: size, hot spot (from the top) and
 // two pixels (top-left and bottom-left, ARGB).
 struct ShownPointer {
@@ -275,6 +278,7 @@ TEST_F(Probe, PointersBecomeHostCursors) {
     EXPECT_EQ(again.top, 0xFFFF0000ul);
     EXPECT_EQ(again.yHot, 3);
 }
+#endif
 
 TEST_F(Probe, UncoveredWindowShowsItsPixelsAgain) {
     auto p = Start("covered", 100, 200, 300, 150);
