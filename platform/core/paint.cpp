@@ -317,9 +317,10 @@ bool ReleasePS(HPS hps, bool fPaint) {
     RECTL drawn;
     bool any = pm::gpi::DamageOfPS(hps, &drawn);
     pm::gpi::DestroyPS(hps);
-    // What changed is presented when the queue runs dry (or at
-    // WinUpdateWindow), so that one repaint of many windows is one present.
+    // What was drawn shows at once: a program may paint and then work for a
+    // while before it asks for its next message.
     if (p.top && any) Damage(p.top, drawn);
+    FlushDamage();
     return true;
 }
 
