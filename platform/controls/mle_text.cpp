@@ -12,6 +12,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -282,10 +286,63 @@ struct Text::Entry {
 };
 
 namespace {
+#if defined(PM_SANITIZE) || !defined(__linux__)
+// Under the sanitizers every chunk is its own allocation, so that they see
+// each one.
+void* GetChunkMemory() { return std::malloc(kLeafAlloc); }
+void FreeLeaf(void* p) { std::free(p); }
+#else
+// Chunks come from regions of 2 MB aligned to 2 MB, which the kernel may
+// back with huge pages: random access to a text of a gigabyte then misses
+// the page tables far less often, and importing faults once a region
+// rather than once a page. Freed chunks go to a list for reuse. The PM
+// layer runs its window system on one thread, so the pool has no lock.
+struct ChunkPool {
+    static constexpr size_t kRegion = size_t(2) << 20;
+    void* freeList = nullptr;
+    char* cur = nullptr;
+    size_t left = 0;
+    void* Get() {
+        if (freeList) {
+            void* p = freeList;
+            freeList = *static_cast<void**>(p);
+            return p;
+        }
+        if (left < kLeafAlloc) {
+            void* m = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED) return nullptr;
+            uintptr_t a = (reinterpret_cast<uintptr_t>(m) + kRegion - 1) & ~(uintptr_t(kRegion) - 1);
+            size_t head = a - reinterpret_cast<uintptr_t>(m);
+            if (head) munmap(m, head);
+            if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
+            madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
+            cur = reinterpret_cast<char*>(a);
+            left = kRegion;
+        }
+        void* p = cur;
+        cur += kLeafAlloc;
+        left -= kLeafAlloc;
+        return p;
+    }
+    void Put(void* p) {
+        *static_cast<void**>(p) = freeList;
+        freeList = p;
+    }
+};
+ChunkPool& Pool() {
+    static ChunkPool pool;
+    return pool;
+}
+void* GetChunkMemory() { return Pool().Get(); }
+void FreeLeaf(void* p) {
+    if (p) Pool().Put(p);
+}
+#endif
+
 Text::Leaf* NewLeaf() {
     if (g_failAfter == 0) return nullptr;
     if (g_failAfter > 0) --g_failAfter;
-    auto* l = static_cast<Text::Leaf*>(std::malloc(sizeof(Text::Leaf)));
+    auto* l = static_cast<Text::Leaf*>(GetChunkMemory());
     if (l) l->len = 0;
     return l;
 }
@@ -331,7 +388,7 @@ public:
         if (!cur_) return true;
         if (cur_->len > fill_ && !Cut()) return false;
         if (cur_->len == 0) {
-            std::free(cur_);
+            FreeLeaf(cur_);
         } else {
             out_->push_back({cur_, LeafCounts(cur_)});
         }
@@ -356,12 +413,12 @@ public:
         if (cur_->len)
             out_->push_back({cur_, LeafCounts(cur_)});
         else
-            std::free(cur_);
+            FreeLeaf(cur_);
         cur_ = nullptr;
     }
     // Frees the chunk being filled (after a failure).
     void Abandon(Text::Leaf* keep) {
-        if (cur_ && cur_ != keep) std::free(cur_);
+        if (cur_ && cur_ != keep) FreeLeaf(cur_);
         cur_ = nullptr;
     }
 
@@ -400,7 +457,7 @@ void Text::FreeTree(void* p, int height) {
     Node* n = static_cast<Node*>(p);
     for (int i = 0; i < n->n; ++i) {
         if (height == 1)
-            std::free(n->kid[i]);
+            FreeLeaf(n->kid[i]);
         else
             FreeTree(n->kid[i], height - 1);
     }
@@ -417,7 +474,7 @@ void Text::Clear() {
 }
 
 size_t Text::ChunkCount() const { return chunks_; }
-size_t Text::MemoryUsed() const { return chunks_ * (kLeafAlloc + 16) + nodes_ * sizeof(Node); }
+size_t Text::MemoryUsed() const { return chunks_ * kLeafAlloc + nodes_ * sizeof(Node); }
 
 // ===================================================================
 // Descent and count propagation
@@ -611,7 +668,7 @@ void Text::FixJunctionAt(uint64_t j) {
         db.bytes = uint64_t(0) - k;
         Propagate(pb, db, pb.depth);
         if (b->len == 0) {
-            std::free(b);
+            FreeLeaf(b);
             std::vector<Entry> none;
             ReplaceAt(pb, pb.depth - 1, none);
         }
@@ -873,7 +930,7 @@ bool Text::LeafInsert(Path& p, uint64_t local, std::string_view s) {
         if (!b.Add(s) || !b.Add(tail) || !b.Finish()) {
             b.Abandon(l);
             for (auto& e : items)
-                if (e.p != l) std::free(e.p);
+                if (e.p != l) FreeLeaf(e.p);
             std::memcpy(l->d + at, tail.data(), tail.size());
             l->len = uint32_t(oldLen);
             return false;
@@ -931,7 +988,7 @@ void Text::AfterShrink(Path& p) {
     Leaf* lb = static_cast<Leaf*>(nd->kid[b]);
     std::memcpy(la->d + la->len, lb->d, lb->len);
     la->len += lb->len;
-    std::free(lb);
+    FreeLeaf(lb);
     nd->Set(a, Add(nd->Get(a), nd->Get(b)));
     for (int k = b + 1; k < nd->n; ++k) {
         nd->kid[k - 1] = nd->kid[k];
@@ -951,7 +1008,7 @@ void Text::Erase(uint64_t off, uint64_t n) {
         size_t at = size_t(off - p.before.bytes);
         size_t k = size_t(std::min<uint64_t>(n, l->len - at));
         if (at == 0 && k == l->len) {
-            std::free(l);
+            FreeLeaf(l);
             std::vector<Entry> none;
             ReplaceAt(p, p.depth - 1, none);
             n -= k;
@@ -1099,11 +1156,11 @@ bool Text::ApplyBatch(EditSource& src) {
     sync();
     if (fail) {
         for (size_t k = 0; k < out.size(); ++k)
-            if (isNew[k]) std::free(out[k].p);
+            if (isNew[k]) FreeLeaf(out[k].p);
         return false;
     }
     for (size_t i = 0; i < old.size(); ++i)
-        if (!kept[i]) std::free(old[i].p);
+        if (!kept[i]) FreeLeaf(old[i].p);
     return Rebuild(out);
 }
 

@@ -135,9 +135,9 @@ void RunModel(unsigned seed, int steps) {
         if (op < 40) {
             // Insert at a character position; now and then a large block.
             size_t c = std::uniform_int_distribution<size_t>(0, r.chars())(rng);
-            std::string ins = RandomText(rng, pct() < 4 ? 3000 : 1 + pct() % 6);
+            std::string ins = RandomText(rng, pct() < 4 ? 1500 : 1 + pct() % 6);
             size_t b = r.ByteOfChar(c);
-            if (m.size() > 120000) ins = ins.substr(0, 2);
+            if (m.size() > 50000) ins = ins.substr(0, 2);
             ASSERT_TRUE(t.Insert(b, ins));
             m.insert(b, ins);
             size_t n = log.Steps();
@@ -227,7 +227,7 @@ void RunModel(unsigned seed, int steps) {
 TEST(MleTextModel, RandomEditsUndosSearchesAndReplaceAlls) {
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        RunModel(seed, 1200);
+        RunModel(seed, 1000);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }

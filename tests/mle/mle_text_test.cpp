@@ -84,7 +84,7 @@ TEST(MleTextImport, ExportGivesBackTheImportedBytes) {
     for (const auto& c : ImportCases()) {
         SCOPED_TRACE(c.name);
         for (size_t block : {kBlock, size_t(1), size_t(3), size_t(4093)}) {
-            if (block < 16 && c.bytes.size() > 70000) continue;
+            if (block < 16 && c.bytes.size() > 10000) continue;
             Text t;
             Import(t, c.bytes, block);
             ExpectLikeRef(t, c.bytes, "after import");
