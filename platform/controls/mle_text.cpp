@@ -302,7 +302,14 @@ struct ChunkPool {
     void* freeList = nullptr;
     char* cur = nullptr;
     size_t left = 0;
+    size_t live = 0;
+    std::vector<void*> regions;
     void* Get() {
+        void* p = Take();
+        if (p) ++live;
+        return p;
+    }
+    void* Take() {
         if (freeList) {
             void* p = freeList;
             freeList = *static_cast<void**>(p);
@@ -316,6 +323,7 @@ struct ChunkPool {
             if (head) munmap(m, head);
             if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
             madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
+            regions.push_back(reinterpret_cast<void*>(a));
             cur = reinterpret_cast<char*>(a);
             left = kRegion;
         }
@@ -324,9 +332,18 @@ struct ChunkPool {
         left -= kLeafAlloc;
         return p;
     }
+    // When the last chunk comes back (the last text is gone, as when the
+    // editor replaces its control), the regions go back to the system.
     void Put(void* p) {
         *static_cast<void**>(p) = freeList;
         freeList = p;
+        if (--live == 0) {
+            for (void* r : regions) munmap(r, kRegion);
+            regions.clear();
+            freeList = nullptr;
+            cur = nullptr;
+            left = 0;
+        }
     }
 };
 ChunkPool& Pool() {
