@@ -31,6 +31,15 @@ enum class EventType {
     DragLeave,
     Drop,         // that file is dropped at (x, y)
     Quit,         // the host display is gone: end the program
+    StateChanged, // the window manager minimised, maximised or restored a
+                  // top-level window (`state`: kHostRestored, …)
+};
+
+// Event::state of StateChanged.
+enum : int {
+    kHostRestored = 0,
+    kHostMinimized = 1,
+    kHostMaximized = 2,
 };
 
 // Keys are PM virtual keys (VK_*) or 0 for a character key; `ch` is the
@@ -49,6 +58,7 @@ struct Event {
     bool shift = false, ctrl = false, alt = false;  // modifiers at the time of the event
     int wheel = 0;          // Wheel: lines, positive away from the user
     std::string text;       // Text: UTF-8; DragOver/Drop: the host file path
+    int state = 0;          // StateChanged: kHostRestored, kHostMinimized, kHostMaximized
 };
 
 // Flags of a top-level surface.

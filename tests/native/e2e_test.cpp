@@ -298,6 +298,16 @@ TEST_F(Probe, UncoveredWindowShowsItsPixelsAgain) {
     EXPECT_EQ(shot.At(200, 260), 0x3366CCu);
 }
 
+TEST_F(Probe, WindowManagerMinimiseAndRestoreAreReported) {
+    auto p = Start("iconified", 100, 200, 300, 150);
+    unsigned long w = xs::FindWindow("iconified", 2000);
+    ASSERT_NE(w, 0u);
+    Sh("xdotool windowminimize " + std::to_string(w));
+    EXPECT_NE(p->WaitLine("state 1", 3000), "");
+    Sh("xdotool windowactivate " + std::to_string(w));
+    EXPECT_NE(p->WaitLine("state 0", 3000), "");
+}
+
 TEST_F(Probe, ClosingThroughTheWindowManager) {
     auto p = Start("closing", 100, 200, 300, 150);
     Focus(250, 275);

@@ -39,6 +39,7 @@ const char* TypeName(pm::EventType t) {
     case pm::EventType::DragLeave: return "dragleave";
     case pm::EventType::Drop: return "drop";
     case pm::EventType::Quit: return "quit";
+    case pm::EventType::StateChanged: return "state";
     default: return "none";
     }
 }
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
             }
             break;
         case pm::EventType::Expose: b->present(w, s, 0, 0, s.cx, s.cy); break;
+        case pm::EventType::StateChanged: std::printf("state %d\n", ev.state); break;
         case pm::EventType::DragOver:
         case pm::EventType::Drop: {
             bool refuse = ev.text.size() >= 3 && ev.text.compare(ev.text.size() - 3, 3, ".no") == 0;

@@ -140,7 +140,8 @@ bool Init(int* cxScreen, int* cyScreen) {
     }
     // The PM layer places windows by screen position, which only X11
     // allows; on a Wayland desktop this goes through XWayland.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    // Above SDL_VIDEODRIVER from the environment as well.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -149,6 +150,16 @@ bool Init(int* cxScreen, int* cyScreen) {
     // The window surface is copied to the window with XPutImage / shared
     // memory; no GPU context is needed for a text editor.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL's own message for a display it cannot reach says only that X11
+    // is not available; the name of the display is what the user needs.
+    if (Display* d = XOpenDisplay(nullptr)) {
+        XCloseDisplay(d);
+    } else {
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "%s: cannot open the X display \"%s\"%s\n", ProgramName(), name ? name : "",
+                     name && *name ? "" : " (on a Wayland desktop, XWayland provides one)");
+        return false;
+    }
     // Without a session bus, libdbus would try to start one for SDL's
     // input-method support (and leaves memory behind on the way); with no
     // bus there is no input method to reach, so SDL is told there is none.
@@ -518,6 +529,14 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
             hw->checkPending = true;
         else
             CheckMoved(hw);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        ev.type = EventType::StateChanged;
+        ev.state = we.event == SDL_WINDOWEVENT_MINIMIZED ? kHostMinimized
+                   : we.event == SDL_WINDOWEVENT_MAXIMIZED ? kHostMaximized : kHostRestored;
+        g_queue.push_back(ev);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         ev.type = EventType::FocusIn;
