@@ -279,10 +279,16 @@ void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
     Window* w = Win(top);
     if (w && w->host && CurrentBackend()->raiseWindow && (w->style & WS_VISIBLE)) CurrentBackend()->raiseWindow(w->host);
     if (w) {
+        // The activated window comes to the top, below pop-up menus that
+        // are open (they stay over everything).
         Window* d = Desktop();
         auto& v = d->children;
         v.erase(std::remove(v.begin(), v.end(), top), v.end());
-        v.insert(v.begin(), top);
+        auto at = v.begin();
+        if (!(w->hostFlags & kSurfacePopup))
+            while (at != v.end() && Win(*at) && (Win(*at)->hostFlags & kSurfacePopup) && (Win(*at)->style & WS_VISIBLE))
+                ++at;
+        v.insert(at, top);
     }
     if (fTakeFocus && !(g_focus && IsDescendant(g_focus, top))) WinSetFocus(HWND_DESKTOP, top);
 }

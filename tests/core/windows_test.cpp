@@ -87,6 +87,21 @@ TEST_F(Windows, ActivatingAFrameGivesItTheFocus) {
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), f1);
 }
 
+TEST_F(Windows, AnOpenPopupMenuStaysAboveAWindowThatIsActivated) {
+    HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 100, 100);
+    HWND f2 = Make("f2", HWND_DESKTOP, 0, 0, 100, 100);
+    HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", WS_VISIBLE, 10, 10, 50, 50, f1, HWND_TOP, 77, nullptr,
+                                nullptr);
+    ASSERT_NE(menu, NULLHANDLE);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, f1));
+    EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), menu);
+    EXPECT_EQ(WinQueryWindow(menu, QW_NEXT), f1);
+    EXPECT_EQ(WinQueryWindow(f1, QW_NEXT), f2);
+    WinShowWindow(menu, FALSE);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, f2));
+    EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), f2);
+}
+
 TEST_F(Windows, DestroyingTheFocusWindowGivesTheFocusToItsParent) {
     HWND f = Make("f", HWND_DESKTOP, 0, 0, 100, 100);
     HWND client = Make("client", f, 0, 0, 50, 50);
