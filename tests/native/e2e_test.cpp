@@ -371,6 +371,25 @@ TEST_F(Probe, FilesDraggedFromOtherProgramsAreAnsweredWhileTheyMove) {
     EXPECT_EQ(overs, 3);
 }
 
+// On a screen of another size (its own session, XVFB_SCREEN=1280x720x24):
+// the backend reports that size, and PM's bottom-left origin follows it.
+TEST(OtherScreen, SizeAndOrientationComeFromTheHostDisplay) {
+    std::string why = xs::MissingSession();
+    if (!why.empty()) GTEST_SKIP() << why;
+    xs::Child p({Bin("pmnative-probe"), "100", "50", "200", "100", "3366cc", "--title", "wide"}, {"PM_BACKEND="});
+    EXPECT_EQ(p.WaitLine("screen", 10000), "screen 1280 720") << p.err();
+    ASSERT_NE(p.WaitLine("ready", 10000), "");
+    ASSERT_NE(xs::FindWindow("wide", 5000), 0u);
+    Pause(300);
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    ASSERT_EQ(shot.cy, 720);
+    EXPECT_EQ(shot.At(102, 52), 0xFFFFFFu);  // the mark in the lower-left corner
+    EXPECT_EQ(shot.At(250, 120), 0x3366CCu);
+    std::string info = Sh("xwininfo -name wide");
+    EXPECT_NE(info.find("Absolute upper-left Y:  570"), std::string::npos) << info;  // 720 - 50 - 100
+}
+
 // The demo program on the PM layer's core: the loss of the display ends it
 // through its normal exit with the backend's message.
 TEST(DisplayGone, DemoProgramEndsThroughItsOwnExit) {
