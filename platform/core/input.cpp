@@ -358,6 +358,21 @@ void HandleEvent(const Event& ev) {
         DeliverDrop(ev.type == EventType::Drop, ev.text, ev.x, ev.y);
         break;
     }
+    case EventType::StateChanged: {
+        // The window manager minimised, maximised or restored a window: the
+        // window takes the state as if its own controls had asked for it
+        // (a frame places itself through WM_ADJUSTWINDOWPOS).
+        HWND h = WindowOfHost(ev.window);
+        Window* w = Win(h);
+        if (!w) break;
+        bool isMin = w->style & WS_MINIMIZED, isMax = w->style & WS_MAXIMIZED;
+        ULONG fl = 0;
+        if (ev.state == kHostMinimized && !isMin) fl = SWP_MINIMIZE;
+        if (ev.state == kHostMaximized && !isMax) fl = SWP_MAXIMIZE;
+        if (ev.state == kHostRestored && (isMin || isMax)) fl = SWP_RESTORE;
+        if (fl) WinSetWindowPos(h, 0, 0, 0, 0, 0, fl);
+        break;
+    }
     case EventType::Quit: PostQuit(); break;
     default: break;
     }
