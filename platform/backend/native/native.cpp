@@ -64,6 +64,12 @@ bool g_raltIsAltGr = false;  // the layout's right Alt is the third-level shift
 // The space bar is a virtual key whose WM_CHAR carries the blank already;
 // the text event SDL adds for it would type a second one.
 bool g_spaceTextDue = false;
+// An input method on the session bus (IBus, Fcitx) answers a key on its
+// own connection, which the wait below does not watch; for a moment after
+// each key SDL is asked again in short steps, so its text is not held back
+// until the next X event.
+uint64_t g_lastKeyMs = 0;
+constexpr uint64_t kImeWindowMs = 500, kImeStepMs = 10;
 int g_cxScreen = 0, g_cyScreen = 0, g_xOrigin = 0, g_yOrigin = 0;
 std::chrono::steady_clock::time_point g_t0;
 
@@ -577,6 +583,7 @@ void Translate(const SDL_Event& e) {
         ev.window = Find(e.key.windowID) ? e.key.windowID : 0;
         ev.down = e.key.state == SDL_PRESSED;
         if (ev.down) g_spaceTextDue = e.key.keysym.sym == SDLK_SPACE;
+        g_lastKeyMs = NowMs();
         ev.vk = k.vk;
         ev.ch = k.ch;
         ev.scancode = unsigned(e.key.keysym.scancode);
@@ -701,6 +708,7 @@ bool WaitEvent(Event* ev, long timeoutMs) {
             wait = timeoutMs - elapsed;
         }
         if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle + 1;
+        if (now - g_lastKeyMs < kImeWindowMs && (wait < 0 || wait > long(kImeStepMs))) wait = long(kImeStepMs);
         XFlush(g_dpy);
         if (g_dead) return QuitEvent(ev);
         int fd = ConnectionNumber(g_dpy);
