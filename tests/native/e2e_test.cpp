@@ -148,6 +148,19 @@ TEST_F(Probe, MouseButtonsDoubleClicksAndWheel) {
     EXPECT_NE(p->WaitLine("wheel -1 170 270", 2000), "");
 }
 
+TEST_F(Probe, MouseStaysCapturedWhileAButtonIsDown) {
+    auto p = Start("capture", 100, 200, 300, 150);
+    Sh("xdotool mousemove " + HostPoint(150, 250) + " mousedown 1");
+    Pause(200);
+    // Out of the window to the right and below, then released there.
+    Sh("xdotool mousemove " + HostPoint(600, 100));
+    Pause(200);
+    Sh("xdotool mouseup 1");
+    EXPECT_NE(p->WaitLine("button 1 down 150 250", 2000), "");
+    EXPECT_NE(p->WaitLine("move 600 100", 2000), "");
+    EXPECT_NE(p->WaitLine("button 1 up 600 100", 2000), "");
+}
+
 TEST_F(Probe, ClipboardIsSharedWithOtherPrograms) {
     auto p = Start("clip", 100, 200, 300, 150);
     Focus(250, 275);
