@@ -64,6 +64,12 @@ static void SetTitleFromName(PEDITORSTATE pState) {
 
 void LoadFile(PEDITORSTATE pState) {
     FILE* pf = FaultInjected("open") ? NULL : fopen(pState->szFileName, "rb");
+    struct stat st;
+    if (pf && fstat(fileno(pf), &st) == 0 && S_ISDIR(st.st_mode)) {
+        /* A folder opens for reading here, but holds no text. */
+        fclose(pf);
+        pf = NULL;
+    }
     if (!pf) {
         ShowErrorBox(SZ_CANNOTOPEN);
         return;

@@ -57,6 +57,12 @@ TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
     EXPECT_EQ(ReadFile(name), "Hallo");
 }
 
+TEST(WexaStart, AFolderNamedOnTheCommandLineCannotBeOpened) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir, "expect-window Kann Datei nicht öffnen\nkey Enter\nkey F3\n", {dir.path()});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
 TEST(WexaStatusLine, FollowsCursorAndShowsChangedMark) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
