@@ -215,6 +215,14 @@ void MouseEvent(const Event& ev) {
     static const ULONG kDbl[4] = {0, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
     static const ULONG kClick[4] = {0, WM_BUTTON1CLICK, WM_BUTTON2CLICK, 0};
     uint64_t now = Now();
+    if (ev.down && !Win(g_capture)) {
+        // A press in a window of another top-level window activates that one
+        // first, whether or not the control pressed passes the press on.
+        HWND top = TopLevelOf(target);
+        Window* tw = Win(top);
+        if (tw && top != g_active && !(tw->hostFlags & kSurfacePopup)) WinSetActiveWindow(HWND_DESKTOP, top);
+        if (!Win(target)) return;
+    }
     if (ev.down) {
         bool dbl = bs.haveLast && !bs.lastWasDbl &&
                    now - bs.lastTime <= uint64_t(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME)) &&

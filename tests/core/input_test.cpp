@@ -278,4 +278,26 @@ TEST_F(Input, AKeyRoutedBackToAWindowItPassedEndsThere) {
     EXPECT_SEQUENCE(want);
 }
 
+MRESULT EXPENTRY SwallowsPresses(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_BUTTON1DOWN) return (MRESULT)TRUE;  // never reaches the default processing
+    return RecordingProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Input, APressActivatesItsTopLevelWindowFirst) {
+    HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 100, 100);
+    HWND f2 = Make("f2", HWND_DESKTOP, 200, 0, 100, 100);
+    HWND control = Make("control", f2, 10, 10, 50, 50);
+    WinSubclassWindow(control, SwallowsPresses);
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, f1));
+    RecordOnly({WM_ACTIVATE});
+    Clear();
+    ASSERT_EQ(Run("mouse click 1 220 20\n"), 0) << err;
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f2);
+    const std::vector<Expect> want = {
+        {"f1", WM_ACTIVATE, kSent | kMp1, FALSE, 0},
+        {"f2", WM_ACTIVATE, kSent | kMp1, TRUE, 0},
+    };
+    EXPECT_SEQUENCE(want);
+}
+
 }  // namespace
