@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev libsqlite3-dev libsdl2-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
-  xvfb xdotool xclip openbox x11-xkb-utils x11-utils imagemagick vim time
+  xvfb xdotool xclip openbox x11-xkb-utils x11-utils x11-apps libxfixes-dev imagemagick vim time
 )
 
 missing=()

@@ -1036,7 +1036,9 @@ void DefaultFont(Mle* p) {
     WinReleasePS(hps);
     p->fat = FATTRS{};
     p->fat.usRecordLength = sizeof(FATTRS);
-    std::strncpy(p->fat.szFacename, fm.szFacename, FACESIZE - 1);
+    size_t cchFace = strnlen(fm.szFacename, FACESIZE - 1);
+    std::memcpy(p->fat.szFacename, fm.szFacename, cchFace);
+    p->fat.szFacename[cchFace] = 0;
     p->fat.lMaxBaselineExt = fm.lMaxBaselineExt;
     p->fat.lAveCharWidth = fm.lAveCharWidth;
     p->fat.usCodePage = 850;

@@ -53,9 +53,7 @@ std::vector<uint8_t> BuildPresParams(const std::vector<res::PresParamTemplate>& 
     std::vector<uint8_t> block;
     if (pps.empty()) return block;
     auto put32 = [&block](uint32_t v) {
-        uint8_t b[4];
-        std::memcpy(b, &v, 4);
-        block.insert(block.end(), b, b + 4);
+        for (int i = 0; i < 4; i++) block.push_back(uint8_t(v >> (8 * i)));
     };
     put32(0);
     for (const auto& pp : pps) {
