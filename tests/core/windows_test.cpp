@@ -253,6 +253,29 @@ TEST_F(Painting, MovingAndHidingAChildRepaintsWhatItUncovers) {
     EXPECT_EQ(At(110, 110), kBlue);
 }
 
+TEST_F(Painting, ReparentedWindowsShowWhereTheyNowBelong) {
+    HWND top = Fill("top", HWND_DESKTOP, 0, 0, 300, 300, CLR_RED);
+    HWND w = Fill("w", HWND_DESKTOP, 500, 500, 40, 40, CLR_BLUE);  // a top-level window of its own
+    Pump(hab);
+    EXPECT_EQ(At(510, 510), kBlue);
+    // Into the frame: drawn in its surface at its own position there.
+    ASSERT_TRUE(WinSetParent(w, top, TRUE));
+    WinSetWindowPos(w, 0, 20, 20, 0, 0, SWP_MOVE);
+    Pump(hab);
+    EXPECT_NE(At(510, 510), kBlue);
+    EXPECT_EQ(At(30, 30), kBlue);
+    // Parked on the object window: gone from the screen, the frame paints there.
+    ASSERT_TRUE(WinSetParent(w, HWND_OBJECT, TRUE));
+    Pump(hab);
+    EXPECT_EQ(At(30, 30), kRed);
+    // Back to the desktop: a top-level window again.
+    ASSERT_TRUE(WinSetParent(w, HWND_DESKTOP, TRUE));
+    WinSetWindowPos(w, HWND_TOP, 400, 400, 0, 0, SWP_MOVE | SWP_ZORDER);
+    Pump(hab);
+    EXPECT_EQ(At(410, 410), kBlue);
+    EXPECT_EQ(At(30, 30), kRed);
+}
+
 TEST_F(Painting, AProcedureThatIgnoresWmPaintDoesNotGetItForever) {
     HWND top = Make("top", HWND_DESKTOP, 0, 0, 50, 50);
     WinSubclassWindow(top, [](HWND, ULONG, MPARAM, MPARAM) -> MRESULT { return 0; });
