@@ -11,6 +11,10 @@
 #include "pm/pmwin.h"
 #include "surface.h"
 
+namespace pm {
+struct BackendFuncs;
+}
+
 namespace pm::core {
 
 // ---- Painting support for the graphics ------------------------------
@@ -71,6 +75,16 @@ void SetDropHandler(DropHandler h);
 
 // ---- Alarms counted for the dump ------------------------------------
 int AlarmCount();
+
+// ---- Tests ------------------------------------------------------------
+// The backend the next WinInitialize uses instead of choosing one (null:
+// choose as usual). Tests use it to see what the core tells a backend.
+void UseBackendForTesting(pm::BackendFuncs* backend);
+
+// ---- The host's window manager --------------------------------------
+// The title bar (frame coordinates) and the width of the sizing border of a
+// top-level frame, for the host's window manager to move and size it by.
+void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder);
 
 // ---- Small helpers for the controls ---------------------------------
 // A window's whole text (code page 850), empty for no window.
