@@ -77,7 +77,14 @@ int AlarmCount() { return g_alarms; }
 
 BackendFuncs* CurrentBackend() { return g_backend ? g_backend : &g_null; }
 
+static BackendFuncs* g_testBackend = nullptr;
+void UseBackendForTesting(BackendFuncs* backend) { g_testBackend = backend; }
+
 void SelectBackend() {
+    if (g_testBackend) {
+        g_backend = g_testBackend;
+        return;
+    }
     const char* script = getenv("PM_SCRIPT");
     const char* be = getenv("PM_BACKEND");
     if ((script && *script) || (be && strcmp(be, "headless") == 0)) {

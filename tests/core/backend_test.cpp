@@ -1,0 +1,186 @@
+// What the core tells a backend: host windows for top-level windows only,
+// with the pop-up and dialog flags, positions, showing, raising, titles,
+// presenting what was painted, pointers and alarms; and how host events
+// (close, move, activation, exposure) come back as messages.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "core.h"
+#include "recorder.h"
+#include "testing.h"
+
+using namespace coretest;
+
+namespace {
+
+std::vector<std::string> g_calls;
+std::deque<pm::Event> g_events;
+pm::HostWindow g_nextHost = 100;
+
+std::string S(long v) { return std::to_string(v); }
+
+pm::BackendFuncs MakeRecorder() {
+    pm::BackendFuncs b;
+    b.name = "recorder";
+    b.init = [](int* cx, int* cy) {
+        *cx = 800;
+        *cy = 600;
+        return true;
+    };
+    b.createWindow = [](int x, int y, int cx, int cy, unsigned flags, pm::HostWindow owner) {
+        pm::HostWindow h = g_nextHost++;
+        g_calls.push_back("create " + S(long(h)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) + " flags=" +
+                          S(flags) + " owner=" + S(long(owner)));
+        return h;
+    };
+    b.destroyWindow = [](pm::HostWindow w) { g_calls.push_back("destroy " + S(long(w))); };
+    b.setWindowPos = [](pm::HostWindow w, int x, int y, int cx, int cy) {
+        g_calls.push_back("pos " + S(long(w)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy));
+    };
+    b.showWindow = [](pm::HostWindow w, bool show) { g_calls.push_back("show " + S(long(w)) + " " + S(show)); };
+    b.raiseWindow = [](pm::HostWindow w) { g_calls.push_back("raise " + S(long(w))); };
+    b.setTitle = [](pm::HostWindow w, const std::string& t) { g_calls.push_back("title " + S(long(w)) + " " + t); };
+    b.present = [](pm::HostWindow w, const pm::Surface& s, int x, int y, int cx, int cy) {
+        g_calls.push_back("present " + S(long(w)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) + " of " +
+                          S(s.cx) + "x" + S(s.cy));
+    };
+    b.waitEvent = [](pm::Event* ev, long) {
+        if (g_events.empty()) return false;
+        *ev = g_events.front();
+        g_events.pop_front();
+        return true;
+    };
+    b.now = []() -> uint64_t { return 0; };
+    b.setPointer = [](const uint32_t* argb, int cx, int cy, int, int, int sptr) {
+        g_calls.push_back("pointer sptr=" + S(sptr) + (argb ? " " + S(cx) + "x" + S(cy) : std::string(" none")));
+    };
+    b.alarm = [](unsigned type) { g_calls.push_back("alarm " + S(long(type))); };
+    return b;
+}
+pm::BackendFuncs g_recorder = MakeRecorder();
+
+MRESULT EXPENTRY Painter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT) {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        RECTL r{0, 0, 10, 10};
+        WinFillRect(hps, &r, CLR_RED);
+        WinEndPaint(hps);
+        return 0;
+    }
+    return RecordingProc(hwnd, msg, mp1, mp2);
+}
+
+class Backend : public CoreTest {
+protected:
+    void SetUp() override {
+        pm::core::UseBackendForTesting(&g_recorder);
+        g_calls.clear();
+        g_events.clear();
+        g_nextHost = 100;
+        CoreTest::SetUp();
+        WinRegisterClass(hab, "Painter", Painter, 0, 0);
+    }
+    void TearDown() override {
+        CoreTest::TearDown();
+        pm::core::UseBackendForTesting(nullptr);
+    }
+    HWND Painted(const char* name, HWND parent, LONG x, LONG y, LONG cx, LONG cy, ULONG style = WS_VISIBLE) {
+        HWND h = WinCreateWindow(parent, "Painter", "", style, x, y, cx, cy, 0, HWND_TOP, 0, nullptr, nullptr);
+        Name(h, name);
+        return h;
+    }
+    std::vector<std::string> Take() {
+        auto v = g_calls;
+        g_calls.clear();
+        return v;
+    }
+};
+
+TEST_F(Backend, TopLevelWindowsGetHostWindowsThatFollowThem) {
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 800);
+    HWND top = Painted("top", HWND_DESKTOP, 10, 20, 100, 50);
+    HWND child = Painted("child", top, 50, 0, 20, 20);
+    (void)child;
+    Pump(hab);
+    // One host window (the child draws into it), shown, then presented
+    // where each window drew: the top's corner and the child's.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"create 100 10,20 100x50 flags=0 owner=0", "show 100 1",
+                                                  "present 100 0,0 10x10 of 100x50",
+                                                  "present 100 50,0 10x10 of 100x50"}));
+    WinSetWindowPos(top, HWND_TOP, 30, 40, 120, 60, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+    std::vector<std::string> calls = Take();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "pos 100 30,40 120x60");
+    EXPECT_EQ(calls[1], "raise 100");
+    ASSERT_TRUE(WinSetWindowText(top, "Gr\x81\xe1" "e"));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"title 100 Grüße"}));
+    WinShowWindow(top, FALSE);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"show 100 0"}));
+    WinDestroyWindow(top);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"destroy 100"}));
+}
+
+TEST_F(Backend, MenusArePopupsAndDialogFramesDialogs) {
+    HWND owner = Painted("owner", HWND_DESKTOP, 0, 0, 100, 100, 0);
+    HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 10, 10, owner, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(menu, NULLHANDLE);
+    FRAMECDATA fcd{sizeof(FRAMECDATA), FCF_DLGBORDER, 0, 0};
+    HWND dlg = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "", 0, 0, 0, 10, 10, owner, HWND_TOP, 2, &fcd, nullptr);
+    ASSERT_NE(dlg, NULLHANDLE);
+    std::vector<std::string> creates;
+    for (const auto& c : Take())
+        if (c.rfind("create", 0) == 0) creates.push_back(c);
+    EXPECT_EQ(creates, (std::vector<std::string>{"create 100 0,0 100x100 flags=0 owner=0",
+                                                   "create 101 0,0 10x10 flags=1 owner=100",
+                                                   "create 102 0,0 10x10 flags=2 owner=100"}));
+}
+
+TEST_F(Backend, PointerAndAlarmGoToTheHost) {
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
+    WinAlarm(HWND_DESKTOP, WA_ERROR);
+    WinSetSysValue(HWND_DESKTOP, SV_ALARM, 0);
+    WinAlarm(HWND_DESKTOP, WA_NOTE);  // counted, not sounded
+    EXPECT_EQ(Take(), (std::vector<std::string>{"pointer sptr=2 32x32", "alarm 2"}));
+    EXPECT_EQ(pm::core::AlarmCount(), 2);
+}
+
+TEST_F(Backend, HostEventsComeBackAsMessages) {
+    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);
+    HWND b = Painted("b", HWND_DESKTOP, 200, 0, 100, 100);
+    Pump(hab);
+    Take();
+    RecordOnly({WM_CLOSE, WM_SIZE, WM_MOVE, WM_ACTIVATE});
+    Clear();
+    pm::Event close;
+    close.type = pm::EventType::Close;
+    close.window = 100;  // a
+    pm::Event moved;
+    moved.type = pm::EventType::Moved;
+    moved.window = 101;  // b
+    moved.x = 250;
+    moved.y = 5;
+    moved.cx = 150;
+    moved.cy = 90;
+    pm::Event focus;
+    focus.type = pm::EventType::FocusIn;
+    focus.window = 101;
+    g_events = {close, moved, focus};
+    Pump(hab);
+    const std::vector<Expect> want = {
+        {"b", WM_SIZE, kSent | kMp2, 0, uintptr_t(MPFROM2SHORT(150, 90))},
+        {"b", WM_MOVE, kSent},
+        {"b", WM_ACTIVATE, kSent | kMp1, TRUE, 0},
+        {"a", WM_CLOSE, kPosted},
+    };
+    EXPECT_SEQUENCE(want);
+    SWP swp;
+    WinQueryWindowPos(b, &swp);
+    EXPECT_EQ(swp.x, 250);
+    EXPECT_EQ(swp.cx, 150);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+    (void)a;
+}
+
+}  // namespace
