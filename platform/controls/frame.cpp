@@ -856,7 +856,8 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-pm::core::ClassRegistrar g_frameClass(WC_FRAME, FrameWndProc, CS_FRAME | CS_CLIPCHILDREN, 0);
+// One window word (QWL_USER) is the application's, as on every frame and dialog.
+pm::core::ClassRegistrar g_frameClass(WC_FRAME, FrameWndProc, CS_FRAME | CS_CLIPCHILDREN, sizeof(void*));
 
 // Frames with FCF_SHELLPOSITION step down and right from the top left.
 int g_cShellPositioned = 0;

@@ -402,6 +402,30 @@ TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     EXPECT_FALSE(DumpHas(shown.substr(0, shownObject), {"class=WC_MENU", "id=32773", "visible=0"})) << shown;
 }
 
+TEST(WexaMenus, HiddenLookOffersTheMainMenuAndItsCommandsRunFromIt) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "Inhalt");
+    WexaRun run = RunWexa(dir,
+                          "wait 200\n"
+                          "click-id 3000 2\n"
+                          "click-item 2108\n"
+                          "wait 200\n"
+                          "click-id 3000 2\n"
+                          "click-item 1001\n"
+                          "click-item 1002\n"
+                          "wait 200\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key F3\n",
+                          {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    // "~Neu" from the context menu ran as from the menu bar: an empty,
+    // untitled text in a new editing control.
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "len=0"})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa\""})) << dump;
+}
+
 TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
