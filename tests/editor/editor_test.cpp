@@ -373,6 +373,36 @@ TEST(WexaSave, WritesThroughASymbolicLink) {
     EXPECT_EQ(ReadFile(target), "altneu");
 }
 
+TEST(WexaTitle, MinimisedFrameShowsTheProductNameOtherwiseTheFile) {
+    struct Case {
+        bool withFile;
+        const char* maximisedTitle;
+    } cases[] = {{true, nullptr}, {false, "Wexa  "}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "x");
+        std::vector<std::string> args;
+        if (c.withFile) args.push_back(name);
+        WexaRun run = RunWexa(dir,
+                              "wait 200\n"
+                              "click-item 32771\n"  // maximise
+                              "wait 200\n"
+                              "dump " + dir.File("max.txt") + "\n"
+                              "click-item 32770\n"  // minimise
+                              "wait 200\n"
+                              "dump " + dir.File("min.txt") + "\n"
+                              "key F3\n",
+                              args);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string maxTitle = c.maximisedTitle ? c.maximisedTitle : "Wexa  " + name;
+        EXPECT_TRUE(DumpHas(ReadFile(dir.File("max.txt")), {"class=WC_FRAME", "text=\"" + maxTitle + "\""}))
+            << ReadFile(dir.File("max.txt"));
+        EXPECT_TRUE(DumpHas(ReadFile(dir.File("min.txt")), {"class=WC_FRAME", "text=\"Wexa\""}))
+            << ReadFile(dir.File("min.txt"));
+    }
+}
+
 TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
