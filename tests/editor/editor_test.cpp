@@ -403,6 +403,65 @@ TEST(WexaTitle, MinimisedFrameShowsTheProductNameOtherwiseTheFile) {
     }
 }
 
+int DrawnLinesOfEditor(const std::string& dump) {
+    size_t at = dump.find("class=WC_MLE");
+    if (at == std::string::npos) return -1;
+    size_t end = dump.find("hwnd=", at);
+    int n = 0;
+    for (size_t p = dump.find("drawn \"", at); p != std::string::npos && p < end; p = dump.find("drawn \"", p + 1))
+        if (dump.compare(p, 8, "drawn \"\"") != 0) n++;  // empty rows do not count
+    return n;
+}
+
+TEST(WexaWordWrap, ToggledTwiceRestoresWrappingAndCheckMark) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    std::string line;
+    for (int i = 0; i < 40; i++) line += "Wort" + std::to_string(i) + " ";
+    WriteFile(name, line + "\n");
+    std::string steps;
+    for (const char* d : {"off.txt", "on.txt", "off2.txt"}) {
+        steps += std::string("wait 200\ndump ") + dir.File(d) + "\n";
+        if (std::string(d) != "off2.txt") steps += "click-item 1300\nclick-item 1007\n";
+    }
+    WexaRun run = RunWexa(dir, steps + "key F3\n", {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string off = ReadFile(dir.File("off.txt")), on = ReadFile(dir.File("on.txt")),
+                off2 = ReadFile(dir.File("off2.txt"));
+    EXPECT_TRUE(DumpHas(off, {"item id=1007", "checked=0"})) << off;
+    EXPECT_TRUE(DumpHas(on, {"item id=1007", "checked=1"})) << on;
+    EXPECT_TRUE(DumpHas(off2, {"item id=1007", "checked=0"})) << off2;
+    // The long line is drawn as one row unwrapped and as several wrapped.
+    EXPECT_EQ(DrawnLinesOfEditor(off), 1) << off;
+    EXPECT_GT(DrawnLinesOfEditor(on), 1) << on;
+    EXPECT_EQ(DrawnLinesOfEditor(off2), 1) << off2;
+}
+
+TEST(WexaGotoLine, TheNumberTypedBecomesTheCursorLine) {
+    struct Case {
+        const char* typed;
+        const char* status;  // the status line afterwards
+    } cases[] = {
+        {"3", "Zeile: 3 "},
+        {" 3abc", "Zeile: 3 "},
+        {"0", "Zeile: 1 "},
+        {"-5", "Zeile: 1 "},
+        {"abc", "Zeile: 5 "},  // no number: the cursor stays at the end
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "eins\nzwei\ndrei\nvier\nfünf");
+        WexaRun run = RunWexa(dir,
+                              std::string("wait 200\nkey ctrl+End\nkey alt+i\nexpect-window In eine Zeile ...\ntype ") +
+                                  c.typed + "\nkey Enter\nwait 200\ndump " + dir.File("d.txt") + "\nkey F3\n",
+                              {name});
+        ASSERT_EQ(run.status, 0) << c.typed << ": " << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"drawn \"  " + std::string(c.status)})) << c.typed << "\n" << dump;
+    }
+}
+
 TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
