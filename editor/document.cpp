@@ -177,10 +177,13 @@ BOOL SaveFile(PEDITORSTATE pState) {
     struct stat st;
     BOOL fExists = stat(szTarget, &st) == 0;
     const char* pszSlash = strrchr(szTarget, '/');
+    /* The new file's name carries at most 100 bytes of the old one, so it
+     * stays within the file system's limit for a name. */
     if (pszSlash)
-        snprintf(szTemp, sizeof szTemp, "%.*s.%s.wexa-XXXXXX", (int)(pszSlash - szTarget + 1), szTarget, pszSlash + 1);
+        snprintf(szTemp, sizeof szTemp, "%.*s.%.100s.wexa-XXXXXX", (int)(pszSlash - szTarget + 1), szTarget,
+                 pszSlash + 1);
     else
-        snprintf(szTemp, sizeof szTemp, ".%s.wexa-XXXXXX", szTarget);
+        snprintf(szTemp, sizeof szTemp, ".%.100s.wexa-XXXXXX", szTarget);
 
     BOOL fOk = FALSE;
     int fd = -1;
@@ -199,7 +202,10 @@ BOOL SaveFile(PEDITORSTATE pState) {
         close(fd);
         goto writeerr;
     }
-    if (FaultInjected("close") || close(fd) != 0) goto writeerr;
+    {
+        int rcClose = close(fd);
+        if (FaultInjected("close") || rcClose != 0) goto writeerr;
+    }
     if (FaultInjected("rename") || rename(szTemp, szTarget) != 0) goto writeerr;
     {
         /* Make the rename itself durable. */

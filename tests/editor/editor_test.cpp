@@ -359,6 +359,15 @@ TEST(WexaSave, KeepsPermissionsOfTheReplacedFile) {
     EXPECT_EQ(ReadFile(name), "echo alt\nx");
 }
 
+TEST(WexaSave, FileWithAVeryLongNameIsSaved) {
+    TempDir dir;
+    std::string name = dir.File(std::string(250, 'l') + ".txt");  // 254 bytes, the longest a name may be
+    WriteFile(name, "alt");
+    WexaRun run = RunWexa(dir, "wait 200\nkey ctrl+End\ntype neu\nkey F2\nkey F3\n", {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(name), "altneu");
+}
+
 TEST(WexaSave, WritesThroughASymbolicLink) {
     TempDir dir;
     std::string target = dir.File("ziel.txt");
