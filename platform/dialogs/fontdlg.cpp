@@ -238,9 +238,9 @@ pm::res::DialogTemplate FontDialogTemplate() {
     pp.value.assign(szFont, szFont + sizeof szFont);
     t.frame.presParams.push_back(pp);
     auto& c = t.frame.children;
-    c.push_back(Item("#5", kIdFamilyLabel, 6, 136, 80, 8, SS_TEXT | DT_LEFT, "~Name:"));
+    c.push_back(Item("#5", kIdFamilyLabel, 6, 136, 80, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC, "~Name:"));
     c.push_back(Item("#7", kIdFamily, 6, 70, 120, 64, WS_TABSTOP | WS_GROUP, ""));
-    c.push_back(Item("#5", kIdSizeLabel, 134, 136, 40, 8, SS_TEXT | DT_LEFT, "~Gr\x94\xE1" "e:"));
+    c.push_back(Item("#5", kIdSizeLabel, 134, 136, 40, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC, "~Gr\x94\xE1" "e:"));
     c.push_back(Item("#7", kIdSize, 134, 70, 40, 64, WS_TABSTOP | WS_GROUP, ""));
     c.push_back(Item("#3", kIdBold, 182, 118, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, "~Fett"));
     c.push_back(Item("#3", kIdItalic, 182, 104, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP, "~Kursiv"));

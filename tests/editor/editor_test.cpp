@@ -471,6 +471,22 @@ TEST(WexaGotoLine, TheNumberTypedBecomesTheCursorLine) {
     }
 }
 
+TEST(WexaFont, AChosenFontIsNoChangeOfTheText) {
+    struct Case {
+        const char* typed;  // empty: the text stays unchanged
+        bool prompt;
+    } cases[] = {{"", false}, {"type x\n", true}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string script = std::string("wait 200\n") + c.typed +
+                             "click-item 1300\nclick-item 1301\nexpect-window Schriftart\n"
+                             "key End\nkey Enter\nwait 200\ndump " + dir.File("d.txt") + "\nkey alt+F4\n";
+        if (c.prompt) script += "expect-window Sichern vor Abschluß ?\nkey n\n";
+        WexaRun run = RunWexa(dir, script);
+        EXPECT_EQ(run.status, 0) << c.typed << run.stderrText;
+    }
+}
+
 TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     TempDir dir;
     WexaRun run = RunWexa(dir,

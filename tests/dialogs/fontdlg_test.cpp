@@ -1,0 +1,83 @@
+// The standard font dialog: what it shows, and the record it fills from the
+// user's choice (keyboard in its lists and check boxes, OK, Cancel).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "dlg_support.h"
+#include "gpi.h"
+#include "pm/pm.h"
+
+using namespace dlgtest;
+
+namespace {
+
+FONTDLG StartingRecord() {
+    FONTDLG fd;
+    std::memset(&fd, 0, sizeof fd);
+    fd.cbSize = sizeof fd;
+    fd.pszTitle = const_cast<PSZ>("Schriftart");
+    fd.pszPreview = const_cast<PSZ>("Wexapad");
+    fd.fl = FNTS_CENTER | FNTS_RESETBUTTON | FNTS_INITFROMFATTRS;
+    fd.clrFore = CLR_BLACK;
+    fd.clrBack = CLR_PALEGRAY;
+    fd.fAttrs.usRecordLength = sizeof(FATTRS);
+    std::strcpy(fd.fAttrs.szFacename, "Helv");
+    fd.fxPointSize = MAKEFIXED(10, 0);
+    return fd;
+}
+
+// The baseline extent the graphics give a font named "12.Courier" style.
+LONG BaselineExtentOf(const char* pszNameSize) {
+    FONTMETRICS fm;
+    std::memset(&fm, 0, sizeof fm);
+    HPS hps = WinGetScreenPS(HWND_DESKTOP);
+    pm::gpi::SelectFontByName(hps, pszNameSize);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    return fm.lMaxBaselineExt;
+}
+
+TEST(FontDialog, ShowsTitlePreviewAndStartingFont) {
+    FONTDLG fd = StartingRecord();
+    ModalRun run = RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
+                            "expect-window Schriftart\nexpect-window Wexapad\nkey Escape\n");
+    EXPECT_EQ(run.result, 1u) << run.error;
+    EXPECT_EQ(run.scriptStatus, 0) << run.error;
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+}
+
+TEST(FontDialog, OkFillsTheRecordWithTheChosenFont) {
+    FONTDLG fd = StartingRecord();
+    // Family list first: Home, then down to the third family; Tab to the
+    // sizes, down twice from 10; Tab to "Fett", Space; Enter is OK.
+    ModalRun run = RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
+                            "key Home\nkey Down\nkey Down\nkey Tab\nkey Down\nkey Down\nkey Tab\nkey Space\nkey Enter\n");
+    ASSERT_EQ(run.result, 1u) << run.error;
+    EXPECT_EQ(fd.lReturn, DID_OK);
+    EXPECT_STREQ(fd.fAttrs.szFacename, "Courier");
+    EXPECT_EQ(fd.fxPointSize, MAKEFIXED(12, 0));
+    EXPECT_EQ(fd.sNominalPointSize, 120);
+    EXPECT_EQ(fd.fAttrs.fsSelection & FATTR_SEL_BOLD, FATTR_SEL_BOLD);
+    EXPECT_EQ(fd.fAttrs.usRecordLength, sizeof(FATTRS));
+    EXPECT_EQ(fd.fAttrs.lMaxBaselineExt, BaselineExtentOf("12.Courier Bold"));
+}
+
+TEST(FontDialog, CancelLeavesTheFontAsItWas) {
+    FONTDLG fd = StartingRecord();
+    ModalRun run = RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
+                            "key End\nkey Escape\n");
+    ASSERT_EQ(run.result, 1u) << run.error;
+    EXPECT_EQ(fd.lReturn, DID_CANCEL);
+    EXPECT_STREQ(fd.fAttrs.szFacename, "Helv");
+    EXPECT_EQ(fd.fxPointSize, MAKEFIXED(10, 0));
+}
+
+TEST(FontDialog, RefusesARecordOfTheWrongSize) {
+    FONTDLG fd = StartingRecord();
+    fd.cbSize = 12;
+    EXPECT_EQ(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd), NULLHANDLE);
+    EXPECT_EQ(WinFontDlg(HWND_DESKTOP, OwnerFrame(), nullptr), NULLHANDLE);
+}
+
+}  // namespace
