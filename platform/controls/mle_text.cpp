@@ -982,9 +982,79 @@ bool Text::Append(std::string_view s) {
         p.depth = height_;
         p.node[0] = root_;
         p.idx[0] = 0;
+    } else if (items[0].p != p.leaf) {
+        ReplaceAt(p, p.depth - 1, items);
+        return ok;
     }
-    ReplaceAt(p, p.depth - 1, items);
+    // The tree grows at its right edge, bottom up: the last chunk takes its
+    // new counts, the new chunks fill the last nodes to the brim, and full
+    // nodes get a new neighbour. An imported text thus has full nodes and
+    // as few levels as its size allows.
+    size_t k = 0;
+    if (p.leaf) {
+        Counts old = p.node[p.depth - 1]->Get(p.idx[p.depth - 1]);
+        Propagate(p, Sub(items[0].c, old), p.depth);
+        k = 1;
+    }
+    for (; k < items.size(); ++k) {
+        PushRight(p, items[k]);
+        ++chunks_;
+    }
     return ok;
+}
+
+// Adds a chunk after the last one; p is the way to the last chunk and
+// follows the new one afterwards.
+void Text::PushRight(Path& p, Entry e) {
+    const Counts c = e.c;
+    for (int d = p.depth - 1;; --d) {
+        Node* nd = p.node[d];
+        if (nd->n < kFan) {
+            nd->kid[nd->n] = e.p;
+            nd->Set(nd->n, c);
+            p.idx[d] = nd->n;
+            ++nd->n;
+            for (int u = 0; u < d; ++u) {
+                Node* a = p.node[u];
+                int i = p.idx[u];
+                a->c[0][i] += c.bytes;
+                a->c[1][i] += c.chars;
+                a->c[2][i] += c.breaks;
+                a->c[3][i] += c.bad;
+            }
+            break;
+        }
+        Node* fresh = new Node();
+        ++nodes_;
+        fresh->kid[0] = e.p;
+        fresh->Set(0, c);
+        fresh->n = 1;
+        p.node[d] = fresh;
+        p.idx[d] = 0;
+        if (d == 0) {
+            // The root is full: a new root holds it and its new neighbour.
+            Node* r = new Node();
+            ++nodes_;
+            r->kid[0] = root_;
+            r->Set(0, total_);
+            r->kid[1] = fresh;
+            r->Set(1, c);
+            r->n = 2;
+            root_ = r;
+            ++height_;
+            for (int u = p.depth; u > 0; --u) {
+                p.node[u] = p.node[u - 1];
+                p.idx[u] = p.idx[u - 1];
+            }
+            p.node[0] = r;
+            p.idx[0] = 1;
+            ++p.depth;
+            break;
+        }
+        e = Entry{fresh, c};
+    }
+    total_ = Add(total_, c);
+    p.leaf = static_cast<Leaf*>(p.node[p.depth - 1]->kid[p.idx[p.depth - 1]]);
 }
 
 // Merges a small chunk with a neighbour under the same node. The sums
@@ -1018,6 +1088,9 @@ void Text::AfterShrink(Path& p) {
 void Text::Erase(uint64_t off, uint64_t n) {
     if (off >= total_.bytes || n == 0) return;
     n = std::min(n, total_.bytes - off);
+    // An erase well inside one chunk touches no boundary: the path stays
+    // good for the merge check, and no junction needs a look afterwards.
+    bool inside = true;
     while (n > 0) {
         Path p;
         Descend(kBytes, off, &p);
@@ -1042,6 +1115,11 @@ void Text::Erase(uint64_t off, uint64_t n) {
         n -= k;
         uint64_t start = p.before.bytes;
         size_t len = l->len;
+        if (n == 0 && inside && at >= 4 && at + 4 <= len) {
+            AfterShrink(p);
+            return;
+        }
+        inside = false;
         if (at + 4 > len) FixJunctionAt(start + len);
         if (at < 4) FixJunctionAt(start);
         if (start < total_.bytes) {

@@ -149,7 +149,7 @@ private:
     void AfterShrink(Path& p);
     void FixJunctionAt(uint64_t junction);
     bool LeafInsert(Path& p, uint64_t local, std::string_view s);
-    bool AppendLeaves(std::vector<Entry>& items);
+    void PushRight(Path& p, Entry e);
     void FreeTree(void* n, int height);
     bool Rebuild(std::vector<Entry>& leaves);
     void CheckNode(const Node* n, int height, const Counts& expect, std::string* why,
