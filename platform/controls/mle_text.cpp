@@ -754,8 +754,139 @@ PM_MLE_HOT size_t LocalBreakStart(const Text::Leaf* l, uint64_t k) {
     (void)prevCr;
     return n;
 }
+// Masks of the 64-byte block at b of a chunk (cut at its end): the bytes
+// where a character starts, if the chunk holds no bad byte (a start at
+// every byte but continuation bytes and an LF after a CR), and where a line
+// break starts (a CR, an LF not after a CR; true of any chunk).
+inline void BlockMasks(const uint8_t* d, size_t n, size_t b, uint64_t* starts, uint64_t* brk) {
+    const uint8_t* q = d + b;
+    uint64_t valid = ~uint64_t(0);
+    uint8_t tmp[64];
+    if (b + 64 > n) {
+        size_t m = n - b;
+        std::memset(tmp, 0, sizeof tmp);
+        std::memcpy(tmp, q, m);
+        q = tmp;
+        valid = (uint64_t(1) << m) - 1;
+    }
+    uint64_t lf = 0, cr = 0, cont = 0;
+#if defined(__SSE2__)
+    for (int j = 0; j < 4; ++j) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * j));
+        lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << (16 * j);
+        cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << (16 * j);
+        cont |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)))) << (16 * j);
+    }
+#else
+    for (int j = 0; j < 64; ++j) {
+        lf |= uint64_t(q[j] == '\n') << j;
+        cr |= uint64_t(q[j] == '\r') << j;
+        cont |= uint64_t(IsCont(q[j])) << j;
+    }
+#endif
+    uint64_t prevCr = (b > 0 && d[b - 1] == '\r') ? 1 : 0;
+    uint64_t pair = lf & ((cr << 1) | prevCr);
+    *starts = ~cont & ~pair & valid;
+    *brk = (cr | (lf & ~pair)) & valid;
+}
+inline int Pop64(uint64_t m) { return __builtin_popcountll(m); }
+inline unsigned HighBit(uint64_t m) { return 63u - unsigned(__builtin_clzll(m)); }
+
+// In a chunk without bad bytes holding `chars` characters and `breaks`
+// line breaks: the byte offset of its k-th character (k < chars) and the
+// breaks before it, counted from the nearer end.
+PM_MLE_HOT size_t CleanSelect(const Text::Leaf* l, uint64_t k, uint64_t chars, uint64_t breaks,
+                              uint64_t* breaksBefore) {
+    const uint8_t* d = l->d;
+    size_t n = l->len;
+    uint64_t st, bk;
+    if (k <= chars / 2) {
+        uint64_t br = 0;
+        for (size_t b = 0; b < n; b += 64) {
+            BlockMasks(d, n, b, &st, &bk);
+            uint64_t c = uint64_t(Pop64(st));
+            if (k >= c) {
+                k -= c;
+                br += uint64_t(Pop64(bk));
+                continue;
+            }
+            for (; k > 0; --k) st &= st - 1;
+            unsigned pos = unsigned(__builtin_ctzll(st));
+            *breaksBefore = br + uint64_t(Pop64(bk & ((uint64_t(1) << pos) - 1)));
+            return b + pos;
+        }
+        *breaksBefore = br;
+        return n;
+    }
+    uint64_t r = chars - k;  // characters from the wanted one to the end
+    uint64_t br = 0;         // breaks from the block on
+    for (size_t b = (n - 1) / 64 * 64;; b -= 64) {
+        BlockMasks(d, n, b, &st, &bk);
+        uint64_t c = uint64_t(Pop64(st));
+        if (r > c) {
+            r -= c;
+            br += uint64_t(Pop64(bk));
+            if (b == 0) break;
+            continue;
+        }
+        for (; r > 1; --r) st &= ~(uint64_t(1) << HighBit(st));
+        unsigned pos = HighBit(st);
+        br += uint64_t(Pop64(bk >> pos));
+        *breaksBefore = breaks - br;
+        return b + pos;
+    }
+    *breaksBefore = 0;
+    return 0;
+}
+
+// In a chunk without bad bytes holding `chars` characters: the characters
+// that start before byte x (a character start), counted from the nearer end.
+PM_MLE_HOT uint64_t CleanCharsBefore(const Text::Leaf* l, size_t x, uint64_t chars) {
+    const uint8_t* d = l->d;
+    size_t n = l->len;
+    uint64_t st, bk, c = 0;
+    if (x <= n / 2) {
+        for (size_t b = 0; b < x; b += 64) {
+            BlockMasks(d, n, b, &st, &bk);
+            if (x - b < 64) st &= (uint64_t(1) << (x - b)) - 1;
+            c += uint64_t(Pop64(st));
+        }
+        return c;
+    }
+    for (size_t b = x / 64 * 64; b < n; b += 64) {
+        BlockMasks(d, n, b, &st, &bk);
+        if (b < x) st &= ~((uint64_t(1) << (x - b)) - 1);
+        c += uint64_t(Pop64(st));
+    }
+    return chars - c;
+}
+
 size_t BreakLen(const Text::Leaf* l, size_t x) {
     return (l->d[x] == '\r' && x + 1 < l->len && l->d[x + 1] == '\n') ? 2 : 1;
+}
+}  // namespace
+
+namespace {
+// Byte offset of the start of the k-th line break of a chunk holding
+// `breaks` of them (k < breaks), looked for from the nearer end.
+PM_MLE_HOT size_t BreakStart(const Text::Leaf* l, uint64_t k, uint64_t breaks) {
+    if (k <= breaks / 2) return LocalBreakStart(l, k);
+    const uint8_t* d = l->d;
+    size_t n = l->len;
+    uint64_t r = breaks - k;  // breaks from the wanted one to the end
+    uint64_t st, bk;
+    for (size_t b = (n - 1) / 64 * 64;; b -= 64) {
+        BlockMasks(d, n, b, &st, &bk);
+        uint64_t c = uint64_t(Pop64(bk));
+        if (r > c) {
+            r -= c;
+            if (b == 0) break;
+            continue;
+        }
+        for (; r > 1; --r) bk &= ~(uint64_t(1) << HighBit(bk));
+        return b + HighBit(bk);
+    }
+    return n;
 }
 }  // namespace
 
@@ -767,6 +898,10 @@ uint64_t Text::ByteOfChar(uint64_t ch) const {
     Node* n = p.node[p.depth - 1];
     int i = p.idx[p.depth - 1];
     if (n->c[0][i] == n->c[1][i]) return p.before.bytes + k;
+    if (n->c[3][i] == 0) {
+        uint64_t br;
+        return p.before.bytes + CleanSelect(p.leaf, k, n->c[1][i], n->c[2][i], &br);
+    }
     return p.before.bytes + LocalByteOfChar(p.leaf, k);
 }
 
@@ -789,6 +924,11 @@ uint64_t Text::LineOfChar(uint64_t ch) const {
     Node* n = p.node[p.depth - 1];
     int i = p.idx[p.depth - 1];
     if (n->c[2][i] == 0) return p.before.breaks;
+    if (n->c[3][i] == 0) {
+        uint64_t br;
+        CleanSelect(p.leaf, k, n->c[1][i], n->c[2][i], &br);
+        return p.before.breaks + br;
+    }
     // One pass finds the character and counts the breaks before it.
     Counts c;
     Scan(p.leaf->d, p.leaf->len, 0, p.leaf->len, k, &c);
@@ -801,7 +941,7 @@ uint64_t Text::ByteOfLine(uint64_t line) const {
     if (line == 0) return 0;
     Path p;
     Descend(kBreaks, line - 1, &p);
-    size_t x = LocalBreakStart(p.leaf, line - 1 - p.before.breaks);
+    size_t x = BreakStart(p.leaf, line - 1 - p.before.breaks, p.node[p.depth - 1]->c[2][p.idx[p.depth - 1]]);
     return p.before.bytes + x + BreakLen(p.leaf, x);
 }
 
@@ -811,19 +951,23 @@ uint64_t Text::CharOfLine(uint64_t line) const {
     if (line == 0) return 0;
     Path p;
     Descend(kBreaks, line - 1, &p);
-    size_t x = LocalBreakStart(p.leaf, line - 1 - p.before.breaks);
-    x += BreakLen(p.leaf, x);
     Node* n = p.node[p.depth - 1];
     int i = p.idx[p.depth - 1];
+    size_t x = BreakStart(p.leaf, line - 1 - p.before.breaks, n->c[2][i]);
+    x += BreakLen(p.leaf, x);
     if (n->c[0][i] == n->c[1][i]) return p.before.chars + x;
-    return p.before.chars + CountRaw(p.leaf->d, p.leaf->len, 0, x).chars;
+    if (n->c[3][i] == 0) return p.before.chars + CleanCharsBefore(p.leaf, x, n->c[1][i]);
+    // The characters before x, or all but those from x on.
+    size_t len = p.leaf->len;
+    if (x <= len / 2) return p.before.chars + CountRaw(p.leaf->d, len, 0, x).chars;
+    return p.before.chars + n->c[1][i] - CountRaw(p.leaf->d, len, x, len).chars;
 }
 
 uint64_t Text::LineEndByte(uint64_t line) const {
     if (line >= total_.breaks) return total_.bytes;
     Path p;
     Descend(kBreaks, line, &p);
-    return p.before.bytes + LocalBreakStart(p.leaf, line - p.before.breaks);
+    return p.before.bytes + BreakStart(p.leaf, line - p.before.breaks, p.node[p.depth - 1]->c[2][p.idx[p.depth - 1]]);
 }
 
 uint64_t Text::NextCharByte(uint64_t b) const {
