@@ -327,6 +327,13 @@ bool Searcher::Verify(const uint8_t* d, size_t n, uint64_t base, size_t x, uint6
         y = x;
         for (char32_t f : folded_) {
             if (y >= n) return VerifySlow(base + x, to, m);
+            uint8_t b = d[y];
+            if (b < 0x80 && b != '\r') {
+                // A one-byte character: its fold is its lower case.
+                if (char32_t(b >= 'A' && b <= 'Z' ? b + 32 : b) != f) return false;
+                ++y;
+                continue;
+            }
             int l = CharLen(d + y, n - y);
             if (FoldCase(CharValue(d + y, l)) != f) return false;
             y += size_t(l);

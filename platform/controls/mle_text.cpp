@@ -1403,6 +1403,15 @@ bool Text::ApplyBatch(EditSource& src) {
     return Rebuild(out);
 }
 
+namespace {
+// True when every byte is ASCII other than CR and LF.
+bool PlainAscii(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80 || p[i] == '\r' || p[i] == '\n') return false;
+    return true;
+}
+}  // namespace
+
 bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
     // Offsets are taken in the text as it is now: the old offset plus what
     // the edits already done in place added before it.
@@ -1410,17 +1419,36 @@ bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
     int64_t shift = 0;
     uint8_t buf[kLeafData];
     size_t i = 0;
+    // The tree keeps its shape in this loop (only counts change), so the
+    // way to a chunk stays good and the next chunks are reached by stepping
+    // along; s0 is the current chunk's start in the text as it is now.
+    Path p;
+    bool walking = false;
+    uint64_t s0 = 0;
     while (i < edits.size()) {
         uint64_t o = uint64_t(int64_t(edits[i].off) + shift);
-        Path p;
-        Descend(kBytes, std::min(o, total_.bytes), &p);
+        bool found = false;
+        for (int step = 0; walking && step < 8; ++step) {
+            uint64_t e0 = s0 + p.leaf->len;
+            if (o < e0 || e0 == total_.bytes) {
+                found = true;
+                break;
+            }
+            if (!NextLeaf(p)) break;
+            s0 = e0;
+        }
+        if (!found) {
+            Descend(kBytes, std::min(o, total_.bytes), &p);
+            s0 = p.before.bytes;
+            walking = p.leaf != nullptr;
+        }
         size_t j = i;
         if (!p.leaf) {
             for (; j < edits.size(); ++j) rest.push_back(edits[j]);
             break;
         }
         Leaf* l = p.leaf;
-        uint64_t s0 = p.before.bytes, end = s0 + l->len;
+        uint64_t end = s0 + l->len;
         bool last = end == total_.bytes;
         while (j < edits.size() && (uint64_t(int64_t(edits[j].off) + shift) < end || last)) ++j;
         bool inside = true;
@@ -1430,7 +1458,35 @@ bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
             inside = co >= s0 + 4 && co + edits[k].del + 4 <= end;
             grow += int64_t(edits[k].ins.size()) - int64_t(edits[k].del);
         }
-        if (inside && int64_t(l->len) + grow <= int64_t(kLeafCap) && int64_t(l->len) + grow > 0) {
+        bool apart = true;
+        for (size_t k = i + 1; k < j && apart; ++k)
+            apart = edits[k].off >= edits[k - 1].off + edits[k - 1].del + 8;
+        bool sameSize = true;
+        for (size_t k = i; k < j && sameSize; ++k) sameSize = edits[k].ins.size() == edits[k].del;
+        if (inside && apart && sameSize) {
+            // Each edit overwrites its bytes where they are; the windows
+            // around the edits lie apart, so each one's count change is its
+            // own.
+            // ASCII letters giving way to ASCII letters (no line break
+            // either side) leave every count as it was: one character each,
+            // and no neighbour joins or leaves a sequence.
+            Counts delta;
+            for (size_t k = i; k < j; ++k) {
+                size_t co = size_t(int64_t(edits[k].off) + shift - int64_t(s0));
+                const uint8_t* ins = reinterpret_cast<const uint8_t*>(edits[k].ins.data());
+                size_t m = edits[k].ins.size();
+                if (PlainAscii(l->d + co, m) && PlainAscii(ins, m)) {
+                    std::memcpy(l->d + co, ins, m);
+                    continue;
+                }
+                size_t to = co + m + 4;
+                Counts o = CountRaw(l->d, l->len, co - 3, to);
+                std::memcpy(l->d + co, ins, m);
+                delta = Add(delta, Sub(CountRaw(l->d, l->len, co - 3, to), o));
+            }
+            delta.bytes = 0;
+            Propagate(p, delta, p.depth);
+        } else if (inside && int64_t(l->len) + grow <= int64_t(kLeafCap) && int64_t(l->len) + grow > 0) {
             size_t n = 0;
             uint64_t pos = s0;
             for (size_t k = i; k < j; ++k) {
@@ -1445,9 +1501,6 @@ bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
             n += size_t(end - pos);
             // Counts change only near each edit; when the edits lie apart,
             // windows around them give the change without a recount.
-            bool apart = true;
-            for (size_t k = i + 1; k < j && apart; ++k)
-                apart = edits[k].off >= edits[k - 1].off + edits[k - 1].del + 8;
             Counts delta;
             if (apart) {
                 int64_t moved = 0;
