@@ -215,16 +215,16 @@ FontInstance* OpenInstance(const std::string& path, int index, int px, bool synt
     inst->m.maxWidth = Round26(sm.max_advance);
     inst->fixed = FT_IS_FIXED_WIDTH(face);
     const double scale = double(px) / double(face->units_per_EM ? face->units_per_EM : 2048);
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-        inst->m.avgWidth = int(std::lround(os2->xAvgCharWidth * scale));
+    if (auto* ttMetrics = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+        inst->m.avgWidth = int(std::lround(ttMetrics->xAvgCharWidth * scale));
         // The font's weight (100..900, 400 regular) on the 1..9 scale of
         // FONTMETRICS, where 5 is normal and 7 bold.
-        const int w = (int(os2->usWeightClass) + 50) / 100;
+        const int w = (int(ttMetrics->usWeightClass) + 50) / 100;
         inst->weight = std::clamp(w <= 3 ? w : w == 4 ? 5 : w, 1, 9);
-        inst->widthClass = std::clamp(int(os2->usWidthClass), 1, 9);
-        inst->strikePos = std::max(1, int(std::lround(os2->yStrikeoutPosition * scale)));
-        inst->strikeSize = std::max(1, int(std::lround(os2->yStrikeoutSize * scale)));
-        inst->xHeight = int(std::lround(os2->sxHeight * scale));
+        inst->widthClass = std::clamp(int(ttMetrics->usWidthClass), 1, 9);
+        inst->strikePos = std::max(1, int(std::lround(ttMetrics->yStrikeoutPosition * scale)));
+        inst->strikeSize = std::max(1, int(std::lround(ttMetrics->yStrikeoutSize * scale)));
+        inst->xHeight = int(std::lround(ttMetrics->sxHeight * scale));
     }
     if (synthBold) inst->weight = std::max(inst->weight, 7);
     inst->underlinePos = std::clamp(int(std::lround(-face->underline_position * scale)), 1,
@@ -477,9 +477,9 @@ void FillMetrics(const LogFont& lf, FONTMETRICS* pfm) {
     pfm->lUnderscorePosition = in->underlinePos;
     pfm->lStrikeoutSize = in->strikeSize;
     pfm->lStrikeoutPosition = in->strikePos;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(in->face, FT_SFNT_OS2))) {
-        std::memcpy(&pfm->panose, os2->panose, std::min(sizeof os2->panose, sizeof pfm->panose));
-        pfm->sFamilyClass = SHORT(os2->sFamilyClass);
+    if (auto* ttMetrics = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(in->face, FT_SFNT_OS2))) {
+        std::memcpy(&pfm->panose, ttMetrics->panose, std::min(sizeof ttMetrics->panose, sizeof pfm->panose));
+        pfm->sFamilyClass = SHORT(ttMetrics->sFamilyClass);
     }
 }
 

@@ -133,7 +133,7 @@ TEST_F(ListBoxTest, SearchesByRule) {
         {LSS_SUBSTRING, LIT_FIRST, "xyz", LIT_NONE},
     };
     HWND h = List();
-    for (const char* t : {"WEXA.EXE", "README.TXT", "os2.ini", "wexa.hlp"}) Insert(h, LIT_END, t);
+    for (const char* t : {"WEXA.EXE", "README.TXT", "system.ini", "wexa.hlp"}) Insert(h, LIT_END, t);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " flags " << c.fl << " from " << c.start);
         EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(h, LM_SEARCHSTRING, MPFROM2SHORT(c.fl, c.start), MPFROMP(c.text)))),
