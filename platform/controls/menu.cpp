@@ -94,7 +94,8 @@ ItemText SplitText(const std::string& s) {
     }
     for (size_t i = 0; i < left.size(); i++) {
         if (left[i] == '~' && i + 1 < left.size()) {
-            if (t.iMnemonic < 0) t.iMnemonic = int(t.label.size());
+            // "~~" is a tilde of its own, not a mnemonic.
+            if (left[i + 1] != '~' && t.iMnemonic < 0) t.iMnemonic = int(t.label.size());
             i++;
         }
         t.label += left[i];

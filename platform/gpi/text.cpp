@@ -155,7 +155,7 @@ void DrawTextU(HPS hps, int x, int yBaseline, const char32_t* pch, int cch, uint
 namespace {
 
 // The text a line shows: "~" removed before a mnemonic character, which is
-// marked for underlining.
+// marked for underlining; "~~" shows one plain "~".
 struct Shown {
     std::u32string text;
     std::vector<bool> underline;
@@ -169,7 +169,7 @@ Shown ShownText(const char* pch, int cch, bool mnemonic) {
             continue;
         }
         s.text.push_back(pm::cp850::GlyphOf(uint8_t(pch[i])));
-        s.underline.push_back(mark);
+        s.underline.push_back(mark && pch[i] != '~');
         mark = false;
     }
     return s;

@@ -265,6 +265,21 @@ TEST_F(MenuTest, DisabledItemIsNotChosen) {
     for (const Rec& r : Log()) EXPECT_NE(r.msg, ULONG(WM_COMMAND));
 }
 
+TEST_F(MenuTest, DoubleTildeIsNoMnemonicTheMarkAfterItIs) {
+    HWND hwndSub = SubmenuOf(1001);
+    ASSERT_NE(hwndSub, NULLHANDLE);
+    MENUITEM mi{};
+    mi.iPosition = 0;
+    mi.afStyle = MIS_TEXT;
+    mi.id = 1050;
+    ASSERT_EQ(SHORT1FROMMR(WinSendMsg(hwndSub, MM_INSERTITEM, MPFROMP(&mi), MPFROMP("A~~b ~Wert"))), 0);
+    RunSteps("key alt+d\nkey w\n");
+    bool chosen = false;
+    for (const Rec& r : Log())
+        if (r.where == 'f' && r.msg == WM_COMMAND && r.p1 == 1050) chosen = true;
+    EXPECT_TRUE(chosen) << "\"w\" chooses the item whose mnemonic follows a tilde pair";
+}
+
 TEST_F(MenuTest, AcceleratorWinsOverTheMnemonic) {
     // Alt+D (shifted) is in the table, Alt+d is not: it opens "~Datei".
     RunSteps("key shift+alt+d\nkey alt+d\nkey Escape\nkey Escape\n");
@@ -324,6 +339,28 @@ TEST_F(MenuTest, DisabledItemShowsInTheDisabledColour) {
     std::string dump = pm::test::Dump();
     EXPECT_NE(DumpLineOf(dump, "item id=1104 ").find("disabled=1"), std::string::npos) << dump;
     EXPECT_NE(DumpLineOf(dump, "item id=1101 ").find("disabled=0"), std::string::npos);
+}
+
+TEST(Popup, TheFrameStaysActiveWhileItsPopupIsOpen) {
+    TestFrame tf = CreateTestFrame(kFcf, false);
+    HWND hwndPopup = WinLoadMenu(HWND_OBJECT, 0, 2101);
+    ASSERT_NE(hwndPopup, NULLHANDLE);
+    WinSetFocus(HWND_DESKTOP, tf.hwndClient);
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), tf.hwndFrame);
+    HWND hwndTitle = WinWindowFromID(tf.hwndFrame, FID_TITLEBAR);
+    ASSERT_NE(hwndTitle, NULLHANDLE);
+    ASSERT_TRUE(WinPopupMenu(tf.hwndFrame, tf.hwndClient, hwndPopup, 100, 100, 2103,
+                             PU_POSITIONONITEM | PU_MOUSEBUTTON1 | PU_MOUSEBUTTON2));
+    pm::test::RunUntilIdle(g_hab);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), hwndPopup) << "the keys go to the open pop-up";
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), tf.hwndFrame);
+    EXPECT_TRUE(WinSendMsg(hwndTitle, TBM_QUERYHILITE, MPVOID, MPVOID)) << "the title bar stays lit";
+    RunSteps("key Escape\n");
+    EXPECT_FALSE(WinIsWindowVisible(hwndPopup));
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient);
+    EXPECT_TRUE(WinSendMsg(hwndTitle, TBM_QUERYHILITE, MPVOID, MPVOID));
+    WinDestroyWindow(hwndPopup);
+    DestroyTestFrame(tf);
 }
 
 TEST(Popup, OpensWithTheItemUnderThePointAndKeepsAttributes) {

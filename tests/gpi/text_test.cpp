@@ -288,6 +288,46 @@ TEST_F(Text, MnemonicHidesTheTildeAndUnderlinesTheNextCharacter) {
             }
 }
 
+TEST_F(Text, DoubleTildeShowsOnePlainTilde) {
+    // With DT_MNEMONIC a text must look exactly like its plain counterpart
+    // drawn without the flag: "~~" a plain tilde, no underline anywhere.
+    struct Case {
+        const char* mnemonic;
+        const char* plain;
+    } cases[] = {
+        {"A~~B", "A~B"},
+        {"~~Datei", "~Datei"},
+        {"Ende~~", "Ende~"},
+    };
+    for (const Case& c : cases) {
+        RECTL r{10, 10, 200, 40};
+        Make(240, 60);
+        Select("10.Helv");
+        WinDrawText(hps, -1, c.mnemonic, &r, CLR_BLACK, CLR_WHITE, DT_LEFT | DT_BOTTOM | DT_MNEMONIC);
+        pm::Surface withFlag = surf;
+        Make(240, 60);
+        Select("10.Helv");
+        WinDrawText(hps, -1, c.plain, &r, CLR_BLACK, CLR_WHITE, DT_LEFT | DT_BOTTOM);
+        int diffs = 0;
+        for (int y = 0; y < surf.cy; ++y)
+            for (int x = 0; x < surf.cx; ++x)
+                if (withFlag.Get(x, y) != Px(x, y)) ++diffs;
+        EXPECT_EQ(diffs, 0) << c.mnemonic;
+        EXPECT_GT(Count(kInk, RECTL{0, 0, surf.cx, surf.cy}), 10) << c.plain << " was drawn";
+    }
+    // A tilde pair followed by a mnemonic still underlines that character.
+    Make(240, 60);
+    Select("10.Helv");
+    RECTL r{10, 10, 200, 40};
+    WinDrawText(hps, -1, "~~~D", &r, CLR_BLACK, CLR_WHITE, DT_LEFT | DT_BOTTOM | DT_MNEMONIC);
+    const int baseline = 10 + Fm().lMaxDescender;
+    const int x0 = 10 + Width("~"), wD = Width("D");
+    int under = -1;
+    for (int y = baseline - 1; y >= 10; --y)
+        if (Count(kInk, RECTL{x0, y, x0 + wD, y + 1}) >= wD - 1) under = y;
+    EXPECT_GE(under, 10) << "the D after the tilde is underlined";
+}
+
 // ---- Word breaking -----------------------------------------------------------
 
 TEST_F(Text, WordBreakReturnsTheCharactersOfTheFirstLine) {
