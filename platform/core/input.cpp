@@ -351,8 +351,29 @@ void HandleEvent(const Event& ev) {
         break;
     }
     case EventType::FocusIn: {
+        // A pop-up menu never becomes the active window. While a modal
+        // window runs, the keyboard coming back to the program brings the
+        // activation back to that window.
         HWND h = WindowOfHost(ev.window);
-        if (h && !CurrentModal()) WinSetActiveWindow(HWND_DESKTOP, h);
+        Window* w = Win(h);
+        if (!w || (w->hostFlags & kSurfacePopup)) break;
+        if (CurrentModal() && !InsideModal(h)) h = TopLevelOf(CurrentModal());
+        if (h && h != g_active) WinSetActiveWindow(HWND_DESKTOP, h);
+        break;
+    }
+    case EventType::FocusOut: {
+        // The host gave the keyboard to another program: the active window
+        // shows that it is inactive, and the focus window loses the focus
+        // (a frame remembers it and hands it on when it is activated again).
+        HWND h = WindowOfHost(ev.window);
+        if (!h || h != g_active) break;
+        g_active = 0;
+        SendActivate(h, false);
+        HWND f = FocusWindow();
+        if (f && !g_active) {
+            g_focus = 0;
+            Send(f, WM_SETFOCUS, 0, (MPARAM)(uintptr_t)FALSE);
+        }
         break;
     }
     case EventType::Expose: {
@@ -479,7 +500,10 @@ BOOL WinSetFocus(HWND, HWND hwndFocus) {
     HWND old = FocusWindow();
     if (old == hwndFocus) return TRUE;
     HWND top = TopLevelOf(hwndFocus);
-    bool activating = top && top != g_active;
+    // A pop-up menu takes the focus for its keys, never the activation: the
+    // window it was opened over stays active and keeps its title bar lit.
+    Window* tw = Win(top);
+    bool activating = top && top != g_active && !(tw && (tw->hostFlags & pm::kSurfacePopup));
     if (!activating) g_focus = hwndFocus;
     if (old) Send(old, WM_SETFOCUS, MPFROMHWND(hwndFocus), (MPARAM)(uintptr_t)FALSE);
     if (!Win(hwndFocus)) return FALSE;

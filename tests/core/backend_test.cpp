@@ -183,4 +183,65 @@ TEST_F(Backend, HostEventsComeBackAsMessages) {
     (void)a;
 }
 
+TEST_F(Backend, HostFocusLeavingAndComingBackSwitchesTheActivation) {
+    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);          // host 100
+    HWND b = Painted("b", HWND_DESKTOP, 200, 0, 100, 100);        // host 101
+    HWND bc = Painted("bc", b, 10, 10, 20, 20);
+    HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", WS_VISIBLE, 400, 0, 50, 50, b, HWND_TOP, 7, nullptr,
+                                nullptr);  // host 102
+    ASSERT_NE(menu, NULLHANDLE);
+    ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, bc));
+    ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+    Pump(hab);
+    RecordOnly({WM_ACTIVATE, WM_SETFOCUS});
+    auto event = [](pm::EventType type, pm::HostWindow host) {
+        pm::Event ev;
+        ev.type = type;
+        ev.window = host;
+        return ev;
+    };
+
+    // The keyboard leaves a window that is not active: nothing changes.
+    Clear();
+    g_events = {event(pm::EventType::FocusOut, 100)};
+    Pump(hab);
+    EXPECT_TRUE(Records().empty());
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+
+    // It leaves the active window for another program.
+    g_events = {event(pm::EventType::FocusOut, 101)};
+    Pump(hab);
+    EXPECT_SEQUENCE((std::vector<Expect>{
+        {"b", WM_ACTIVATE, kSent | kMp1, FALSE, 0},
+        {"bc", WM_SETFOCUS, kSent | kMp2, 0, FALSE},
+    }));
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), NULLHANDLE);
+
+    // A pop-up menu getting the host's focus activates nothing; the window
+    // itself getting it back is active again.
+    Clear();
+    g_events = {event(pm::EventType::FocusIn, 102)};
+    Pump(hab);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), NULLHANDLE);
+    g_events = {event(pm::EventType::FocusIn, 101)};
+    Pump(hab);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+    EXPECT_SEQUENCE((std::vector<Expect>{
+        {"b", WM_ACTIVATE, kSent | kMp1, TRUE, 0},
+        {"b", WM_SETFOCUS, kSent | kMp2, 0, TRUE},  // a plain window takes the focus itself
+    }));
+
+    // While a modal window runs, the keyboard coming back to another window
+    // of the program brings the activation back to the modal one.
+    g_events = {event(pm::EventType::FocusOut, 101)};
+    Pump(hab);
+    pm::core::PushModal(b);
+    g_events = {event(pm::EventType::FocusIn, 100)};
+    Pump(hab);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
+    pm::core::PopModal(b);
+    (void)a;
+}
+
 }  // namespace

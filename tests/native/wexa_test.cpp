@@ -130,6 +130,67 @@ TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
     EXPECT_EQ(ReadFile(file_), "Erste Zeile\n");
 }
 
+// The title bar shows the activation: lit while a context menu is open over
+// the frame, unlit while another program has the keyboard, lit again when
+// the user comes back; a dialog comes up in the middle of the screen.
+TEST_F(Wexa, TitleBarFollowsTheKeyboardAndDialogsAreCentred) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    constexpr uint32_t kActive = 0x000080;
+    auto titleColour = [&]() {
+        xs::Shot shot;
+        EXPECT_TRUE(xs::TakeShot(&shot));
+        return shot.cx ? shot.At(f.x + 60, shot.cy - 1 - (f.y + 12)) : 0u;
+    };
+    auto at = [](int hx, int hy) { return std::to_string(hx) + " " + std::to_string(hy); };
+    ASSERT_EQ(titleColour(), kActive);
+
+    Sh("xdotool mousemove " + at(f.x + f.cx / 2, f.y + f.cy / 2) + " click 3");
+    Pause(600);
+    EXPECT_EQ(titleColour(), kActive) << "the context menu took the activation";
+    Sh("xdotool key Escape");
+    Pause(300);
+
+    Sh("xdotool key alt+i");
+    xs::HostRect dlg;
+    for (int i = 0; i < 100 && dlg.cx == 0; ++i) {
+        for (const xs::HostRect& r : xs::ClientWindows())
+            if (r.window != f.window) dlg = r;
+        Pause(50);
+    }
+    ASSERT_GT(dlg.cx, 0) << "no go-to-line dialog";
+    Pause(500);
+    for (const xs::HostRect& r : xs::ClientWindows())
+        if (r.window == dlg.window) dlg = r;
+    EXPECT_NEAR(dlg.x + dlg.cx / 2.0, 512, 1.0);
+    EXPECT_NEAR(dlg.y + dlg.cy / 2.0, 384, 1.0);
+    Sh("xdotool key Escape");
+    Pause(300);
+
+    // Another program below the editor takes the keyboard, then the user
+    // clicks into the editor again and types.
+    const char* bin = std::getenv("PM_BIN");
+    xs::Child other({std::string(bin ? bin : ".") + "/pmnative-probe", "700", "40", "200", "150", "--title", "anderes"},
+                    {"PM_BACKEND="});
+    ASSERT_NE(other.WaitLine("ready", 10000), "") << other.err();
+    ASSERT_NE(xs::FindWindow("anderes", 5000), 0u);
+    Pause(300);
+    Sh("xdotool mousemove " + at(800, 768 - 40 - 75) + " click 1");
+    Pause(600);
+    EXPECT_NE(titleColour(), kActive) << "the title bar stayed lit while another program had the keyboard";
+    Sh("xdotool mousemove " + at(f.x + f.cx / 2, f.y + f.cy / 2) + " click 1");
+    Pause(600);
+    EXPECT_EQ(titleColour(), kActive);
+    Sh("xdotool key ctrl+Home");
+    Sh("xdotool type 'zurück '");
+    Sh("xdotool key F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "zurück Erste Zeile\n");
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
 TEST_F(Wexa, ClipboardBothWaysWithOtherPrograms) {
     xs::HostRect f;
     auto w = Start(&f);

@@ -483,6 +483,16 @@ void ToScreen(SDL_Window* win, int wx, int wy, Event* ev) {
 void CurrentRect(HostWin* hw, int* x, int* y, int* cx, int* cy) {
     int hx = 0, hy = 0;
     SDL_GetWindowPosition(hw->sdl, &hx, &hy);
+    // The X server's answer where it can be had: SDL reads a configure
+    // event that was sent before the window manager took the window into
+    // its frame against the frame, which puts a window just shown at twice
+    // its place.
+    ::Window child = 0;
+    int rx = 0, ry = 0;
+    if (g_dpy && hw->xwin && XTranslateCoordinates(g_dpy, hw->xwin, DefaultRootWindow(g_dpy), 0, 0, &rx, &ry, &child)) {
+        hx = rx;
+        hy = ry;
+    }
     SDL_GetWindowSize(hw->sdl, cx, cy);
     *x = hx - g_xOrigin;
     *y = FlipRectY(hy - g_yOrigin, *cy, g_cyScreen);
@@ -519,6 +529,26 @@ void ModifierState(Event* ev) {
     ev->alt = k.alt;
 }
 
+// Whether the display's keyboard focus is now on one of the program's own
+// windows (or inside one): then a window losing it only handed it on.
+bool FocusStaysWithProgram() {
+    if (!g_dpy) return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(g_dpy, &focus, &revert);
+    for (int guard = 0; focus > PointerRoot && guard < 64; ++guard) {
+        for (const auto& [id, hw] : g_windows)
+            if (hw->xwin && hw->xwin == focus) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(g_dpy, focus, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) break;
+        focus = parent;
+    }
+    return false;
+}
+
 void TranslateWindowEvent(const SDL_WindowEvent& we) {
     HostWin* hw = Find(we.windowID);
     if (!hw) return;
@@ -549,6 +579,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
         g_queue.push_back(ev);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        // Only the keyboard going to another program is reported; between
+        // the program's own windows the core moves the activation itself.
+        if (FocusStaysWithProgram()) break;
         ev.type = EventType::FocusOut;
         g_queue.push_back(ev);
         break;
