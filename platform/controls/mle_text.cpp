@@ -14,6 +14,10 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 #if defined(__SSE2__)
@@ -297,8 +301,99 @@ void FreeLeaf(void* p) { std::free(p); }
 // the page tables far less often, and importing faults once a region
 // rather than once a page. Freed chunks go to a list for reuse. The PM
 // layer runs its window system on one thread, so the pool has no lock.
+constexpr size_t kRegion = size_t(2) << 20;
+
+// A region of 2 MB aligned to 2 MB, asked to be backed by huge pages.
+void* MapRegion() {
+    void* m = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    uintptr_t a = (reinterpret_cast<uintptr_t>(m) + kRegion - 1) & ~(uintptr_t(kRegion) - 1);
+    size_t head = a - reinterpret_cast<uintptr_t>(m);
+    if (head) munmap(m, head);
+    if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
+    madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(a);
+}
+
+// While a text grows fast (an import), most of the time goes to the kernel
+// clearing fresh pages as they are first touched. Two helper threads map
+// and fault in the next regions meanwhile, a few ahead of need: at most
+// one region for every 64 in use, so that little memory waits unused. They
+// touch nothing but the regions they prepare; the pool takes a prepared
+// region when there is one and maps its own otherwise, never waiting.
+class RegionSupply {
+public:
+    void* Take(size_t inUse) {
+        void* r = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            if (!ready_.empty()) {
+                r = ready_.back();
+                ready_.pop_back();
+            }
+            size_t ahead = inUse >= 8 ? inUse / 64 + 1 : 0;
+            size_t have = ready_.size() + busy_ + want_;
+            if (have < ahead) {
+                want_ += ahead - have;
+                while (threads_ < 2 && Start()) ++threads_;
+                cv_.notify_all();
+            }
+        }
+        return r ? r : MapRegion();
+    }
+    // The pool gave all its regions back: prepared ones go too.
+    void Drop() {
+        std::lock_guard<std::mutex> lk(mu_);
+        ++gen_;
+        want_ = 0;
+        for (void* r : ready_) munmap(r, kRegion);
+        ready_.clear();
+    }
+
+private:
+    bool Start() {
+        try {
+            std::thread([this] { Run(); }).detach();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lk(mu_);
+        for (;;) {
+            cv_.wait(lk, [&] { return want_ > 0; });
+            --want_;
+            ++busy_;
+            uint64_t g = gen_;
+            lk.unlock();
+            void* r = MapRegion();
+            if (r) {
+                volatile char* c = static_cast<char*>(r);
+                for (size_t x = 0; x < kRegion; x += 4096) c[x] = 0;
+            }
+            lk.lock();
+            --busy_;
+            if (r && g == gen_)
+                ready_.push_back(r);
+            else if (r)
+                munmap(r, kRegion);
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<void*> ready_;
+    size_t want_ = 0, busy_ = 0;
+    int threads_ = 0;
+    uint64_t gen_ = 0;
+};
+// Never destroyed: its threads wait on it until the process ends.
+RegionSupply& Supply() {
+    static RegionSupply* s = new RegionSupply();
+    return *s;
+}
+
 struct ChunkPool {
-    static constexpr size_t kRegion = size_t(2) << 20;
     void* freeList = nullptr;
     char* cur = nullptr;
     size_t left = 0;
@@ -316,15 +411,10 @@ struct ChunkPool {
             return p;
         }
         if (left < kLeafAlloc) {
-            void* m = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m == MAP_FAILED) return nullptr;
-            uintptr_t a = (reinterpret_cast<uintptr_t>(m) + kRegion - 1) & ~(uintptr_t(kRegion) - 1);
-            size_t head = a - reinterpret_cast<uintptr_t>(m);
-            if (head) munmap(m, head);
-            if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
-            madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
-            regions.push_back(reinterpret_cast<void*>(a));
-            cur = reinterpret_cast<char*>(a);
+            void* a = Supply().Take(regions.size());
+            if (!a) return nullptr;
+            regions.push_back(a);
+            cur = static_cast<char*>(a);
             left = kRegion;
         }
         void* p = cur;
@@ -340,6 +430,7 @@ struct ChunkPool {
         if (--live == 0) {
             for (void* r : regions) munmap(r, kRegion);
             regions.clear();
+            Supply().Drop();
             freeList = nullptr;
             cur = nullptr;
             left = 0;
