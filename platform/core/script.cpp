@@ -311,7 +311,9 @@ void PushType(const std::string& text) {
         t.text = text.substr(i, size_t(n));
         t.shift = upper;
         headless::PushEvent(t);
-        headless::PushEvent(KeyEv(false, 0, keyCh, upper, false, false));
+        // The release leaves no Shift held: typing a capital letter must not
+        // turn the next click into a shifted one.
+        headless::PushEvent(KeyEv(false, 0, keyCh, false, false, false));
         i += size_t(n);
     }
 }

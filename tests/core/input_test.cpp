@@ -188,6 +188,26 @@ TEST_F(Input, ClicksAndDoubleClicksGoToTheWindowUnderThePointer) {
     EXPECT_SEQUENCE(apart);
 }
 
+TEST_F(Input, NoModifierStaysDownAfterTypingOrAChord) {
+    // After each of these steps a click comes without Shift, Ctrl or Alt,
+    // and the key state shows none of them held.
+    const char* steps[] = {"type Hallo Welt\n", "type ABC\n", "key shift+x\n", "key shift+ctrl+End\n",
+                           "key alt+F1\n", "key Shift\n"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        HWND a = Make("a", HWND_DESKTOP, 0, 0, 100, 100);
+        ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, a));
+        RecordOnly({WM_BUTTON1DOWN});
+        Clear();
+        // (apart in time, so that no click makes a double click)
+        ASSERT_EQ(Run(std::string("wait 1000\n") + step + "mouse click 1 50 50\n"), 0) << err;
+        ASSERT_EQ(Records().size(), 1u);
+        EXPECT_EQ(SHORT2FROMMP((MPARAM)Records()[0].mp2) & (KC_SHIFT | KC_CTRL | KC_ALT), 0);
+        for (LONG vk : {VK_SHIFT, VK_CTRL, VK_ALT}) EXPECT_EQ(WinGetKeyState(HWND_DESKTOP, vk) & 0x8000, 0) << vk;
+        WinDestroyWindow(a);
+    }
+}
+
 TEST_F(Input, CaptureTakesEveryMouseMessage) {
     HWND top = Make("top", HWND_DESKTOP, 100, 100, 200, 200);
     HWND child = Make("child", top, 50, 50, 50, 50);
