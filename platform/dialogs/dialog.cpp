@@ -68,18 +68,6 @@ std::vector<uint8_t> BuildPresParams(const std::vector<res::PresParamTemplate>& 
     return block;
 }
 
-// The font a dialog's units are measured in: the frame's PP_FONTNAMESIZE.
-std::string DialogFontName(const res::DialogItemTemplate& frame) {
-    for (const auto& pp : frame.presParams) {
-        if (pp.id != PP_FONTNAMESIZE || pp.value.empty()) continue;
-        std::string s(pp.value.begin(), pp.value.end());
-        size_t nul = s.find('\0');
-        if (nul != std::string::npos) s.resize(nul);
-        if (!s.empty()) return s;
-    }
-    return std::string();
-}
-
 struct Placement {
     LONG x, y, cx, cy;
 };
@@ -202,8 +190,10 @@ std::vector<HWND> Items(HWND hwndDlg) {
 HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units,
                         PFNWP pfnDlgProc, PVOID pCreateParams, bool fShow) {
     const res::DialogItemTemplate& fr = tmpl.frame;
-    std::string font = DialogFontName(fr);
-    UnitScale scale = units == Units::kDialog ? ScaleForFont(font.empty() ? nullptr : font.c_str()) : UnitScale{4, 8};
+    // Dialog units are those of the system font whatever font the dialog
+    // shows its texts in, so that a template laid out with room for its
+    // texts keeps that room.
+    UnitScale scale = units == Units::kDialog ? ScaleForFont(nullptr) : UnitScale{4, 8};
     Placement pf = Place(fr, units, scale);
     // A template's height in dialog units is the room its items are laid out
     // in; a title bar comes on top of it, so that no item ends up under the

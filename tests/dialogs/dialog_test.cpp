@@ -123,23 +123,26 @@ FontScale ScaleOf(const char* font) {
     return {tm.avgWidth, tm.height};
 }
 
-TEST_F(Dialogs, ItemsArePlacedInDialogUnitsOfTheDialogFont) {
+TEST_F(Dialogs, ItemsArePlacedInDialogUnitsOfTheSystemFont) {
+    // Whatever font the template gives its texts ("8.Helv" in the first
+    // dialog, none in the second), a unit is a part of the system font's
+    // character, so the room a template gives a text stays the same.
     struct Case {
         ULONG dlg;
-        const char* font;  // the font the template gives, else the system font
         ULONG id;
         int x, y, cx, cy;  // dialog units, as in the template
     } cases[] = {
-        {kDlgMain, "8.Helv", 101, 5, 74, 30, 8},
-        {kDlgMain, "8.Helv", 104, 5, 46, 40, 10},
-        {kDlgMain, "8.Helv", 107, 95, 6, 50, 12},
-        {kDlgHidden, nullptr, 303, 10, 5, 40, 12},
+        {kDlgMain, 101, 5, 74, 30, 8},
+        {kDlgMain, 104, 5, 46, 40, 10},
+        {kDlgMain, 107, 95, 6, 50, 12},
+        {kDlgHidden, 303, 10, 5, 40, 12},
     };
+    const FontScale s = ScaleOf(pm::gpi::DefaultFontName());
+    ASSERT_GT(s.cx, 0);
+    ASSERT_NE(s.cx, ScaleOf("8.Helv").cx) << "the two fonts must differ for this test to tell them apart";
     for (const Case& c : cases) {
         HWND hwnd = Load(c.dlg);
         ASSERT_NE(hwnd, 0u) << c.dlg;
-        FontScale s = ScaleOf(c.font ? c.font : pm::gpi::DefaultFontName());
-        ASSERT_GT(s.cx, 0);
         SWP swp;
         ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(hwnd, c.id), &swp)) << c.id;
         EXPECT_EQ(swp.x, c.x * s.cx / 4) << c.id;

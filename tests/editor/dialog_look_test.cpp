@@ -1,0 +1,75 @@
+// What the editor's dialogs show on the screen: texts drawn whole inside
+// their items, read from a shot of the real program run headless.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_wexa.h"
+
+namespace {
+
+using namespace wexatest;
+
+struct Shot {
+    int cx = 0, cy = 0;
+    std::vector<png_byte> rgb;
+    // Pixel 0xRRGGBB at screen coordinates (origin bottom left).
+    uint32_t At(int x, int y) const {
+        const png_byte* p = &rgb[(size_t(cy - 1 - y) * size_t(cx) + size_t(x)) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+bool ReadShot(const std::string& file, Shot* s) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, file.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    s->rgb.resize(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, s->rgb.data(), 0, nullptr)) return false;
+    s->cx = int(img.width);
+    s->cy = int(img.height);
+    return true;
+}
+
+// x, y, cx, cy of the first dump line with all the fragments.
+bool WindowRect(const std::string& dump, const std::vector<std::string>& fragments, int r[4]) {
+    std::vector<std::string> lines = DumpLines(dump, fragments);
+    if (lines.empty()) return false;
+    const char* keys[4] = {" x=", " y=", " cx=", " cy="};
+    for (int i = 0; i < 4; ++i) {
+        size_t p = lines[0].find(keys[i]);
+        if (p == std::string::npos) return false;
+        r[i] = std::atoi(lines[0].c_str() + p + std::string(keys[i]).size());
+    }
+    return true;
+}
+
+TEST(WexaDialogLook, FindDialogShowsTheWholeCheckBoxText) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir, "wait 400\nkey alt+s\nwait 200\nshot " + dir.File("s.png") + "\ndump " +
+                                   dir.File("d.txt") + "\nkey Escape\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    int r[4];
+    ASSERT_TRUE(WindowRect(dump, {"class=WC_BUTTON", "id=906 "}, r)) << dump;
+    Shot shot;
+    ASSERT_TRUE(ReadShot(dir.File("s.png"), &shot));
+    // The text is black on the dialog's face; a text cut at the item's
+    // right edge leaves its ink in the last columns.
+    int ink = 0, inkAtEdge = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y)
+        for (int x = r[0]; x < r[0] + r[2]; ++x) {
+            if (shot.At(x, y) != 0x000000) continue;
+            ++ink;
+            if (x >= r[0] + r[2] - 3) ++inkAtEdge;
+        }
+    EXPECT_GT(ink, 100) << "the check box text is drawn";
+    EXPECT_EQ(inkAtEdge, 0) << "the text runs into the check box's right edge";
+}
+
+}  // namespace
