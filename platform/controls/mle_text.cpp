@@ -23,6 +23,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#include <immintrin.h>
+#define PM_MLE_AVX2 1
+#endif
 
 namespace pm::mle {
 
@@ -96,6 +100,48 @@ inline int PlainBlockBreaks(const uint8_t* p) {
 #define PM_MLE_HOT
 #endif
 
+#if defined(PM_MLE_AVX2)
+// Processors with 32-byte vector compares count runs of ASCII and two-byte
+// sequences twice as fast (used by Scan when it finds them).
+bool DetectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+const bool g_avx2 = DetectAvx2();
+
+// From the character start x, whole blocks of 64 bytes made of ASCII and
+// two-byte sequences (every continuation byte right after a lead byte
+// C2..DF, no lead or CR in the last place), while no more than maxChars
+// are counted; returns where it stopped.
+__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, size_t x, size_t toByte,
+                                                           uint64_t maxChars, uint64_t* chars,
+                                                           uint64_t* breaks) {
+#define PM_MLE_BITS(lo, hi) \
+    (uint64_t(uint32_t(_mm256_movemask_epi8(lo))) | (uint64_t(uint32_t(_mm256_movemask_epi8(hi))) << 32))
+    const __m256i c63 = _mm256_set1_epi8(-63), c32 = _mm256_set1_epi8(-32), c64 = _mm256_set1_epi8(-64);
+    const __m256i nl = _mm256_set1_epi8('\n'), rt = _mm256_set1_epi8('\r');
+    while (x + 64 <= toByte) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x + 32));
+        uint64_t high = PM_MLE_BITS(a, b);
+        uint64_t lead = PM_MLE_BITS(_mm256_and_si256(_mm256_cmpgt_epi8(a, c63), _mm256_cmpgt_epi8(c32, a)),
+                             _mm256_and_si256(_mm256_cmpgt_epi8(b, c63), _mm256_cmpgt_epi8(c32, b)));
+        uint64_t cont = PM_MLE_BITS(_mm256_cmpgt_epi8(c64, a), _mm256_cmpgt_epi8(c64, b));
+        uint64_t lf = PM_MLE_BITS(_mm256_cmpeq_epi8(a, nl), _mm256_cmpeq_epi8(b, nl));
+        uint64_t cr = PM_MLE_BITS(_mm256_cmpeq_epi8(a, rt), _mm256_cmpeq_epi8(b, rt));
+        if ((lead | cont) != high || (lead << 1) != cont || (lead >> 63) || (cr >> 63)) break;
+        uint64_t pairs = (cr << 1) & lf;
+        uint64_t starts = 64 - uint64_t(_mm_popcnt_u64(cont)) - uint64_t(_mm_popcnt_u64(pairs));
+        if (*chars + starts > maxChars) break;
+        *chars += starts;
+        *breaks += uint64_t(_mm_popcnt_u64(lf | cr)) - uint64_t(_mm_popcnt_u64(pairs));
+        x += 64;
+    }
+    return x;
+#undef PM_MLE_BITS
+}
+#endif
+
 // Walks the characters of d[0, len) from the character start x, counting
 // into *c, until x reaches `toByte` or `maxChars` characters are counted;
 // returns where it stopped. Runs of ASCII go 16 bytes at a time.
@@ -104,6 +150,15 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
     while (x < toByte && chars < maxChars) {
 #if defined(__SSE2__)
         if (x + 64 <= toByte) {
+#if defined(PM_MLE_AVX2)
+            if (g_avx2) {
+                size_t y = PlainRunAvx2(d, x, toByte, maxChars, &chars, &breaks);
+                if (y != x) {
+                    x = y;
+                    continue;
+                }
+            }
+#endif
             // 64 bytes of ASCII and two-byte sequences at once: every
             // continuation byte right after a lead byte C2..DF.
             uint64_t high = 0, lead = 0, cont = 0, lf = 0, cr = 0;
