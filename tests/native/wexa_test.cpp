@@ -183,10 +183,10 @@ TEST_F(Wexa, TitleBarFollowsTheKeyboardAndDialogsAreCentred) {
     Pause(600);
     EXPECT_EQ(titleColour(), kActive);
     Sh("xdotool key ctrl+Home");
-    Sh("xdotool type 'zurück '");
+    Sh("xdotool type 'zurueck '");
     Sh("xdotool key F2");
     Pause(800);
-    EXPECT_EQ(ReadFile(file_), "zurück Erste Zeile\n");
+    EXPECT_EQ(ReadFile(file_), "zurueck Erste Zeile\n");
     Sh("xdotool key alt+F4");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
