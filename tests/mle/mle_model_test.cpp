@@ -20,8 +20,19 @@ const char* const kPieces[] = {"a", "B", "x", " ", "\xC3\xA4", "\xC3\x84", "\r",
                                "\xC3", "\xA4", "\xE2\x82\xAC", "\xE2\x82", "\x84", "\x8E",
                                std::string("\0", 1).c_str(), "\xC3\xA9", "\xC3\x89", "Wort"};
 
+// Only whole characters: texts of these are valid UTF-8 throughout, which
+// the engine counts by faster rules than texts with stray bytes.
+const char* const kValidPieces[] = {"a", "B", "x", " ", "\xC3\xA4", "\xC3\x84", "\r", "\n", "\r\n",
+                                    "\xE2\x82\xAC", "\xC3\xA9", "\xC3\x89", "Wort", "\xF0\x9F\x98\x80"};
+bool g_validOnly = false;
+
 std::string RandomText(std::mt19937& rng, int pieces) {
     std::string s;
+    if (g_validOnly) {
+        std::uniform_int_distribution<int> pick(0, int(std::size(kValidPieces)) - 1);
+        for (int i = 0; i < pieces; ++i) s += kValidPieces[pick(rng)];
+        return s;
+    }
     std::uniform_int_distribution<int> pick(0, int(std::size(kPieces)) - 1);
     for (int i = 0; i < pieces; ++i) {
         int k = pick(rng);
@@ -230,6 +241,16 @@ TEST(MleTextModel, RandomEditsUndosSearchesAndReplaceAlls) {
         RunModel(seed, 1000);
         if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+TEST(MleTextModel, RandomEditsOfTextsThatAreValidUtf8) {
+    g_validOnly = true;
+    for (unsigned seed : {4u, 5u}) {
+        SCOPED_TRACE(seed);
+        RunModel(seed, 1000);
+        if (::testing::Test::HasFatalFailure()) break;
+    }
+    g_validOnly = false;
 }
 
 }  // namespace
