@@ -25,25 +25,9 @@ protected:
         MRESULT mr = WinSendMsg(h, EM_QUERYSEL, 0, 0);
         return {SHORT1FROMMR(mr), SHORT2FROMMR(mr)};
     }
-    static void SetClipboard(const char* psz) {
-        ASSERT_TRUE(WinOpenClipbrd(g_hab));
-        WinEmptyClipbrd(g_hab);
-        WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(psz), CF_TEXT, CFI_POINTER);
-        WinCloseClipbrd(g_hab);
-    }
-    static std::string Clipboard() {
-        std::string s;
-        if (!WinOpenClipbrd(g_hab)) return s;
-        if (uintptr_t u = WinQueryClipbrdData(g_hab, CF_TEXT)) s = reinterpret_cast<const char*>(u);
-        WinCloseClipbrd(g_hab);
-        return s;
-    }
-    static size_t Count(USHORT code) {
-        size_t n = 0;
-        for (const Rec& r : Recorded(WM_CONTROL))
-            if (r.mp1 == Pack(kId, code)) n++;
-        return n;
-    }
+    static void SetClipboard(const char* psz) { PutClipboard(psz, CF_TEXT); }
+    static std::string Clipboard() { return ClipboardText(CF_TEXT); }
+    static size_t Count(USHORT code) { return CountNotes(kId, code); }
 };
 
 TEST_F(EntryFieldTest, TypingStopsAtTheTextLimit) {

@@ -90,6 +90,28 @@ std::vector<Rec> Recorded(ULONG msg) {
     return out;
 }
 
+size_t CountNotes(USHORT id, USHORT code) {
+    size_t n = 0;
+    for (const Rec& r : Recorded(WM_CONTROL))
+        if (r.mp1 == Pack(id, code)) n++;
+    return n;
+}
+
+void PutClipboard(const char* psz, ULONG fmt) {
+    ASSERT_TRUE(WinOpenClipbrd(g_hab));
+    WinEmptyClipbrd(g_hab);
+    WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(psz), fmt, CFI_POINTER);
+    WinCloseClipbrd(g_hab);
+}
+
+std::string ClipboardText(ULONG fmt) {
+    std::string s;
+    if (!WinOpenClipbrd(g_hab)) return s;
+    if (uintptr_t u = WinQueryClipbrdData(g_hab, fmt)) s = reinterpret_cast<const char*>(u);
+    WinCloseClipbrd(g_hab);
+    return s;
+}
+
 void CheckSequence(const std::vector<Expect>& want, const char* file, int line) {
     auto mentioned = [&](const Rec& r) {
         for (const Expect& e : want)

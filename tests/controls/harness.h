@@ -46,6 +46,14 @@ std::vector<Rec> Recorded(ULONG msg);
 // Packs two 16-bit halves as MPFROM2SHORT does, for expectation tables.
 constexpr ULONG Pack(USHORT lo, USHORT hi) { return ULONG(lo) | (ULONG(hi) << 16); }
 
+// How many WM_CONTROL notifications `code` the control `id` sent its owner.
+size_t CountNotes(USHORT id, USHORT code);
+
+// Puts a zero-terminated text on the clipboard in a format (CF_TEXT, CF_UTF8TEXT).
+void PutClipboard(const char* psz, ULONG fmt);
+// The clipboard's text in a format, empty when there is none.
+std::string ClipboardText(ULONG fmt);
+
 class ControlTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -56,25 +56,9 @@ protected:
     static LONG Q(HWND h, ULONG msg, LONG mp1 = 0, LONG mp2 = 0) {
         return LONG(LONGFROMMR(WinSendMsg(h, msg, MPFROMLONG(mp1), MPFROMLONG(mp2))));
     }
-    static void SetClipboardUtf8(const char* psz) {
-        ASSERT_TRUE(WinOpenClipbrd(g_hab));
-        WinEmptyClipbrd(g_hab);
-        WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(psz), CF_UTF8TEXT, CFI_POINTER);
-        WinCloseClipbrd(g_hab);
-    }
-    static std::string Clipboard(ULONG fmt) {
-        std::string s;
-        if (!WinOpenClipbrd(g_hab)) return s;
-        if (uintptr_t u = WinQueryClipbrdData(g_hab, fmt)) s = reinterpret_cast<const char*>(u);
-        WinCloseClipbrd(g_hab);
-        return s;
-    }
-    static size_t Count(USHORT code) {
-        size_t n = 0;
-        for (const Rec& r : Recorded(WM_CONTROL))
-            if (r.mp1 == Pack(kId, code)) n++;
-        return n;
-    }
+    static void SetClipboardUtf8(const char* psz) { PutClipboard(psz, CF_UTF8TEXT); }
+    static std::string Clipboard(ULONG fmt) { return ClipboardText(fmt); }
+    static size_t Count(USHORT code) { return CountNotes(kId, code); }
     void Focus(HWND h) {
         WinSetFocus(HWND_DESKTOP, h);
         Idle();
