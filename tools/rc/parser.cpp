@@ -466,24 +466,31 @@ private:
         Add(type, id, std::move(w.bytes()), at, what);
     }
 
+    // The items of a help table or subtable: each the keyword and
+    // `perItem` comma-separated 16-bit words, up to END.
+    std::vector<uint16_t> HelpItems(const char* keyword, int perItem) {
+        int bl = Begin();
+        std::vector<uint16_t> words;
+        const std::string expected = std::string(keyword) + " or END";
+        while (!AtEnd()) {
+            if (Cur().kind == Tok::kEnd) End(bl);
+            if (!IsWord(keyword)) Expected(expected);
+            ++p_;
+            for (int k = 0; k < perItem; ++k) {
+                if (k) Comma();
+                words.push_back(U16Expr());
+            }
+        }
+        End(bl);
+        return words;
+    }
+
     void HelpTable() {
         const Token& at = Cur();
         ++p_;
         uint32_t id = U32Expr();
         LoadOptions();
-        int bl = Begin();
-        std::vector<uint16_t> words;
-        while (!AtEnd()) {
-            if (Cur().kind == Tok::kEnd) End(bl);
-            if (!IsWord("HELPITEM")) Expected("HELPITEM or END");
-            ++p_;
-            words.push_back(U16Expr());
-            Comma();
-            words.push_back(U16Expr());
-            Comma();
-            words.push_back(U16Expr());
-        }
-        End(bl);
+        std::vector<uint16_t> words = HelpItems("HELPITEM", 3);
         Writer w;
         w.U16(static_cast<uint16_t>(words.size() / 3));
         for (uint16_t v : words) w.U16(v);
@@ -495,17 +502,7 @@ private:
         ++p_;
         uint32_t id = U32Expr();
         LoadOptions();
-        int bl = Begin();
-        std::vector<uint16_t> words;
-        while (!AtEnd()) {
-            if (Cur().kind == Tok::kEnd) End(bl);
-            if (!IsWord("HELPSUBITEM")) Expected("HELPSUBITEM or END");
-            ++p_;
-            words.push_back(U16Expr());
-            Comma();
-            words.push_back(U16Expr());
-        }
-        End(bl);
+        std::vector<uint16_t> words = HelpItems("HELPSUBITEM", 2);
         Writer w;
         w.U16(pm::resfmt::kHelpSubItemSize);
         w.U16(static_cast<uint16_t>(words.size() / 2));
