@@ -54,6 +54,8 @@ struct Frame {
     bool fKeyTrack = false;            // started from the system menu: the keys move too
     HWND hwndFocusBeforeTrack = NULLHANDLE;
     POINTL ptKeyOffset{};              // how far the keys have moved or sized so far
+    std::vector<HWND> hiddenOwned;     // owned windows hidden while the frame is minimised
+    bool fShowOwnedDue = false;        // back from minimised: show them once the frame is placed
 };
 
 std::unordered_map<HWND, Frame>& Frames() {
@@ -240,6 +242,45 @@ int TakeIconSlot(HWND hwnd) {
     return int(v.size() - 1);
 }
 
+// The top-level windows that the frame owns (directly or through one of its
+// windows, as a dialog owned by the client), the frame itself not counted.
+std::vector<HWND> OwnedTopLevels(HWND hwnd) {
+    std::vector<HWND> v;
+    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+        if (h == hwnd) continue;
+        for (HWND o = WinQueryWindow(h, QW_OWNER); o; o = WinQueryWindow(o, QW_PARENT)) {
+            if (o == hwnd) {
+                v.push_back(h);
+                break;
+            }
+            if (o == HWND_DESKTOP) break;
+        }
+    }
+    return v;
+}
+
+// Owned windows go with their owner: hidden when it is minimised (before
+// the frame changes), shown again when it comes back (once it stands at
+// its new place, so that they appear over it).
+void OwnedFollow(HWND hwnd, bool fMinimized) {
+    Frame* f = Get(hwnd);
+    if (!f) return;
+    f->fShowOwnedDue = false;
+    if (fMinimized) {
+        for (HWND h : OwnedTopLevels(hwnd)) {
+            if (!WinIsWindowVisible(h)) continue;
+            f->hiddenOwned.push_back(h);
+            WinShowWindow(h, FALSE);
+            if (!(f = Get(hwnd))) return;
+        }
+        return;
+    }
+    std::vector<HWND> v;
+    v.swap(f->hiddenOwned);
+    for (HWND h : v)
+        if (WinIsWindow(0, h)) WinShowWindow(h, TRUE);
+}
+
 // WM_ADJUSTWINDOWPOS of a frame: turns SWP_MINIMIZE, SWP_MAXIMIZE and
 // SWP_RESTORE into the position of the new state. The client hears
 // WM_MINMAXFRAME (through the frame, so a subclass sees it too) before
@@ -300,11 +341,17 @@ void AdjustMinMax(HWND hwnd, PSWP pswp) {
     WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMP(&swpNew), MPVOID);
     if (!(f = Get(hwnd))) return;
     if (!fToMin) FreeIconSlot(hwnd);
+    bool fWasMin = f->fMin;
     f->fMin = fToMin;
     f->fMax = fToMax;
     WinSetWindowBits(hwnd, QWL_STYLE, (fToMin ? WS_MINIMIZED : 0) | (fToMax ? WS_MAXIMIZED : 0),
                      WS_MINIMIZED | WS_MAXIMIZED);
     pm::menu::SetFrameState(hwnd, fToMin, fToMax);
+    if (fToMin && !fWasMin) {
+        OwnedFollow(hwnd, true);
+        if (!(f = Get(hwnd))) return;
+    }
+    if (!fToMin && fWasMin) f->fShowOwnedDue = true;
     pswp->x = swpNew.x;
     pswp->y = swpNew.y;
     pswp->cx = swpNew.cx;
@@ -435,6 +482,16 @@ ULONG BorderHit(HWND hwnd, POINTL pt) {
     if ((fLeft || fRight) && pt.y < corner) fl |= TF_BOTTOM;
     if ((fLeft || fRight) && pt.y >= r.yTop - corner) fl |= TF_TOP;
     return fl;
+}
+
+// The system pointer for sizing along the edges in fl (TF_*), 0 for none.
+LONG SizingPointer(ULONG fl) {
+    bool fHorz = fl & (TF_LEFT | TF_RIGHT), fVert = fl & (TF_TOP | TF_BOTTOM);
+    if (fHorz && fVert)
+        return ((fl & TF_LEFT) != 0) == ((fl & TF_TOP) != 0) ? SPTR_SIZENWSE : SPTR_SIZENESW;
+    if (fHorz) return SPTR_SIZEWE;
+    if (fVert) return SPTR_SIZENS;
+    return 0;
 }
 
 }  // namespace
@@ -785,6 +842,11 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ADJUSTWINDOWPOS:
             AdjustMinMax(hwnd, (PSWP)PVOIDFROMMP(mp1));
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_WINDOWPOSCHANGED: {
+            Frame* f = Get(hwnd);
+            if (f && f->fShowOwnedDue) OwnedFollow(hwnd, false);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        }
         case WM_MINMAXFRAME:
             return WinWindowFromID(hwnd, FID_CLIENT) ? ToClient(hwnd, msg, mp1, mp2) : MRFROMLONG(FALSE);
         case WM_SETWINDOWPARAMS: {
@@ -835,6 +897,12 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Frame* f = Get(hwnd);
             if (f && f->flTrack) {
                 Track(hwnd, PointerOnScreen(hwnd, mp1));
+                return MRFROMLONG(TRUE);
+            }
+            // Over the sizing border the pointer shows which way it sizes.
+            POINTL pt{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
+            if (LONG sptr = SizingPointer(BorderHit(hwnd, pt))) {
+                WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, sptr, FALSE));
                 return MRFROMLONG(TRUE);
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

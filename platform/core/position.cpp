@@ -54,6 +54,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         swp.cx = w->cx;
         swp.cy = w->cy;
     }
+    const ULONG flStateBefore = w->style & (WS_MINIMIZED | WS_MAXIMIZED);
     if (!(fl & SWP_NOADJUST) && (fl & (SWP_SIZE | SWP_MOVE | SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {
         // The window may adjust the new position (a frame keeps its minimum
         // size and handles minimising and maximising).
@@ -92,6 +93,13 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 
     BackendFuncs* b = CurrentBackend();
     if (top && w->host) {
+        // A new state first, so that the host's window manager has taken
+        // it before the rectangle of that state arrives.
+        const ULONG flState = w->style & (WS_MINIMIZED | WS_MAXIMIZED);
+        if (flState != flStateBefore && b->setWindowState)
+            b->setWindowState(w->host, (flState & WS_MINIMIZED)   ? pm::kHostMinimized
+                                       : (flState & WS_MAXIMIZED) ? pm::kHostMaximized
+                                                                  : pm::kHostRestored);
         if ((moved || sized) && b->setWindowPos) b->setWindowPos(w->host, w->x, w->y, w->cx, w->cy);
         if (zorder && swp.hwndInsertBehind == HWND_TOP && b->raiseWindow && (w->style & WS_VISIBLE))
             b->raiseWindow(w->host);

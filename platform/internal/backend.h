@@ -80,6 +80,13 @@ struct BackendFuncs {
     void (*showWindow)(HostWindow w, bool show) = nullptr;
     void (*raiseWindow)(HostWindow w) = nullptr;  // to the top of the z-order, and activate
     void (*setTitle)(HostWindow w, const std::string& utf8) = nullptr;
+    // The window became minimised, maximised or normal again
+    // (kHostMinimized, …): the host's window manager is told, so that it
+    // iconifies, maximises or restores the window itself. While the host
+    // has a window minimised or maximised, it keeps the window's place
+    // (setWindowPos only notes the core's rectangle); Moved events tell
+    // the core where the manager put the window.
+    void (*setWindowState)(HostWindow w, int state) = nullptr;
     // Where the window manager may move or size a window: the title bar and
     // the sizing border, in window coordinates (PM orientation).
     void (*setHitAreas)(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) = nullptr;

@@ -42,6 +42,9 @@ pm::BackendFuncs MakeRecorder() {
     b.showWindow = [](pm::HostWindow w, bool show) { g_calls.push_back("show " + S(long(w)) + " " + S(show)); };
     b.raiseWindow = [](pm::HostWindow w) { g_calls.push_back("raise " + S(long(w))); };
     b.setTitle = [](pm::HostWindow w, const std::string& t) { g_calls.push_back("title " + S(long(w)) + " " + t); };
+    b.setWindowState = [](pm::HostWindow w, int state) {
+        g_calls.push_back("state " + S(long(w)) + " " + S(state));
+    };
     b.present = [](pm::HostWindow w, const pm::Surface& s, int x, int y, int cx, int cy) {
         g_calls.push_back("present " + S(long(w)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) + " of " +
                           S(s.cx) + "x" + S(s.cy));
@@ -242,6 +245,83 @@ TEST_F(Backend, HostFocusLeavingAndComingBackSwitchesTheActivation) {
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b);
     pm::core::PopModal(b);
     (void)a;
+}
+
+// Minimising, maximising and restoring a frame tell the host the new state
+// before its rectangle, so that the host's window manager iconifies or
+// maximises the window itself; a frame's owned windows are hidden before it
+// is minimised and shown again once it is back, while one hidden before
+// stays hidden.
+TEST_F(Backend, FrameStatesReachTheHostAndOwnedWindowsFollow) {
+    ULONG fcf = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "Haupt", 0, 0, 0, nullptr);  // host 100
+    ASSERT_NE(frame, NULLHANDLE);
+    WinSetWindowPos(frame, HWND_TOP, 50, 60, 400, 300, SWP_MOVE | SWP_SIZE);
+    ULONG fcfOwned = FCF_TITLEBAR | FCF_DLGBORDER;
+    HWND owned = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcfOwned, nullptr, "Suchen", 0, 0, 0, nullptr);  // 101
+    HWND hidden = WinCreateStdWindow(HWND_DESKTOP, 0, &fcfOwned, nullptr, "Farben", 0, 0, 0, nullptr);          // 102
+    ASSERT_NE(owned, NULLHANDLE);
+    ASSERT_NE(hidden, NULLHANDLE);
+    WinSetOwner(owned, frame);
+    WinSetOwner(hidden, frame);
+    Pump(hab);
+    Take();
+    // Only the calls that name a state or a visibility, in order, and the
+    // first rectangle after the state.
+    auto states = [&]() {
+        std::vector<std::string> v;
+        bool posSeen = false;
+        for (const std::string& c : Take()) {
+            if (c.rfind("state ", 0) == 0 || c.rfind("show ", 0) == 0) v.push_back(c);
+            if (c.rfind("pos 100 ", 0) == 0 && !posSeen && !v.empty()) {
+                v.push_back("pos 100");
+                posSeen = true;
+            }
+        }
+        return v;
+    };
+    struct Case {
+        ULONG fl;
+        std::vector<std::string> calls;
+        bool ownedVisible;
+    } cases[] = {
+        {SWP_MINIMIZE, {"show 101 0", "state 100 1", "pos 100"}, false},
+        {SWP_RESTORE, {"state 100 0", "pos 100", "show 101 1"}, true},
+        {SWP_MAXIMIZE, {"state 100 2", "pos 100"}, true},
+        {SWP_MINIMIZE, {"show 101 0", "state 100 1", "pos 100"}, false},
+        {SWP_MAXIMIZE, {"state 100 2", "pos 100", "show 101 1"}, true},
+        {SWP_RESTORE, {"state 100 0", "pos 100"}, true},
+        {SWP_RESTORE, {}, true},  // already so: nothing to tell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fl);
+        WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, c.fl);
+        EXPECT_EQ(states(), c.calls);
+        EXPECT_EQ(bool(WinIsWindowVisible(owned)), c.ownedVisible);
+        EXPECT_FALSE(WinIsWindowVisible(hidden));
+    }
+    // The window manager minimising the window: the frame takes the state,
+    // and the host hears it once more (a backend ignores a state it has).
+    pm::Event ev;
+    ev.type = pm::EventType::StateChanged;
+    ev.window = 100;
+    ev.state = pm::kHostMinimized;
+    g_events = {ev};
+    Pump(hab);
+    EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
+    EXPECT_FALSE(WinIsWindowVisible(owned));
+    ev.state = pm::kHostRestored;
+    g_events = {ev};
+    Pump(hab);
+    EXPECT_FALSE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
+    EXPECT_TRUE(WinIsWindowVisible(owned));
+    SWP swp;
+    WinQueryWindowPos(frame, &swp);
+    EXPECT_EQ(swp.x, 50);
+    EXPECT_EQ(swp.cy, 300);
+    WinDestroyWindow(hidden);
+    WinDestroyWindow(owned);
+    WinDestroyWindow(frame);
 }
 
 }  // namespace

@@ -466,3 +466,34 @@ TEST(FrameCreate, ShellPositionCascadesAndBadInputIsRefused) {
     RECTL r{};
     EXPECT_FALSE(WinCalcFrameRect(0x7fff1234, &r, TRUE));
 }
+
+// The pointer over the sizing border shows the way the border sizes: along
+// the edges, and diagonally within a title bar's height of each corner;
+// inside the frame, the client's own pointer again.
+TEST_F(FrameTest, SizingBorderShowsSizingPointers) {
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
+    const LONG x0 = 120, y0 = 90, x1 = 120 + 400 - 1, y1 = 90 + 300 - 1, corner = Sys(SV_CYTITLEBAR);
+    struct Case {
+        LONG x, y;
+        const char* pointer;
+    } cases[] = {
+        {x0, y0 + 150, "SPTR_SIZEWE"},          {x1, y0 + 150, "SPTR_SIZEWE"},
+        {x0 + 200, y0, "SPTR_SIZENS"},          {x0 + 200, y1, "SPTR_SIZENS"},
+        {x0, y1, "SPTR_SIZENWSE"},              {x1, y0, "SPTR_SIZENWSE"},
+        {x0, y0, "SPTR_SIZENESW"},              {x1, y1, "SPTR_SIZENESW"},
+        {x0 + corner - 1, y0, "SPTR_SIZENESW"}, {x0 + corner, y0, "SPTR_SIZENS"},
+        {x1, y1 - corner + 1, "SPTR_SIZENESW"}, {x1, y1 - corner, "SPTR_SIZEWE"},
+        {x0 + 200, y0 + 100, "SPTR_ARROW"},
+    };
+    for (const Case& c : cases) {
+        RunSteps("move " + std::to_string(c.x) + " " + std::to_string(c.y) + "\n");
+        std::string dump = pm::test::Dump();
+        EXPECT_EQ(dump.substr(0, dump.find(' ')), std::string("pointer=") + c.pointer) << c.x << "," << c.y;
+    }
+    // A maximised frame has no sizing border.
+    WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
+    SWP m = Pos(tf.hwndFrame);
+    RunSteps("move " + std::to_string(m.x + m.cx / 2) + " " + std::to_string(m.y + 4) + "\n");
+    std::string dump = pm::test::Dump();
+    EXPECT_EQ(dump.substr(0, dump.find(' ')), "pointer=SPTR_ARROW");
+}

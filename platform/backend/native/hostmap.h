@@ -59,8 +59,10 @@ enum class Hit { Normal, Drag, Left, Right, Top, Bottom, TopLeft, TopRight, Bott
 // Classifies point (x, y) of a window cx by cy; the point has the host's
 // orientation (y from the top), as the hit-test callback receives it.
 // Corners reach kCornerLength pixels along each edge, so a thin border is
-// still easy to catch at its corner.
-constexpr int kCornerLength = 16;
+// still easy to catch at its corner; as far as the frame's own sizing
+// corners (a title bar's height), so the sizing pointer it shows there is
+// the way the window manager sizes.
+constexpr int kCornerLength = 20;
 Hit ClassifyHit(const HitAreas& areas, int cx, int cy, int x, int y);
 
 // ---- File drags ------------------------------------------------------

@@ -41,6 +41,11 @@ struct HostWin {
     unsigned flags = 0;
     ::Window xwin = 0;
     int x = 0, y = 0, cx = 0, cy = 0;  // PM screen rectangle as the core knows it
+    // Where the X server has the window now: its upper-left corner in root
+    // coordinates and its size, kept from the server's configure events.
+    // Pointer positions and the rectangles reported to the core both come
+    // from here, so the two never disagree.
+    int rootX = 0, rootY = 0, rootCx = 0, rootCy = 0;
     HitAreas hit;
     bool presented = false;   // the window surface holds the core's pixels
     SDL_Surface* lastWs = nullptr;
@@ -49,6 +54,10 @@ struct HostWin {
     // things have settled instead of being reported one by one.
     uint64_t quietUntil = 0;
     bool checkPending = false;
+    // kHostRestored, kHostMinimized or kHostMaximized, as the window
+    // manager has (or was asked to give) the window.
+    int state = kHostRestored;
+    bool shown = false;
 };
 
 constexpr uint64_t kSettleMs = 250;
@@ -210,6 +219,9 @@ bool Init(int* cxScreen, int* cyScreen) {
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
+    // The X server's configure events keep the record of each window's
+    // place (HostWin::rootX …).
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     XdndInit(DisplayString(g_dpy));
     g_raltIsAltGr = RaltIsAltGr();
     SDL_StartTextInput();
@@ -332,6 +344,10 @@ HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow
     hw->y = y;
     hw->cx = cx;
     hw->cy = cy;
+    hw->rootX = hx;
+    hw->rootY = hy;
+    hw->rootCx = cx;
+    hw->rootCy = cy;
     hw->quietUntil = NowMs() + kSettleMs;
     if (!(flags & kSurfacePopup)) {
         SDL_SetWindowMinimumSize(win, 1, 1);
@@ -374,6 +390,9 @@ void SetWindowPos(HostWindow w, int x, int y, int cx, int cy) {
     hw->y = y;
     hw->cx = cx;
     hw->cy = cy;
+    // A minimised or maximised window is where the window manager put it;
+    // the core hears of that place through a Moved event.
+    if (hw->state != kHostRestored) return;
     hw->quietUntil = NowMs() + kSettleMs;
     int hx, hy;
     ToHost(x, y, cy, &hx, &hy);
@@ -387,12 +406,39 @@ void SetWindowPos(HostWindow w, int x, int y, int cx, int cy) {
 void ShowWindow(HostWindow w, bool show) {
     HostWin* hw = Find(w);
     if (!hw || g_dead) return;
+    hw->shown = show;
     if (show) {
         hw->quietUntil = NowMs() + kSettleMs;
         SDL_ShowWindow(hw->sdl);
         if (hw->flags & kSurfaceDialog) MarkModal(hw, true);
+        if (hw->state == kHostMinimized) SDL_MinimizeWindow(hw->sdl);
+        if (hw->state == kHostMaximized) SDL_MaximizeWindow(hw->sdl);
     } else {
         SDL_HideWindow(hw->sdl);
+    }
+}
+
+void SetWindowState(HostWindow w, int state) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead || (hw->flags & kSurfacePopup) || state == hw->state) return;
+    int was = hw->state;
+    hw->state = state;
+    hw->quietUntil = NowMs() + kSettleMs;
+    if (!hw->shown) return;  // applied when the window is shown
+    if (state == kHostMinimized) {
+        SDL_MinimizeWindow(hw->sdl);
+    } else if (state == kHostMaximized) {
+        if (was == kHostMinimized) SDL_RestoreWindow(hw->sdl);
+        SDL_MaximizeWindow(hw->sdl);
+    } else {
+        // Back to normal: the core's rectangle (the restore position) is
+        // asked for once the manager has let go of the window.
+        SDL_RestoreWindow(hw->sdl);
+        int hx, hy;
+        ToHost(hw->x, hw->y, hw->cy, &hx, &hy);
+        SDL_SetWindowSize(hw->sdl, hw->cx, hw->cy);
+        SDL_SetWindowPosition(hw->sdl, hx, hy);
+        hw->presented = false;
     }
 }
 
@@ -428,6 +474,9 @@ void SetHitAreas(HostWindow w, int titleX, int titleY, int titleCx, int titleCy,
 void Present(HostWindow w, const Surface& s, int x, int y, int cx, int cy) {
     HostWin* hw = Find(w);
     if (!hw || g_dead || s.cx <= 0 || s.cy <= 0 || s.px.size() < size_t(s.cx) * size_t(s.cy)) return;
+    // An iconified window keeps the picture it had; the core's pixels of
+    // the minimised state are never shown on the desktop.
+    if (hw->state == kHostMinimized) return;
     SDL_Surface* ws = SDL_GetWindowSurface(hw->sdl);
     if (!ws) return;
     // A new window surface (after a resize) holds nothing yet: it gets
@@ -472,36 +521,43 @@ void Present(HostWindow w, const Surface& s, int x, int y, int cx, int cy) {
 
 // ---- Events and waiting -----------------------------------------------
 
-void ToScreen(SDL_Window* win, int wx, int wy, Event* ev) {
-    int px = 0, py = 0;
-    if (win) SDL_GetWindowPosition(win, &px, &py);
-    ev->x = px + wx - g_xOrigin;
-    ev->y = FlipPointY(py + wy - g_yOrigin, g_cyScreen);
+// A position inside a window (host orientation) in PM screen coordinates,
+// through the window's place as the X server last reported it. Without a
+// window the position is taken as a root position.
+void ToScreen(const HostWin* hw, int wx, int wy, Event* ev) {
+    int rx = hw ? hw->rootX + wx : wx, ry = hw ? hw->rootY + wy : wy;
+    ev->x = rx - g_xOrigin;
+    ev->y = FlipPointY(ry - g_yOrigin, g_cyScreen);
 }
 
-// The host rectangle of a window now, in PM screen coordinates.
-void CurrentRect(HostWin* hw, int* x, int* y, int* cx, int* cy) {
-    int hx = 0, hy = 0;
-    SDL_GetWindowPosition(hw->sdl, &hx, &hy);
-    // The X server's answer where it can be had: SDL reads a configure
-    // event that was sent before the window manager took the window into
-    // its frame against the frame, which puts a window just shown at twice
-    // its place.
+// Asks the X server where a window's upper-left corner is on the root
+// window. A window inside the window manager's frame reports its place
+// relative to that frame in its own configure events, so the answer is
+// asked for instead.
+void RefreshRootPlace(HostWin* hw) {
     ::Window child = 0;
     int rx = 0, ry = 0;
     if (g_dpy && hw->xwin && XTranslateCoordinates(g_dpy, hw->xwin, DefaultRootWindow(g_dpy), 0, 0, &rx, &ry, &child)) {
-        hx = rx;
-        hy = ry;
+        hw->rootX = rx;
+        hw->rootY = ry;
     }
-    SDL_GetWindowSize(hw->sdl, cx, cy);
-    *x = hx - g_xOrigin;
-    *y = FlipRectY(hy - g_yOrigin, *cy, g_cyScreen);
+}
+
+// The host rectangle of a window now, in PM screen coordinates.
+void CurrentRect(const HostWin* hw, int* x, int* y, int* cx, int* cy) {
+    *cx = hw->rootCx;
+    *cy = hw->rootCy;
+    *x = hw->rootX - g_xOrigin;
+    *y = FlipRectY(hw->rootY - g_yOrigin, *cy, g_cyScreen);
 }
 
 // Reports the window manager's move or resize, unless the core asked for
 // exactly this rectangle.
 void CheckMoved(HostWin* hw) {
     hw->checkPending = false;
+    // An iconified window keeps its size on the server; the core's frame
+    // has the minimised state's own rectangle meanwhile.
+    if (hw->state == kHostMinimized) return;
     int x, y, cx, cy;
     CurrentRect(hw, &x, &y, &cx, &cy);
     if (x == hw->x && y == hw->y && cx == hw->cx && cy == hw->cy) return;
@@ -518,6 +574,46 @@ void CheckMoved(HostWin* hw) {
     ev.cx = cx;
     ev.cy = cy;
     g_queue.push_back(ev);
+}
+
+// Notes a change of the window manager's or the core's making once the
+// window has settled; see HostWin::quietUntil.
+void PlaceChanged(HostWin* hw) {
+    if (NowMs() < hw->quietUntil)
+        hw->checkPending = true;
+    else
+        CheckMoved(hw);
+}
+
+// The X events behind SDL's window events: the server's word on where a
+// window is (HostWin::rootX …).
+void XEventSeen(const XEvent& xe) {
+    HostWin* hw = nullptr;
+    for (auto& [id, w] : g_windows)
+        if (w->xwin && w->xwin == xe.xany.window) hw = w.get();
+    if (!hw) return;
+    switch (xe.type) {
+    case ConfigureNotify:
+        hw->rootCx = xe.xconfigure.width;
+        hw->rootCy = xe.xconfigure.height;
+        // The window manager's own notice gives root coordinates; the
+        // server's gives them relative to the parent, which is the
+        // manager's frame once the window is framed.
+        if (xe.xconfigure.send_event) {
+            hw->rootX = xe.xconfigure.x;
+            hw->rootY = xe.xconfigure.y;
+        } else {
+            RefreshRootPlace(hw);
+        }
+        PlaceChanged(hw);
+        break;
+    case ReparentNotify:
+    case MapNotify:
+        RefreshRootPlace(hw);
+        PlaceChanged(hw);
+        break;
+    default: break;
+    }
 }
 
 void ModifierState(Event* ev) {
@@ -560,19 +656,18 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
         g_queue.push_back(ev);
         break;
     case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (NowMs() < hw->quietUntil)
-            hw->checkPending = true;
-        else
-            CheckMoved(hw);
-        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: PlaceChanged(hw); break;
     case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_RESTORED:
         ev.type = EventType::StateChanged;
         ev.state = we.event == SDL_WINDOWEVENT_MINIMIZED ? kHostMinimized
                    : we.event == SDL_WINDOWEVENT_MAXIMIZED ? kHostMaximized : kHostRestored;
+        hw->state = ev.state;
         g_queue.push_back(ev);
+        // The window is back from the task bar or left the maximised
+        // state: its place is checked again.
+        if (ev.state != kHostMinimized) PlaceChanged(hw);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         ev.type = EventType::FocusIn;
@@ -607,6 +702,9 @@ void Translate(const SDL_Event& e) {
         g_queue.push_back(ev);
         break;
     case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
+    case SDL_SYSWMEVENT:
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) XEventSeen(e.syswm.msg->msg.x11.event);
+        break;
     case SDL_KEYMAPCHANGED: g_raltIsAltGr = RaltIsAltGr(); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -645,7 +743,7 @@ void Translate(const SDL_Event& e) {
         HostWin* hw = Find(e.motion.windowID);
         ev.type = EventType::MouseMove;
         ev.window = hw ? hw->id : 0;
-        ToScreen(hw ? hw->sdl : nullptr, e.motion.x, e.motion.y, &ev);
+        ToScreen(hw, e.motion.x, e.motion.y, &ev);
         ModifierState(&ev);
         // Only the latest position of a run of moves matters.
         if (!g_queue.empty() && g_queue.back().type == EventType::MouseMove && g_queue.back().window == ev.window)
@@ -667,7 +765,7 @@ void Translate(const SDL_Event& e) {
         ev.down = e.button.state == SDL_PRESSED;
         // A third press within the double-click time starts the next pair.
         ev.clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
-        ToScreen(hw ? hw->sdl : nullptr, e.button.x, e.button.y, &ev);
+        ToScreen(hw, e.button.x, e.button.y, &ev);
         ModifierState(&ev);
         g_queue.push_back(ev);
         break;
@@ -911,6 +1009,7 @@ BackendFuncs* NativeBackend() {
         f.showWindow = native::ShowWindow;
         f.raiseWindow = native::RaiseWindow;
         f.setTitle = native::SetTitle;
+        f.setWindowState = native::SetWindowState;
         f.setHitAreas = native::SetHitAreas;
         f.present = native::Present;
         f.waitEvent = native::WaitEvent;
