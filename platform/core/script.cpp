@@ -445,6 +445,22 @@ bool ScriptStep(long timeoutMs) {
     return true;
 }
 
+namespace {
+
+// Steps that a program never reached would otherwise vanish without a word:
+// a test that expects a prompt after a step that ended the program would
+// pass whether the prompt came or not.
+std::string StepsLeftMessage() {
+    return Where(g_script.steps[g_script.next].line) + "the program ended with steps left";
+}
+
+void CheckStepsLeftAtExit() {
+    if (!g_script.active || g_script.inProcess || g_script.next >= g_script.steps.size()) return;
+    EndRun(5, StepsLeftMessage());
+}
+
+}  // namespace
+
 void ScriptExhausted() {
     if (!g_script.active || !g_script.inProcess) {
         int line = g_script.active ? g_script.lastLine : 0;
@@ -476,6 +492,8 @@ void LoadScriptFromEnvironment() {
     std::string error;
     if (!Parse(ss.str(), &g_script.steps, &error)) EndRun(2, error);
     g_script.active = true;
+    // Runs when the program ends by itself, after its own exit sequence.
+    atexit(CheckStepsLeftAtExit);
 }
 
 }  // namespace pm::core
@@ -506,6 +524,10 @@ int RunScript(HAB hab, const std::string& steps, std::string* error) {
                 break;
             }
             WinDispatchMsg(hab, &q);
+        }
+        if (quit && g_script.status == 0 && g_script.next < g_script.steps.size()) {
+            g_script.status = 5;
+            g_script.error = StepsLeftMessage();
         }
         if (quit || g_script.status != 0) break;
         if (g_script.next >= g_script.steps.size() && g_script.waitLeft == 0 && !headless::HasPendingEvents()) break;

@@ -14,9 +14,11 @@ namespace pm::test {
 // as in a scripted run, and the call returns when the steps are used up and
 // the program is idle again (instead of ending the process with status 3).
 // Messages are dispatched by the call's own loop (WinGetMsg/WinDispatchMsg)
-// unless a modal loop of the program is running. Returns 0, or the status a
-// scripted run would end with (2 script error, 4 failed expectation); the
-// message is in *error.
+// unless a modal loop of the program is running. WM_QUIT ends the call and
+// stays posted for the program's own loop. Returns 0, or the status a
+// scripted run would end with (2 script error, 3 steps used up inside a
+// modal loop, 4 failed expectation, 5 WM_QUIT came while steps were left);
+// the message is in *error.
 int RunScript(HAB hab, const std::string& steps, std::string* error = nullptr);
 
 // Dispatches whatever is posted, painted or due without moving the clock.

@@ -165,6 +165,11 @@ struct StatusCase {
 TEST_F(Run, ExitStatusesOfScriptedRuns) {
     const StatusCase cases[] = {
         {"key Escape\n", 0, ""},  // the demo ends itself: its own status
+        {"key Escape\n# comments and blank lines are no steps\n\n", 0, ""},
+        // Steps the program never reached are reported, not dropped.
+        {"key Escape\ndump d.txt\n", 5, "PM_SCRIPT:2: the program ended with steps left"},
+        {"wait 5\nkey Escape\n\nexpect-window PM-Demo\nwait 5\n", 5,
+         "PM_SCRIPT:4: the program ended with steps left"},
         {"wait 5\nhop 1 2\n", 2, "PM_SCRIPT:2: unknown step"},
         {"mouse click 1 ten 20\n", 2, "PM_SCRIPT:1: malformed coordinates"},
         {"expect-window PM-Demo\nexpect-window Wexa\n", 4, "PM_SCRIPT:2: expect-window"},
@@ -178,6 +183,7 @@ TEST_F(Run, ExitStatusesOfScriptedRuns) {
         EXPECT_EQ(r.status, c.status) << c.steps << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.steps << " gave: " << r.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(File("d.txt"))) << "a step after the end ran";
     Result missing = Start({"PM_SCRIPT=" + File("no-such-script.txt")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;

@@ -222,17 +222,51 @@ TEST_F(Script, StepsFeedNestedModalLoopsToo) {
     EXPECT_EQ(q.msg, ULONG(WM_QUIT));  // left for the program's own loop
 }
 
-TEST_F(Script, WmQuitEndsTheRunAndStaysPosted) {
-    HWND a = Make("a", HWND_DESKTOP, 0, 0, 100, 100);
-    WinSetFocus(HWND_DESKTOP, a);
-    WinPostMsg(a, WM_CLOSE, 0, 0);
-    RecordOnly({WM_CHAR});
-    Clear();
-    std::string err;
-    EXPECT_EQ(pm::test::RunScript(hab, "type abc\n", &err), 0) << err;
-    EXPECT_TRUE(Records().empty());  // the steps after WM_QUIT do not run
-    QMSG q;
-    EXPECT_FALSE(WinGetMsg(hab, &q, 0, 0, 0));
+// A window that closes itself when 'q' is typed (its WM_CLOSE posts WM_QUIT).
+MRESULT EXPENTRY CloserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Note(hwnd, msg, mp1, mp2);
+    if (msg == WM_CHAR && !(SHORT1FROMMP(mp1) & KC_KEYUP) && SHORT1FROMMP(mp2) == 'q') {
+        WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+        return (MRESULT)TRUE;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+struct QuitCase {
+    bool closeFirst;    // WM_CLOSE posted before the run starts
+    const char* steps;
+    int status;
+    const char* message;  // the start of the error text ("" for none)
+    size_t chars;         // WM_CHARs that arrived (one per typed character)
+};
+
+TEST_F(Script, WmQuitEndsTheRunAndStaysPostedAndStepsLeftAreReported) {
+    WinRegisterClass(hab, "Closer", CloserProc, 0, 0);
+    static const QuitCase cases[] = {
+        {true, "", 0, "", 0},
+        {true, "# nothing but a comment\n", 0, "", 0},
+        {true, "type abc\n", 5, "PM_SCRIPT:1: the program ended with steps left", 0},
+        {false, "type q\n", 0, "", 1},
+        {false, "type q\n\n# the rest never runs\ntype abc\nwait 10\n", 5,
+         "PM_SCRIPT:4: the program ended with steps left", 1},
+        {false, "type a\ntype q\nexpect-window Nirgends\n", 5, "PM_SCRIPT:3: the program ended with steps left", 2},
+    };
+    for (const auto& c : cases) {
+        HWND a = WinCreateWindow(HWND_DESKTOP, "Closer", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr,
+                                 nullptr);
+        Name(a, "a");
+        WinSetFocus(HWND_DESKTOP, a);
+        if (c.closeFirst) WinPostMsg(a, WM_CLOSE, 0, 0);
+        RecordOnly({WM_CHAR});
+        Clear();
+        std::string err;
+        EXPECT_EQ(pm::test::RunScript(hab, c.steps, &err), c.status) << c.steps << err;
+        EXPECT_EQ(err, c.message) << c.steps;
+        EXPECT_EQ(Records().size(), c.chars) << c.steps;  // no step after WM_QUIT runs
+        QMSG q;
+        EXPECT_FALSE(WinGetMsg(hab, &q, 0, 0, 0)) << c.steps;  // WM_QUIT is left for the program
+        WinDestroyWindow(a);
+    }
 }
 
 TEST_F(Script, PresParamsGivenAtCreationApply) {

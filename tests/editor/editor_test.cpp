@@ -136,6 +136,15 @@ TEST(WexaExit, QuitWithF3DropsChangesWithoutPrompt) {
     EXPECT_EQ(ReadFile(name), "alt");
 }
 
+TEST(WexaExit, StepsAfterTheProgramEndedAreReportedNotDropped) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir, "wait 200\nkey F3\ndump " + dir.File("d.txt") + "\n");
+    EXPECT_EQ(run.status, 5) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("PM_SCRIPT:3: the program ended with steps left"), std::string::npos)
+        << run.stderrText;
+    EXPECT_FALSE(FileExists(dir.File("d.txt")));
+}
+
 TEST(WexaExit, SaveAndQuitWithF4) {
     TempDir dir;
     std::string name = dir.File("f.txt");
@@ -314,10 +323,15 @@ TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
         WriteFile(name, big);
         WexaRun run = RunWexa(dir,
                           std::string("wait 200\ntype neu\nkey F2\nexpect-window ") + c.message +
-                              "\nkey Enter\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
+                              "\nkey Enter\nwait 200\ndump " + dir.File("d.txt") +
+                              "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
                           {name}, {c.fault});
+        // A save that cleared the changed mark would end without the prompt
+        // and leave its steps unrun (status 5).
         ASSERT_EQ(run.status, 0) << c.fault << ": " << run.stderrText;
         EXPECT_EQ(ReadFile(name), big) << c.fault;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 1 ", "Geändert\""})) << c.fault << "\n" << dump;
         // No half-written file is left beside it.
         int files = 0;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
