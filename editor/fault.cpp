@@ -1,10 +1,10 @@
-/* The test build's fault seam for file operations (see fault.h). */
+/* The fault seam for file operations (see fault.h). */
 #include "fault.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#ifdef PM_SANITIZE
+#ifdef PM_TEST_SEAMS
 int FaultInjected(const char* pszOperation) {
     static int acCalls[8];
     static const char* const apszOps[8] = {"open", "read", "write", "fsync", "rename", "alloc", "close", 0};

@@ -1,4 +1,5 @@
-/* A seam for tests: in the test build, the environment variable WEXA_FAULT
+/* A seam for tests: in builds with the test seams (the CMake option
+ * PM_TEST_SEAMS, on in the test build), the environment variable WEXA_FAULT
  * names file operations that fail ("open", "read", "write", "fsync",
  * "rename", "alloc"), each optionally with the number of the call that
  * fails ("write:2"), so that failed loads and saves are run, not assumed.

@@ -433,7 +433,9 @@ namespace {
 size_t g_inPlaceLimit = size_t(1) << 20;
 }  // namespace
 
+#ifdef PM_TEST_SEAMS
 void SetInPlaceLimit(size_t n) { g_inPlaceLimit = n; }
+#endif
 size_t InPlaceLimit() { return g_inPlaceLimit; }
 
 namespace {

@@ -12,13 +12,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#endif
+#include "mle_pool.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -303,16 +297,20 @@ Counts CountRange(std::string_view s, size_t from, size_t to) {
 // ===================================================================
 
 namespace {
-constexpr size_t kLeafAlloc = 2048;
+constexpr size_t kLeafAlloc = kChunkBytes;
 constexpr size_t kLeafData = kLeafAlloc - 8;  // room, with slack for junction moves
 constexpr size_t kLeafCap = kLeafData - 8;    // fill limit for ordinary edits
 constexpr int kFan = 32;
 constexpr size_t kImportRoom = 32;
 
+#ifdef PM_TEST_SEAMS
 long g_failAfter = -1;
+#endif
 }  // namespace
 
+#ifdef PM_TEST_SEAMS
 void FailAllocationsAfter(long n) { g_failAfter = n; }
+#endif
 
 struct Text::Leaf {
     uint32_t len;
@@ -345,167 +343,14 @@ struct Text::Entry {
 };
 
 namespace {
-#if defined(PM_SANITIZE) || !defined(__linux__)
-// Under the sanitizers every chunk is its own allocation, so that they see
-// each one.
-void* GetChunkMemory() { return std::malloc(kLeafAlloc); }
-void FreeLeaf(void* p) { std::free(p); }
-#else
-// Chunks come from regions of 2 MB aligned to 2 MB, which the kernel may
-// back with huge pages: random access to a text of a gigabyte then misses
-// the page tables far less often, and importing faults once a region
-// rather than once a page. Freed chunks go to a list for reuse. The PM
-// layer runs its window system on one thread, so the pool has no lock.
-constexpr size_t kRegion = size_t(2) << 20;
-
-// A region of 2 MB aligned to 2 MB, asked to be backed by huge pages.
-void* MapRegion() {
-    void* m = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return nullptr;
-    uintptr_t a = (reinterpret_cast<uintptr_t>(m) + kRegion - 1) & ~(uintptr_t(kRegion) - 1);
-    size_t head = a - reinterpret_cast<uintptr_t>(m);
-    if (head) munmap(m, head);
-    if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
-    madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
-    return reinterpret_cast<void*>(a);
-}
-
-// While a text grows fast (an import), most of the time goes to the kernel
-// clearing fresh pages as they are first touched. Two helper threads map
-// and fault in the next regions meanwhile, a few ahead of need: at most
-// one region for every 64 in use, so that little memory waits unused. They
-// touch nothing but the regions they prepare; the pool takes a prepared
-// region when there is one and maps its own otherwise, never waiting.
-class RegionSupply {
-public:
-    void* Take(size_t inUse) {
-        void* r = nullptr;
-        {
-            std::lock_guard<std::mutex> lk(mu_);
-            if (!ready_.empty()) {
-                r = ready_.back();
-                ready_.pop_back();
-            }
-            size_t ahead = inUse >= 8 ? inUse / 64 + 1 : 0;
-            size_t have = ready_.size() + busy_ + want_;
-            if (have < ahead) {
-                want_ += ahead - have;
-                while (threads_ < 2 && Start()) ++threads_;
-                cv_.notify_all();
-            }
-        }
-        return r ? r : MapRegion();
-    }
-    // The pool gave all its regions back: prepared ones go too.
-    void Drop() {
-        std::lock_guard<std::mutex> lk(mu_);
-        ++gen_;
-        want_ = 0;
-        for (void* r : ready_) munmap(r, kRegion);
-        ready_.clear();
-    }
-
-private:
-    bool Start() {
-        try {
-            std::thread([this] { Run(); }).detach();
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-    void Run() {
-        std::unique_lock<std::mutex> lk(mu_);
-        for (;;) {
-            cv_.wait(lk, [&] { return want_ > 0; });
-            --want_;
-            ++busy_;
-            uint64_t g = gen_;
-            lk.unlock();
-            void* r = MapRegion();
-            if (r) {
-                volatile char* c = static_cast<char*>(r);
-                for (size_t x = 0; x < kRegion; x += 4096) c[x] = 0;
-            }
-            lk.lock();
-            --busy_;
-            if (r && g == gen_)
-                ready_.push_back(r);
-            else if (r)
-                munmap(r, kRegion);
-        }
-    }
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<void*> ready_;
-    size_t want_ = 0, busy_ = 0;
-    int threads_ = 0;
-    uint64_t gen_ = 0;
-};
-// Never destroyed: its threads wait on it until the process ends.
-RegionSupply& Supply() {
-    static RegionSupply* s = new RegionSupply();
-    return *s;
-}
-
-struct ChunkPool {
-    void* freeList = nullptr;
-    char* cur = nullptr;
-    size_t left = 0;
-    size_t live = 0;
-    std::vector<void*> regions;
-    void* Get() {
-        void* p = Take();
-        if (p) ++live;
-        return p;
-    }
-    void* Take() {
-        if (freeList) {
-            void* p = freeList;
-            freeList = *static_cast<void**>(p);
-            return p;
-        }
-        if (left < kLeafAlloc) {
-            void* a = Supply().Take(regions.size());
-            if (!a) return nullptr;
-            regions.push_back(a);
-            cur = static_cast<char*>(a);
-            left = kRegion;
-        }
-        void* p = cur;
-        cur += kLeafAlloc;
-        left -= kLeafAlloc;
-        return p;
-    }
-    // When the last chunk comes back (the last text is gone, as when the
-    // editor replaces its control), the regions go back to the system.
-    void Put(void* p) {
-        *static_cast<void**>(p) = freeList;
-        freeList = p;
-        if (--live == 0) {
-            for (void* r : regions) munmap(r, kRegion);
-            regions.clear();
-            Supply().Drop();
-            freeList = nullptr;
-            cur = nullptr;
-            left = 0;
-        }
-    }
-};
-ChunkPool& Pool() {
-    static ChunkPool pool;
-    return pool;
-}
-void* GetChunkMemory() { return Pool().Get(); }
-void FreeLeaf(void* p) {
-    if (p) Pool().Put(p);
-}
-#endif
+void FreeLeaf(void* p) { ChunkFree(p); }
 
 Text::Leaf* NewLeaf() {
+#ifdef PM_TEST_SEAMS
     if (g_failAfter == 0) return nullptr;
     if (g_failAfter > 0) --g_failAfter;
-    auto* l = static_cast<Text::Leaf*>(GetChunkMemory());
+#endif
+    auto* l = static_cast<Text::Leaf*>(ChunkAlloc());
     if (l) l->len = 0;
     return l;
 }

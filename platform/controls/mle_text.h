@@ -308,13 +308,19 @@ private:
     size_t limit_ = size_t(512) << 20;
 };
 
+// Largest number of replacements that replace-all and its undo do chunk by
+// chunk in place (more: one pass rebuilding the text).
+size_t InPlaceLimit();
+
 // ---- Test seam ---------------------------------------------------------
+// Compiled only into builds with the test seams (PM_TEST_SEAMS); the
+// shipped build has neither the functions nor their checks.
+#ifdef PM_TEST_SEAMS
 // Makes the engine's chunk allocations fail after `n` more succeed
 // (-1: never). For tests of the out-of-memory paths.
 void FailAllocationsAfter(long n);
-// Largest number of replacements that replace-all and its undo do chunk by
-// chunk in place (more: one pass rebuilding the text). For tests of both.
+// Sets InPlaceLimit, for tests of both ways of replacing.
 void SetInPlaceLimit(size_t n);
-size_t InPlaceLimit();
+#endif
 
 }  // namespace pm::mle

@@ -302,7 +302,10 @@ TEST(WexaTitle, LongNamesShowTheirEndWithinTheTitleField) {
 }
 
 TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
-    // The test build's fault seam makes each step of a save fail in turn.
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    // The fault seam makes each step of a save fail in turn.
     struct Case {
         const char* fault;
         const char* message;
@@ -338,9 +341,13 @@ TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
             if (e.path().filename().string().find(".wexa-") != std::string::npos) files++;
         EXPECT_EQ(files, 0) << c.fault;
     }
+#endif
 }
 
 TEST(WexaLoad, AFailedReadLeavesAnUntitledPartSoSaveCannotShortenTheFile) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
     TempDir dir;
     std::string name = dir.File("f.txt");
     std::string big(200000, 'b');
@@ -358,6 +365,7 @@ TEST(WexaLoad, AFailedReadLeavesAnUntitledPartSoSaveCannotShortenTheFile) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
     EXPECT_EQ(ReadFile(name), big);
+#endif
 }
 
 TEST(WexaSave, KeepsPermissionsOfTheReplacedFile) {

@@ -584,6 +584,9 @@ TEST_F(MleTest, ALongLineWithoutBreaksDrawsOnlyWhatIsVisible) {
 }
 
 TEST_F(MleTest, ImportThatRunsOutOfMemoryKeepsWhatCameIn) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
     HWND h = Mle();
     Import(h, "Anfang\r\n");
     std::string block;
@@ -605,6 +608,7 @@ TEST_F(MleTest, ImportThatRunsOutOfMemoryKeepsWhatCameIn) {
     mletest::Ref ref(got);
     EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), LONG(ref.chars())) << "the length counts what the text holds";
     EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), LONG(ref.lines.size()));
+#endif
 }
 
 }  // namespace

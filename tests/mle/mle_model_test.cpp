@@ -167,7 +167,9 @@ void RunModel(unsigned seed, int steps) {
             log.Record(pm::mle::UndoLog::kDeleting, b, removed, "", c, c);
             recordSnapshot(n, before);
         } else if (op < 77) {
+#ifdef PM_TEST_SEAMS
             pm::mle::SetInPlaceLimit(pct() < 50 ? 0 : size_t(1) << 20);
+#endif
             uint64_t a, cur;
             bool can = log.CanUndo();
             ASSERT_EQ(can, !snapshots.empty());
@@ -191,10 +193,10 @@ void RunModel(unsigned seed, int steps) {
             }
             auto describe = [&] {
                 std::string d = "cs=" + std::to_string(cs) + " pattern";
-                for (uint8_t ch : pat) d += " " + std::to_string(ch);
+                for (uint8_t ch : pat) (d += ' ') += std::to_string(ch);
                 if (!got.empty()) {
                     d += "; last found at " + std::to_string(got.back().off) + ":";
-                    for (uint8_t ch : m.substr(got.back().off >= 3 ? got.back().off - 3 : 0, 10)) d += " " + std::to_string(ch);
+                    for (uint8_t ch : m.substr(got.back().off >= 3 ? got.back().off - 3 : 0, 10)) (d += ' ') += std::to_string(ch);
                 }
                 return d;
             };
@@ -217,7 +219,9 @@ void RunModel(unsigned seed, int steps) {
             bool ok = false;
             // Both ways of replacing: chunk by chunk in place, and the pass
             // that rebuilds the text.
+#ifdef PM_TEST_SEAMS
             pm::mle::SetInPlaceLimit(pct() < 50 ? 0 : size_t(1) << 20);
+#endif
             uint64_t n = pm::mle::ReplaceAll(t, s, from, t.Bytes(), repl, &u, &ok);
             ASSERT_TRUE(ok);
             ASSERT_EQ(n, want.size()) << "step " << step;

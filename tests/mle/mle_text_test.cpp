@@ -355,6 +355,9 @@ TEST(MleTextUndo, UndoOfAnEditThatJoinedACharacter) {
 // ---- Running out of memory --------------------------------------------------
 
 TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
     std::string s;
     for (int i = 0; i < 40000; ++i) s += "\xC3\xA4" "b\r\n";
     for (long after : {0L, 1L, 5L, 20L}) {
@@ -373,9 +376,13 @@ TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
         ASSERT_TRUE(t.Append("Ende"));
         EXPECT_EQ(t.Substr(t.Bytes() - 4, 4), "Ende");
     }
+#endif
 }
 
 TEST(MleTextMemory, FailedInsertLeavesTheTextUnchanged) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
     Text t;
     std::string s(20000, 'q');
     ASSERT_TRUE(t.Append(s));
@@ -384,6 +391,7 @@ TEST(MleTextMemory, FailedInsertLeavesTheTextUnchanged) {
     pm::mle::FailAllocationsAfter(-1);
     EXPECT_TRUE(Export(t) == s);
     ExpectLikeRef(t, s, "after the failed insert");
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// The text engine's chunk pool. Blocks come from regions of 2 MB aligned
+// to 2 MB, which the kernel may back with huge pages: random access to a
+// text of a gigabyte then misses the page tables far less often, and
+// importing faults once a region rather than once a page. Freed blocks go
+// to a list for reuse.
+//
+// Why helper threads in a window system that runs on one thread: while a
+// text grows fast (an import), most of the time goes to the kernel clearing
+// fresh pages as they are first touched, and that work needs no window, no
+// message and no text. Two helper threads map and fault in the next regions
+// meanwhile on another core, a few ahead of need. They touch nothing but the
+// regions they prepare and hand them over through one locked list; the
+// pool itself is called from the window system's thread only and has no
+// lock.
+//
+// Under AddressSanitizer every block sits between poisoned red zones and a
+// block is poisoned while it is free, so an overrun of a block or a use
+// after it was given back is reported as with the general heap.
+#include "mle_pool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PM_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PM_POOL_ASAN 1
+#endif
+#endif
+
+#if defined(PM_POOL_ASAN)
+#include <sanitizer/asan_interface.h>
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace pm::mle {
+
+#if !defined(__linux__)
+// Elsewhere every block is an allocation of the general heap.
+namespace {
+size_t g_live = 0;
+}
+void* ChunkAlloc() {
+    void* p = std::aligned_alloc(64, kChunkBytes);
+    if (p) ++g_live;
+    return p;
+}
+void ChunkFree(void* p) {
+    if (!p) return;
+    --g_live;
+    std::free(p);
+}
+ChunkPoolState QueryChunkPool() { return {g_live, 0}; }
+#else
+
+namespace {
+
+constexpr size_t kRegion = size_t(2) << 20;
+// Bytes kept poisoned before each block under AddressSanitizer, so that a
+// block's neighbours are never next to it.
+#if defined(PM_POOL_ASAN)
+constexpr size_t kRedZone = 64;
+#else
+constexpr size_t kRedZone = 0;
+#endif
+constexpr size_t kStride = kChunkBytes + kRedZone;
+constexpr size_t kBlocksPerRegion = (kRegion - kRedZone) / kStride;
+
+// A region of 2 MB aligned to 2 MB, asked to be backed by huge pages.
+void* MapRegion() {
+    void* m = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return nullptr;
+    uintptr_t a = (reinterpret_cast<uintptr_t>(m) + kRegion - 1) & ~(uintptr_t(kRegion) - 1);
+    size_t head = a - reinterpret_cast<uintptr_t>(m);
+    if (head) munmap(m, head);
+    if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
+    madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(a);
+}
+
+// Regions mapped and faulted in ahead of need by the helper threads: at
+// most one region for every 64 in use, so that little memory waits unused.
+// The pool takes a prepared region when there is one and maps its own
+// otherwise, never waiting for a helper.
+class RegionSupply {
+public:
+    void* Take(size_t inUse) {
+        void* r = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(mu_);
+            if (!ready_.empty()) {
+                r = ready_.back();
+                ready_.pop_back();
+            }
+            size_t ahead = inUse >= 8 ? inUse / 64 + 1 : 0;
+            size_t have = ready_.size() + busy_ + want_;
+            if (have < ahead) {
+                want_ += ahead - have;
+                while (threads_ < 2 && Start()) ++threads_;
+                cv_.notify_all();
+            }
+        }
+        return r ? r : MapRegion();
+    }
+    // The pool gave all its regions back: prepared ones go too.
+    void Drop() {
+        std::lock_guard<std::mutex> lk(mu_);
+        ++gen_;
+        want_ = 0;
+        for (void* r : ready_) munmap(r, kRegion);
+        ready_.clear();
+    }
+
+private:
+    bool Start() {
+        try {
+            std::thread([this] { Run(); }).detach();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    void Run() {
+        std::unique_lock<std::mutex> lk(mu_);
+        for (;;) {
+            cv_.wait(lk, [&] { return want_ > 0; });
+            --want_;
+            ++busy_;
+            uint64_t g = gen_;
+            lk.unlock();
+            void* r = MapRegion();
+            if (r) {
+                volatile char* c = static_cast<char*>(r);
+                for (size_t x = 0; x < kRegion; x += 4096) c[x] = 0;
+            }
+            lk.lock();
+            --busy_;
+            if (r && g == gen_)
+                ready_.push_back(r);
+            else if (r)
+                munmap(r, kRegion);
+        }
+    }
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<void*> ready_;
+    size_t want_ = 0, busy_ = 0;
+    int threads_ = 0;
+    uint64_t gen_ = 0;
+};
+// Never destroyed: its threads wait on it until the process ends.
+RegionSupply& Supply() {
+    static RegionSupply* s = new RegionSupply();
+    return *s;
+}
+
+struct ChunkPool {
+    void* freeList = nullptr;
+    char* region = nullptr;  // the region blocks are being carved from
+    size_t next = 0;         // index of its next unused block
+    size_t live = 0;
+    std::vector<void*> regions;
+
+    void* Get() {
+        void* p = Take();
+        if (p) ++live;
+        return p;
+    }
+    void* Take() {
+        if (freeList) {
+            void* p = freeList;
+            POOL_UNPOISON(p, kChunkBytes);
+            freeList = *static_cast<void**>(p);
+            return p;
+        }
+        if (!region || next == kBlocksPerRegion) {
+            void* a = Supply().Take(regions.size());
+            if (!a) return nullptr;
+            regions.push_back(a);
+            POOL_POISON(a, kRegion);
+            region = static_cast<char*>(a);
+            next = 0;
+        }
+        void* p = region + kRedZone + next++ * kStride;
+        POOL_UNPOISON(p, kChunkBytes);
+        return p;
+    }
+    // When the last block comes back (the last text is gone, as when the
+    // editor replaces its control), the regions go back to the system.
+    void Put(void* p) {
+        *static_cast<void**>(p) = freeList;
+        freeList = p;
+        POOL_POISON(p, kChunkBytes);
+        if (--live == 0) {
+            for (void* r : regions) {
+                POOL_UNPOISON(r, kRegion);
+                munmap(r, kRegion);
+            }
+            regions.clear();
+            Supply().Drop();
+            freeList = nullptr;
+            region = nullptr;
+            next = 0;
+        }
+    }
+};
+ChunkPool& Pool() {
+    static ChunkPool pool;
+    return pool;
+}
+
+}  // namespace
+
+void* ChunkAlloc() { return Pool().Get(); }
+void ChunkFree(void* p) {
+    if (p) Pool().Put(p);
+}
+ChunkPoolState QueryChunkPool() { return {Pool().live, Pool().regions.size()}; }
+#endif
+
+}  // namespace pm::mle
