@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libfreetype-dev libfontconfig-dev libpng-dev libsqlite3-dev libsdl2-dev libx11-dev
+  libglib2.0-dev shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-liberation
   xvfb xdotool xclip openbox x11-xkb-utils x11-utils x11-apps libxfixes-dev imagemagick vim time

@@ -121,9 +121,9 @@ void SetDropHandler(DropHandler h) { Dropper() = std::move(h); }
 
 bool FindMenuItem(ULONG id, RECTL* rcl) { return Finder() && Finder()(id, rcl); }
 
-bool DeliverDrop(bool fDrop, const std::string& path, int x, int y) {
+bool DeliverDrop(const Event& ev) {
     if (!Dropper()) return false;
-    Dropper()(fDrop, path, x, y);
+    Dropper()(ev);
     return true;
 }
 

@@ -383,10 +383,8 @@ void HandleEvent(const Event& ev) {
         break;
     }
     case EventType::DragOver:
-    case EventType::Drop: {
-        DeliverDrop(ev.type == EventType::Drop, ev.text, ev.x, ev.y);
-        break;
-    }
+    case EventType::DragLeave:
+    case EventType::Drop: DeliverDrop(ev); break;
     case EventType::StateChanged: {
         // The window manager minimised, maximised or restored a window: the
         // window takes the state as if its own controls had asked for it

@@ -239,6 +239,8 @@ HAB WinInitialize(ULONG) {
     return kHab;
 }
 
+HAB WinQueryAnchorBlock(HWND hwnd) { return g_initialized && Win(hwnd) ? kHab : NULLHANDLE; }
+
 BOOL WinTerminate(HAB hab) {
     if (!g_initialized || hab != kHab) return FALSE;
     for (HWND h : std::vector<HWND>(Desktop()->children)) WinDestroyWindow(h);

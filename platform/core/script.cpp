@@ -30,6 +30,8 @@ struct Step {
     char32_t ch = 0;
     int button = 1;
     std::string action;
+    std::vector<std::string> files;  // drag, drop
+    unsigned dropOp = kDropDefault;
 };
 
 struct Script {
@@ -80,6 +82,20 @@ bool IEquals(const std::string& a, const char* b) {
     for (size_t i = 0; i < n; ++i)
         if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+bool DropOpFromName(const std::string& name, unsigned* op) {
+    static const struct {
+        const char* name;
+        unsigned op;
+    } kOps[] = {{"default", kDropDefault}, {"copy", kDropCopy},     {"move", kDropMove},
+                {"link", kDropLink},       {"create", kDropCreate}, {"unknown", kDropUnknown}};
+    for (const auto& k : kOps)
+        if (name == k.name) {
+            *op = k.op;
+            return true;
+        }
+    return false;
 }
 
 bool ParseChord(const std::string& text, Step* st) {
@@ -187,18 +203,32 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
         return true;
     }
     if (op == "drag" || op == "drop") {
-        if (w.size() < 3) return bad(op + " needs FILE X Y");
+        // FILE X Y [OP]: FILE may name several files separated by "|" and
+        // contain blanks; OP is the operation the drag asks for.
+        size_t trailing = 2;
+        if (w.size() >= 4 && DropOpFromName(w.back(), &st->dropOp)) trailing = 3;
+        if (w.size() < trailing + 1) return bad(op + " needs FILE X Y");
         long x, y;
-        if (!ParseLong(w[w.size() - 2], &x) || !ParseLong(w[w.size() - 1], &y)) return bad("malformed coordinates");
+        if (!ParseLong(w[w.size() - trailing], &x) || !ParseLong(w[w.size() - trailing + 1], &y))
+            return bad("malformed coordinates");
         st->nums = {x, y};
         std::string r = st->rest;
         while (!r.empty() && r.back() == ' ') r.pop_back();
-        for (int k = 0; k < 2; ++k) {
+        for (size_t k = 0; k < trailing; ++k) {
             size_t e = r.find_last_of(' ');
             r = r.substr(0, e);
             while (!r.empty() && r.back() == ' ') r.pop_back();
         }
         st->word = r;
+        size_t start = 0;
+        for (;;) {
+            size_t bar = r.find('|', start);
+            std::string name = r.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+            if (name.empty()) return bad(op + ": an empty file name");
+            st->files.push_back(name);
+            if (bar == std::string::npos) break;
+            start = bar + 1;
+        }
         return true;
     }
     if (op == "clip") {
@@ -216,6 +246,11 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
     }
     if (op == "expect-window") {
         st->word = st->rest;
+        return true;
+    }
+    if (op == "expect-drag") {
+        if (w.empty()) return bad("expect-drag needs an answer");
+        for (const std::string& x : w) st->word += (st->word.empty() ? "" : " ") + x;
         return true;
     }
     if (op == "expect-focus-class") {
@@ -393,8 +428,14 @@ void RunStep(const Step& st) {
             return Fail(4, Where(st.line) + "click-item: no visible menu item with id " + std::to_string(st.nums[0]));
         PushClick(1, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, false);
     } else if (op == "drag" || op == "drop") {
-        if (!DeliverDrop(op == "drop", st.word, int(st.nums[0]), int(st.nums[1])))
-            fprintf(stderr, "%s%s ignored: nothing takes dropped files\n", Where(st.line).c_str(), op.c_str());
+        // The same event the desktop backend makes of another program's drag.
+        Event e;
+        e.type = op == "drag" ? EventType::DragOver : EventType::Drop;
+        e.files = st.files;
+        e.dropOp = st.dropOp;
+        e.x = int(st.nums[0]);
+        e.y = int(st.nums[1]);
+        headless::PushEvent(e);
     } else if (op == "clip") {
         BackendFuncs* b = CurrentBackend();
         if (b->setClipboard) b->setClipboard(st.word);
@@ -419,6 +460,10 @@ void RunStep(const Step& st) {
             if (WindowTextUtf8(h) == st.word) return;
         }
         Fail(4, Where(st.line) + "expect-window: no visible window with the text \"" + st.word + "\"");
+    } else if (op == "expect-drag") {
+        std::string answer = LastDragAnswer();
+        if (answer != st.word)
+            Fail(4, Where(st.line) + "expect-drag: the last answer was \"" + answer + "\", not \"" + st.word + "\"");
     } else if (op == "expect-focus-class") {
         HWND f = FocusWindow();
         std::string cls = f ? ClassDisplayName(f) : std::string("(none)");

@@ -136,7 +136,7 @@ void LoadScriptFromEnvironment();
 std::string DumpText();
 std::string EscapeDumpText(std::string_view cp850);  // cp850 -> UTF-8 with the dump's escapes
 bool FindMenuItem(ULONG id, RECTL* rclScreen);
-bool DeliverDrop(bool fDrop, const std::string& path, int x, int y);  // false: no handler
+bool DeliverDrop(const Event& ev);  // false: no handler
 
 // Backend selection at WinInitialize.
 void SelectBackend();

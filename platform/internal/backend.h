@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "surface.h"
 
@@ -27,9 +28,9 @@ enum class EventType {
     FocusIn,      // the host activated a top-level window
     FocusOut,
     Expose,       // the host lost a window's pixels; present it again
-    DragOver,     // a file from outside is dragged over (x, y)
-    DragLeave,
-    Drop,         // that file is dropped at (x, y)
+    DragOver,     // files from outside are dragged over (x, y)
+    DragLeave,    // they were taken away again
+    Drop,         // they are dropped at (x, y)
     Quit,         // the host display is gone: end the program
     StateChanged, // the window manager minimised, maximised or restored a
                   // top-level window (`state`: kHostRestored, …)
@@ -40,6 +41,17 @@ enum : int {
     kHostRestored = 0,
     kHostMinimized = 1,
     kHostMaximized = 2,
+};
+
+// The operation a drag from outside asks for (Event::dropOp) and the one
+// a window chose (dropAnswer).
+enum : unsigned {
+    kDropDefault = 0,  // the source left the choice to the target
+    kDropCopy = 1,
+    kDropMove = 2,
+    kDropLink = 3,
+    kDropCreate = 4,   // only the scripted run asks for these two
+    kDropUnknown = 5,
 };
 
 // Keys are PM virtual keys (VK_*) or 0 for a character key; `ch` is the
@@ -57,7 +69,9 @@ struct Event {
     char32_t ch = 0;        // Key: the unshifted character of a character key
     bool shift = false, ctrl = false, alt = false;  // modifiers at the time of the event
     int wheel = 0;          // Wheel: lines, positive away from the user
-    std::string text;       // Text: UTF-8; DragOver/Drop: the host file path
+    std::string text;       // Text: UTF-8
+    std::vector<std::string> files;  // DragOver/Drop: host paths of the dragged files
+    unsigned dropOp = kDropDefault;  // DragOver/Drop: kDrop*
     int state = 0;          // StateChanged: kHostRestored, kHostMinimized, kHostMaximized
 };
 
@@ -111,10 +125,11 @@ struct BackendFuncs {
     bool (*getClipboard)(std::string* utf8) = nullptr;
 
     // The answer to the last DragOver event: whether the window under the
-    // pointer takes the file. Called while that event is handled; the
+    // pointer takes the files, and with which operation (kDropCopy,
+    // kDropMove, kDropLink). Called while that event is handled; the
     // backend tells the dragging program before it waits again (without an
-    // answer a file is taken).
-    void (*dropAnswer)(bool accept) = nullptr;
+    // answer the files are taken as a copy).
+    void (*dropAnswer)(bool accept, unsigned op) = nullptr;
 };
 
 // ---- Controls of the headless backend --------------------------------

@@ -13,6 +13,7 @@
 
 namespace pm {
 struct BackendFuncs;
+struct Event;
 }
 
 namespace pm::core {
@@ -69,9 +70,14 @@ void PopModal(HWND hwnd);
 HWND CurrentModal();
 
 // ---- Drag and drop from outside --------------------------------------
-// Called by the input path for DragOver/Drop events; set by platform/drag.
-using DropHandler = std::function<void(bool fDrop, const std::string& path, int x, int y)>;
+// Called by the input path for DragOver, DragLeave and Drop events; set by
+// platform/drag.
+using DropHandler = std::function<void(const pm::Event& ev)>;
 void SetDropHandler(DropHandler h);
+// The last answer of a window to a drag, for the script's expect-drag:
+// "drop copy", "drop move", "drop link", "nodrop", "nodropop", "neverdrop",
+// or "none" when no window was asked since the program started.
+std::string LastDragAnswer();
 
 // ---- Alarms counted for the dump ------------------------------------
 int AlarmCount();

@@ -114,6 +114,13 @@ TEST_F(Script, MalformedScriptsStopWithTheirLineNumber) {
         {"expect-window Nirgends\n", 4, "PM_SCRIPT:1: expect-window"},
         {"expect-focus-class WC_MLE\n", 4, "PM_SCRIPT:1: expect-focus-class"},
         {"dump /nonexistent-dir/x.txt\n", 2, "PM_SCRIPT:1: cannot write"},
+        {"drag /tmp/a.txt 1 x\n", 2, "PM_SCRIPT:1: malformed coordinates"},
+        {"drop 1 2\n", 2, "PM_SCRIPT:1: drop needs FILE X Y"},
+        {"drag /tmp/a.txt 1 2 copy move\n", 2, "PM_SCRIPT:1: malformed coordinates"},
+        {"drag /tmp/a.txt||/tmp/b 1 2\n", 2, "PM_SCRIPT:1: drag: an empty file name"},
+        {"drop |/tmp/b 1 2\n", 2, "PM_SCRIPT:1: drop: an empty file name"},
+        {"expect-drag\n", 2, "PM_SCRIPT:1: expect-drag needs"},
+        {"expect-drag drop copy\n", 4, "PM_SCRIPT:1: expect-drag: the last answer was \"none\""},
     };
     for (const auto& c : cases) {
         std::string err;
@@ -153,8 +160,11 @@ TEST_F(Script, ItemsDropsAndTheClipboardGoThroughTheirHooks) {
         return true;
     });
     std::vector<std::string> drops;
-    pm::core::SetDropHandler([&](bool fDrop, const std::string& path, int x, int y) {
-        drops.push_back(std::string(fDrop ? "drop " : "drag ") + path + " " + std::to_string(x) + "," + std::to_string(y));
+    pm::core::SetDropHandler([&](const pm::Event& ev) {
+        std::string files;
+        for (const std::string& f : ev.files) files += (files.empty() ? "" : "|") + f;
+        drops.push_back(std::string(ev.type == pm::EventType::Drop ? "drop " : "drag ") + files + " " +
+                        std::to_string(ev.x) + "," + std::to_string(ev.y) + " op" + std::to_string(ev.dropOp));
     });
     RecordOnly({WM_BUTTON1CLICK});
     Clear();
@@ -163,13 +173,30 @@ TEST_F(Script, ItemsDropsAndTheClipboardGoThroughTheirHooks) {
                                   "click-item 1004\n"
                                   "drag /tmp/mit blank.txt 5 6\n"
                                   "drop /tmp/mit blank.txt 7 8\n"
+                                  "drag /tmp/a.txt|/tmp/b c.png 9 10 copy\n"
+                                  "drop /tmp/copy 11 12 link\n"
+                                  "drag /tmp/12 13 move 14 15\n"
+                                  "drop /tmp/f 1 2 create\n"
+                                  "drop /tmp/f 1 2 unknown\n"
+                                  "drag /tmp/f 1 2 default\n"
                                   "clip Grüße\n",
                                   &err),
               0)
         << err;
     const std::vector<Expect> want = {{"a", WM_BUTTON1CLICK, kMp1, uintptr_t(MPFROM2SHORT(20, 30)), 0}};
     EXPECT_SEQUENCE(want);
-    EXPECT_EQ(drops, (std::vector<std::string>{"drag /tmp/mit blank.txt 5,6", "drop /tmp/mit blank.txt 7,8"}));
+    const std::vector<std::string> wantDrops = {
+        "drag /tmp/mit blank.txt 5,6 op" + std::to_string(pm::kDropDefault),
+        "drop /tmp/mit blank.txt 7,8 op" + std::to_string(pm::kDropDefault),
+        "drag /tmp/a.txt|/tmp/b c.png 9,10 op" + std::to_string(pm::kDropCopy),
+        "drop /tmp/copy 11,12 op" + std::to_string(pm::kDropLink),
+        // An operation word before the coordinates is part of the name.
+        "drag /tmp/12 13 move 14,15 op" + std::to_string(pm::kDropDefault),
+        "drop /tmp/f 1,2 op" + std::to_string(pm::kDropCreate),
+        "drop /tmp/f 1,2 op" + std::to_string(pm::kDropUnknown),
+        "drag /tmp/f 1,2 op" + std::to_string(pm::kDropDefault),
+    };
+    EXPECT_EQ(drops, wantDrops);
     std::string clip;
     ASSERT_TRUE(pm::Backend()->getClipboard && pm::Backend()->getClipboard(&clip));
     EXPECT_EQ(clip, "Grüße");

@@ -153,26 +153,30 @@ TEST(HitAreas, NoBorderAndNoTitleMeansNormalEverywhere) {
         for (int y : {0, 5, 199}) EXPECT_EQ(ClassifyHit(none, 300, 200, x, y), Hit::Normal) << x << "," << y;
 }
 
-TEST(UriList, FirstLocalFile) {
+TEST(UriList, LocalFilesInTheirOrder) {
+    using Files = std::vector<std::string>;
     struct Case {
         const char* list;
-        const char* path;
+        Files files;
     } cases[] = {
-        {"file:///home/anna/brief.txt\r\n", "/home/anna/brief.txt"},
-        {"file:///home/anna/brief.txt", "/home/anna/brief.txt"},
-        {"file:///tmp/a%20b%C3%A4.txt\r\nfile:///tmp/second\r\n", "/tmp/a b\xC3\xA4.txt"},
-        {"# a comment\r\nfile:///tmp/x\r\n", "/tmp/x"},
-        {"http://example.org/x\r\nfile:///tmp/y\r\n", "/tmp/y"},
-        {"file://localhost/tmp/z\n", "/tmp/z"},
-        {"file://thishost/tmp/own\n", "/tmp/own"},
-        {"file://otherhost/tmp/far\n", ""},
-        {"FILE:///tmp/upper\n", "/tmp/upper"},
-        {"file:///tmp/bad%zzescape%4\n", "/tmp/bad%zzescape%4"},
-        {"file:///tmp/nul%00byte\n", ""},
-        {"", ""},
-        {"file://", ""},
+        {"file:///home/anna/brief.txt\r\n", {"/home/anna/brief.txt"}},
+        {"file:///home/anna/brief.txt", {"/home/anna/brief.txt"}},
+        {"file:///tmp/a%20b%C3%A4.txt\r\nfile:///tmp/second\r\n", {"/tmp/a b\xC3\xA4.txt", "/tmp/second"}},
+        {"file:///tmp/100%25%20sicher.txt\r\n", {"/tmp/100% sicher.txt"}},
+        {"file:///tmp/folder/\r\n", {"/tmp/folder/"}},
+        {"# a comment\r\nfile:///tmp/x\r\n", {"/tmp/x"}},
+        {"http://example.org/x\r\nfile:///tmp/y\r\n", {"/tmp/y"}},
+        {"http://example.org/x\r\n", {}},
+        {"file://localhost/tmp/z\n", {"/tmp/z"}},
+        {"file://thishost/tmp/own\n", {"/tmp/own"}},
+        {"file://otherhost/tmp/far\nfile:///tmp/near\n", {"/tmp/near"}},
+        {"FILE:///tmp/upper\n", {"/tmp/upper"}},
+        {"file:///tmp/bad%zzescape%4\n", {"/tmp/bad%zzescape%4"}},
+        {"file:///tmp/nul%00byte\nfile:///tmp/after\n", {"/tmp/after"}},
+        {"", {}},
+        {"file://", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(FirstFileOfUriList(c.list, "thishost"), c.path) << c.list;
+    for (const Case& c : cases) EXPECT_EQ(LocalFilesOfUriList(c.list, "thishost"), c.files) << c.list;
 }
 
 }  // namespace

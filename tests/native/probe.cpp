@@ -145,9 +145,10 @@ int main(int argc, char** argv) {
         case pm::EventType::StateChanged: std::printf("state %d\n", ev.state); break;
         case pm::EventType::DragOver:
         case pm::EventType::Drop: {
-            bool refuse = ev.text.size() >= 3 && ev.text.compare(ev.text.size() - 3, 3, ".no") == 0;
-            if (ev.type == pm::EventType::DragOver) b->dropAnswer(!refuse);
-            std::printf("%s %s %d %d\n", TypeName(ev.type), ev.text.c_str(), ev.x, ev.y);
+            const std::string first = ev.files.empty() ? std::string() : ev.files[0];
+            bool refuse = first.size() >= 3 && first.compare(first.size() - 3, 3, ".no") == 0;
+            if (ev.type == pm::EventType::DragOver) b->dropAnswer(!refuse, pm::kDropCopy);
+            std::printf("%s %s %d %d\n", TypeName(ev.type), first.c_str(), ev.x, ev.y);
             break;
         }
         case pm::EventType::Close:

@@ -182,7 +182,8 @@ std::string Unescape(std::string_view s) {
 
 }  // namespace
 
-std::string FirstFileOfUriList(std::string_view list, std::string_view localHost) {
+std::vector<std::string> LocalFilesOfUriList(std::string_view list, std::string_view localHost) {
+    std::vector<std::string> files;
     size_t pos = 0;
     while (pos < list.size()) {
         size_t end = list.find('\n', pos);
@@ -206,9 +207,9 @@ std::string FirstFileOfUriList(std::string_view list, std::string_view localHost
         if (!host.empty() && host != "localhost" && host != localHost) continue;
         std::string path = Unescape(rest.substr(slash));
         if (path.find('\0') != std::string::npos) continue;
-        return path;
+        files.push_back(std::move(path));
     }
-    return {};
+    return files;
 }
 
 }  // namespace pm::native

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace pm::native {
@@ -66,9 +67,9 @@ constexpr int kCornerLength = 20;
 Hit ClassifyHit(const HitAreas& areas, int cx, int cy, int x, int y);
 
 // ---- File drags ------------------------------------------------------
-// The first local file of a text/uri-list ("file:///home/a%20b.txt" →
-// "/home/a b.txt"); comments, other schemes and other hosts are skipped.
-// Returns an empty string when the list names no local file.
-std::string FirstFileOfUriList(std::string_view list, std::string_view localHost);
+// The local files of a text/uri-list in their order ("file:///home/a%20b.txt"
+// → "/home/a b.txt"); comments, other schemes, other hosts and names with a
+// NUL byte are skipped. Empty when the list names no local file.
+std::vector<std::string> LocalFilesOfUriList(std::string_view list, std::string_view localHost);
 
 }  // namespace pm::native

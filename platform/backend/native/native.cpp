@@ -960,7 +960,7 @@ bool GetClipboard(std::string* utf8) {
     return ReadForeignClipboard(utf8);
 }
 
-void DropAnswer(bool accept) { XdndSetAnswer(accept); }
+void DropAnswer(bool accept, unsigned op) { XdndSetAnswer(accept, op); }
 
 }  // namespace
 

@@ -46,7 +46,9 @@ void XdndAttach(::Window xwin);
 void XdndPump();
 // Sends the answer to the last drag position, once the core has seen it.
 void XdndFlushAnswer();
-void XdndSetAnswer(bool accept);
+// The core's answer to the last position: taken or not, with kDropCopy,
+// kDropMove or kDropLink.
+void XdndSetAnswer(bool accept, unsigned op);
 void XdndShutdown();
 // The backend's own connection and its hidden window (null, 0 without).
 Display* OwnDisplay();

@@ -3,8 +3,10 @@
 // hidden window of that connection as its XdndProxy, so the drag messages
 // reach this file and not SDL (which would answer them on its own and
 // gives the PM layer no say while the file moves). Each position becomes a
-// DragOver event; the core's answer goes back as XdndStatus before the
-// backend waits again.
+// DragOver event with the local files of the drag's text/uri-list and the
+// operation its action asks for; the core's answer (accept or refuse, and
+// copy, move or link) goes back as XdndStatus before the backend waits
+// again.
 #include <unistd.h>
 
 #include <cstring>
@@ -24,20 +26,21 @@ constexpr long kXdndVersion = 5;
 Display* g_xd = nullptr;   // the drop target's own connection
 ::Window g_proxy = 0;
 Atom aAware, aProxy, aEnter, aPosition, aStatus, aLeave, aDrop, aFinished, aSelection, aTypeList,
-    aActionCopy, aUriList, aData;
+    aActionCopy, aActionMove, aActionLink, aUriList, aData;
 
 struct Drag {
     ::Window source = 0;
     ::Window target = 0;      // the window the source points at
     HostWindow host = 0;
     bool uriOffered = false;
-    bool haveData = false;    // the uri list has arrived (path may be empty)
-    std::string path;
+    bool haveData = false;    // the uri list has arrived (files may be empty)
+    std::vector<std::string> files;
     bool positionPending = false;  // a position waits for the data
     bool overSent = false;         // a DragOver went to the core
     bool answerPending = false;    // XdndStatus waits for the core's answer
     bool accept = true;
-    Atom action = 0;
+    unsigned answerOp = kDropCopy;  // the operation the core chose
+    Atom action = 0;                // the one the source asks for
     bool dropPending = false;
     int x = 0, y = 0;
 };
@@ -60,14 +63,32 @@ void SendClient(::Window to, Atom type, long l0, long l1, long l2, long l3, long
     XFlush(g_xd);
 }
 
+Atom ActionAtom(unsigned op) {
+    if (op == kDropMove) return aActionMove;
+    if (op == kDropLink) return aActionLink;
+    return aActionCopy;
+}
+
+unsigned OperationOfAction(Atom action) {
+    if (action == aActionCopy) return kDropCopy;
+    if (action == aActionMove) return kDropMove;
+    if (action == aActionLink) return kDropLink;
+    // XdndActionAsk, a private action or none: the target chooses.
+    return kDropDefault;
+}
+
 // Bit 1 asks for a position message on every move, so that each window
-// under the pointer can answer for itself.
+// under the pointer can answer for itself. The action is the one the
+// window chose, so that the source's pointer shows it.
 void SendStatus(bool accept) {
     if (!g_drag.source) return;
     SendClient(g_drag.source, aStatus, long(g_drag.target), (accept ? 1 : 0) | 2, 0, 0,
-               accept ? long(g_drag.action ? g_drag.action : aActionCopy) : 0);
+               accept ? long(ActionAtom(g_drag.answerOp)) : 0);
 }
 
+// A taken drop is reported as a copy whatever the window chose: the PM
+// side only reads the dropped files, and a source told "move" would delete
+// the file that was just opened.
 void SendFinished(bool accepted) {
     if (!g_drag.source) return;
     SendClient(g_drag.source, aFinished, long(g_drag.target), accepted ? 1 : 0, accepted ? long(aActionCopy) : 0, 0,
@@ -80,7 +101,10 @@ void Queue(EventType type) {
     ev.window = g_drag.host;
     ev.x = g_drag.x;
     ev.y = g_drag.y;
-    if (type != EventType::DragLeave) ev.text = g_drag.path;
+    if (type != EventType::DragLeave) {
+        ev.files = g_drag.files;
+        ev.dropOp = OperationOfAction(g_drag.action);
+    }
     QueueEvent(ev);
 }
 
@@ -93,11 +117,12 @@ std::string HostName() {
 // The position has its data: the core sees it and answers.
 void DeliverPosition() {
     g_drag.positionPending = false;
-    if (g_drag.path.empty()) {
+    if (g_drag.files.empty()) {
         SendStatus(false);
         return;
     }
     g_drag.accept = true;
+    g_drag.answerOp = kDropCopy;
     g_drag.overSent = true;
     g_drag.answerPending = true;
     Queue(EventType::DragOver);
@@ -105,7 +130,7 @@ void DeliverPosition() {
 
 void FinishDrop() {
     g_drag.dropPending = false;
-    bool take = !g_drag.path.empty() && g_drag.accept;
+    bool take = !g_drag.files.empty() && g_drag.accept;
     if (take)
         Queue(EventType::Drop);
     else if (g_drag.overSent)
@@ -176,7 +201,7 @@ void OnSelectionNotify(const XSelectionEvent& s) {
         if (XGetWindowProperty(g_xd, g_proxy, s.property, 0, 1 << 18, True, AnyPropertyType, &type, &format, &count,
                                &rest, &data) == Success &&
             data && format == 8) {
-            g_drag.path = FirstFileOfUriList(std::string_view(reinterpret_cast<char*>(data), count), HostName());
+            g_drag.files = LocalFilesOfUriList(std::string_view(reinterpret_cast<char*>(data), count), HostName());
         }
         if (data) XFree(data);
     }
@@ -198,8 +223,8 @@ void OnDrop(const XClientMessageEvent& m) {
         // judged by it all the same.
         g_drag.answerPending = false;
     }
-    if (!g_drag.uriOffered || (g_drag.haveData && g_drag.path.empty())) {
-        g_drag.path.clear();
+    if (!g_drag.uriOffered || (g_drag.haveData && g_drag.files.empty())) {
+        g_drag.files.clear();
         FinishDrop();
     } else if (g_drag.haveData) {
         FinishDrop();
@@ -231,6 +256,8 @@ bool XdndInit(const char* displayName) {
     aSelection = XInternAtom(g_xd, "XdndSelection", False);
     aTypeList = XInternAtom(g_xd, "XdndTypeList", False);
     aActionCopy = XInternAtom(g_xd, "XdndActionCopy", False);
+    aActionMove = XInternAtom(g_xd, "XdndActionMove", False);
+    aActionLink = XInternAtom(g_xd, "XdndActionLink", False);
     aUriList = XInternAtom(g_xd, "text/uri-list", False);
     aData = XInternAtom(g_xd, "PM_DROP_DATA", False);
     XSetWindowAttributes attrs;
@@ -284,7 +311,10 @@ void XdndFlushAnswer() {
     SendStatus(g_drag.accept);
 }
 
-void XdndSetAnswer(bool accept) { g_drag.accept = accept; }
+void XdndSetAnswer(bool accept, unsigned op) {
+    g_drag.accept = accept;
+    g_drag.answerOp = op;
+}
 
 Display* OwnDisplay() { return XDisplay() ? g_xd : nullptr; }
 ::Window OwnWindow() { return g_proxy; }

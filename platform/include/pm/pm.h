@@ -7,5 +7,6 @@
 #include "pmgpi.h"
 #include "pmmle.h"
 #include "pmstddlg.h"
+#include "pmdrag.h"
 
 #endif

@@ -170,6 +170,8 @@ typedef struct _CREATESTRUCT {
 } CREATESTRUCT, *PCREATESTRUCT;
 
 PMAPI BOOL WinIsWindow(HAB hab, HWND hwnd);
+/* The anchor block of the thread that made the window; NULLHANDLE for none. */
+PMAPI HAB WinQueryAnchorBlock(HWND hwnd);
 PMAPI MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 PMAPI PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
 PMAPI ULONG WinQueryClassName(HWND hwnd, LONG cchMax, PCH pch);
