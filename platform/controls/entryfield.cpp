@@ -165,9 +165,16 @@ void PaintField(EntryField* p, HPS hps) {
         pm::gpi::InvertRect(hps, sel);
     }
     if (p->fFocus) {
-        // The caret: a bar two pixels wide (a block in overwrite mode).
+        // The caret: a one-pixel bar in the gap between the characters on
+        // either side (a block in overwrite mode).
         LONG xc = x0 + WidthOf(hps, shown, 0, p->iCursor);
-        LONG cx = p->fInsert ? 2 : std::max<LONG>(2, tm.avgWidth);
+        if (p->fInsert) {
+            int i = p->iCursor;
+            char32_t before = i > 0 && i <= int(shown.size()) ? pm::cp850::GlyphOf(uint8_t(shown[size_t(i - 1)])) : 0;
+            char32_t after = i >= 0 && i < int(shown.size()) ? pm::cp850::GlyphOf(uint8_t(shown[size_t(i)])) : 0;
+            xc = pm::gpi::CaretColumn(hps, before, after, xc);
+        }
+        LONG cx = p->fInsert ? 1 : std::max<LONG>(2, tm.avgWidth);
         pm::gpi::FillRgb(hps, {xc, yLow, xc + cx, yHigh}, fore);
     }
 }

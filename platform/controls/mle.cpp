@@ -361,11 +361,25 @@ void Paint(Mle* p) {
         }
         if (p->focus && p->caretOn && p->cursor >= r.start &&
             (p->cursor < r.end || (p->cursor == r.end && (r.next > r.end || r.last)))) {
+            // A one-pixel bar between the character before and the one
+            // after, in the gap between their ink.
             LONG xc = 0;
-            for (auto& c : r.cells)
-                if (c.ch == p->cursor) xc = c.x;
-            if (p->cursor == r.end) xc = r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
-            pm::gpi::FillRgb(hps, {a.xLeft + xc, yLow + 1, a.xLeft + xc + 2, yTop}, fore);
+            char32_t before = 0, after = 0;
+            for (auto& c : r.cells) {
+                if (c.ch == p->cursor) {
+                    xc = c.x;
+                    after = c.glyph;
+                    break;
+                }
+                before = c.glyph;
+            }
+            if (p->cursor == r.end) {
+                xc = r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
+                after = 0;
+                before = r.cells.empty() ? 0 : r.cells.back().glyph;
+            }
+            LONG xBar = a.xLeft + pm::gpi::CaretColumn(hps, before, after, xc);
+            pm::gpi::FillRgb(hps, {xBar, yLow + 1, xBar + 1, yTop}, fore);
         }
         if (r.last) break;
         s = r.next;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "gpi.h"
 #include "wm.h"
 
 namespace pm::core {
@@ -80,7 +81,9 @@ BackendFuncs* CurrentBackend() { return g_backend ? g_backend : &g_null; }
 static BackendFuncs* g_testBackend = nullptr;
 void UseBackendForTesting(BackendFuncs* backend) { g_testBackend = backend; }
 
-void SelectBackend() {
+namespace {
+
+void ChooseBackend() {
     if (g_testBackend) {
         g_backend = g_testBackend;
         return;
@@ -101,6 +104,18 @@ void SelectBackend() {
     fprintf(stderr, "%s: needs a display (or PM_BACKEND=headless)\n", program_invocation_short_name);
     fflush(stderr);
     _exit(1);
+}
+
+}  // namespace
+
+void SelectBackend() {
+    ChooseBackend();
+    // Text is smoothed where the backend prefers it (the desktop), crisp
+    // elsewhere (the headless screen, whose pictures must not change);
+    // PM_SMOOTH_TEXT=0 or 1 chooses either way.
+    bool smooth = g_backend && g_backend->smoothText;
+    if (const char* v = getenv("PM_SMOOTH_TEXT"); v && *v) smooth = strcmp(v, "0") != 0;
+    gpi::SetSmoothText(smooth);
 }
 
 }  // namespace pm::core

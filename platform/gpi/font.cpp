@@ -1,7 +1,10 @@
 // Fonts: the PM family names mapped to installed faces through fontconfig,
-// FreeType instances at fixed pixel sizes (96 dpi, monochrome rendering, so
-// that a run is deterministic on the same font files), the glyph cache of
-// each instance, logical fonts of a presentation space and FONTMETRICS.
+// FreeType instances at fixed pixel sizes (96 dpi, hinted for crisp
+// monochrome pixels, so that a run is deterministic on the same font files
+// and a layout is the same whether text is smoothed or not), the glyph
+// cache of each instance, logical fonts of a presentation space and
+// FONTMETRICS. Smoothed glyphs are the same hinted outlines rendered with
+// grayscale coverage.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -161,6 +164,8 @@ bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool r
 
 int Round26(FT_Pos v) { return int((v + 32) >> 6); }
 
+bool g_smooth = false;
+
 std::unordered_map<std::string, std::unique_ptr<FontInstance>>& Instances() {
     static std::unordered_map<std::string, std::unique_ptr<FontInstance>> map;
     return map;
@@ -319,7 +324,7 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
     if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
         if (inst->synthItalic) FT_GlyphSlot_Oblique(face->glyph);
         if (inst->synthBold) FT_GlyphSlot_Embolden(face->glyph);
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0) {
+        if (FT_Render_Glyph(face->glyph, g_smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
             const FT_Bitmap& bm = face->glyph->bitmap;
             g.left = face->glyph->bitmap_left;
             g.top = face->glyph->bitmap_top;
@@ -329,9 +334,12 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
             for (int r = 0; r < g.rows; ++r) {
                 const unsigned char* row = bm.buffer + ptrdiff_t(r) * bm.pitch;
                 for (int c = 0; c < g.width; ++c) {
-                    bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[c >> 3] >> (7 - (c & 7))) & 1
-                                                                  : row[c] >= 128;
-                    g.bits[size_t(r) * size_t(g.width) + size_t(c)] = on ? 1 : 0;
+                    uint8_t cover = 0;
+                    if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                        cover = ((row[c >> 3] >> (7 - (c & 7))) & 1) ? 255 : 0;
+                    else
+                        cover = g_smooth ? row[c] : (row[c] >= 128 ? 255 : 0);
+                    g.bits[size_t(r) * size_t(g.width) + size_t(c)] = cover;
                 }
             }
         }
@@ -341,6 +349,18 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
     if (cp < 128) inst->ascii[cp] = &pos->second;
     return pos->second;
 }
+
+void SetSmoothText(bool smooth) {
+    if (smooth == g_smooth) return;
+    g_smooth = smooth;
+    // Glyphs made in the other mode are made again.
+    for (auto& [key, inst] : Instances()) {
+        inst->glyphs.clear();
+        std::fill(std::begin(inst->ascii), std::end(inst->ascii), nullptr);
+    }
+}
+
+bool SmoothText() { return g_smooth; }
 
 TextMetrics InstanceMetrics(const FontInstance* inst) { return inst ? inst->m : TextMetrics{0, 0, 0, 0, 0}; }
 bool InstanceIsFixed(const FontInstance* inst) { return inst && inst->fixed; }

@@ -100,7 +100,7 @@ struct Glyph {
     int left = 0, top = 0;   // bitmap offset from the pen (top: above the baseline)
     int width = 0, rows = 0;
     int advance = 0;         // pixels
-    std::vector<uint8_t> bits;  // width*rows, 1 = ink, top row first
+    std::vector<uint8_t> bits;  // width*rows, ink coverage 0..255 (crisp: 0 or 255), top row first
 };
 const Glyph& GlyphFor(FontInstance* inst, char32_t cp);
 // Metrics of an instance in pixels.

@@ -34,8 +34,21 @@ inline uint32_t Mixed(uint32_t dst, uint32_t src, Mix mix) {
     }
 }
 
+// One colour channel of fg laid over dst with a coverage of a/255.
+inline uint32_t BlendChannel(uint32_t dst, uint32_t fg, uint32_t a, int shift) {
+    uint32_t d = (dst >> shift) & 0xFF, f = (fg >> shift) & 0xFF;
+    return ((d * (255 - a) + f * a + 127) / 255) << shift;
+}
+
+// A smoothed pixel: the text colour blended with what lies below.
+inline uint32_t Blend(uint32_t dst, uint32_t fg, uint32_t a) {
+    return BlendChannel(dst, fg, a, 16) | BlendChannel(dst, fg, a, 8) | BlendChannel(dst, fg, a, 0);
+}
+
 // Draws the ink of one glyph with its pen at (x, y) (window coordinates,
-// y the baseline), through every clip rectangle.
+// y the baseline), through every clip rectangle. Partly covered pixels of
+// a smoothed glyph are blended when the text overpaints; the other mixes
+// (and halftoned text) take a pixel as ink when it is at least half covered.
 void BlitGlyph(PresSpace& ps, const Glyph& g, int x, int y, const TextStyle& st) {
     if (g.width == 0 || g.rows == 0) return;
     // Surface coordinates of the glyph box: columns [x0, x0+w), rows
@@ -54,7 +67,14 @@ void BlitGlyph(PresSpace& ps, const Glyph& g, int x, int y, const TextStyle& st)
             const uint8_t* bits = &g.bits[size_t(row) * size_t(g.width)];
             uint32_t* dst = s.At(0, sy);
             for (int sx = l; sx < r; ++sx) {
-                if (!bits[sx - x0]) continue;
+                const uint32_t a = bits[sx - x0];
+                if (!a) continue;
+                if (a < 255 && (st.mix != Mix::Overpaint || st.halftone)) {
+                    if (a < 128) continue;
+                } else if (a < 255) {
+                    dst[sx] = Blend(dst[sx], st.fg, a);
+                    continue;
+                }
                 if (st.halftone && ((sx + sy) & 1)) continue;
                 dst[sx] = Mixed(dst[sx], st.fg, st.mix);
             }
@@ -142,6 +162,26 @@ int TextWidthU(HPS hps, const char32_t* pch, int cch) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !pch || cch <= 0) return 0;
     return RunWidth(CurrentFont(*ps), pch, cch);
+}
+
+int CaretColumn(HPS hps, char32_t before, char32_t after, int xBoundary) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps) return xBoundary;
+    const LogFont& lf = CurrentFont(*ps);
+    if (!lf.inst) return xBoundary;
+    int64_t inkEnd = INT64_MIN, inkStart = INT64_MAX;  // ink of the character before ends, after starts
+    if (before) {
+        const Glyph& g = GlyphFor(lf.inst, before);
+        if (g.width > 0) inkEnd = int64_t(xBoundary) - g.advance + g.left + g.width;
+    }
+    if (after) {
+        const Glyph& g = GlyphFor(lf.inst, after);
+        if (g.width > 0) inkStart = int64_t(xBoundary) + g.left;
+    }
+    int64_t x = xBoundary;
+    if (x >= inkStart) x = inkStart - 1;
+    if (x < inkEnd) x = inkEnd;
+    return ClampCoord(x);
 }
 
 void DrawTextU(HPS hps, int x, int yBaseline, const char32_t* pch, int cch, uint32_t rgb) {

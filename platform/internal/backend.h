@@ -83,6 +83,9 @@ enum : unsigned {
 
 struct BackendFuncs {
     const char* name = "null";
+    // Whether text is drawn smoothed (grayscale anti-aliased) by default on
+    // this backend's screen; PM_SMOOTH_TEXT overrides it.
+    bool smoothText = false;
     // Starts the backend; fills the screen size. False: cannot start.
     bool (*init)(int* cxScreen, int* cyScreen) = nullptr;
     void (*shutdown)() = nullptr;

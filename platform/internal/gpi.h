@@ -32,6 +32,11 @@ void ResetDamageOfPS(HPS hps);
 uint32_t ColorToRgb(LONG lColor, bool fRgb = false);
 
 // ---- Fonts for the controls -----------------------------------------
+// Text drawn from now on is smoothed (grayscale coverage blended with what
+// lies below) or crisp (every pixel ink or not). Glyph shapes and advances
+// are the same either way, so a layout never changes with it.
+void SetSmoothText(bool smooth);
+bool SmoothText();
 // Selects the font named "8.Helv" style (point size, dot, face) into hps.
 bool SelectFontByName(HPS hps, const char* pszNameSize);
 // Selects the window's PP_FONTNAMESIZE (inherited through the owner chain)
@@ -50,6 +55,12 @@ int TextWidth(HPS hps, const char* pch, int cch);
 // The same for UTF-32 text (the editing control draws Unicode).
 int TextWidthU(HPS hps, const char32_t* pch, int cch);
 void DrawTextU(HPS hps, int x, int yBaseline, const char32_t* pch, int cch, uint32_t rgb);
+// The pixel column for a one-pixel text caret at the boundary xBoundary
+// between the characters `before` and `after` (0 for none) drawn in the
+// selected font: the boundary itself when it lies between their ink, else
+// the nearest column of the gap between them, so that the caret never
+// covers the letter before it.
+int CaretColumn(HPS hps, char32_t before, char32_t after, int xBoundary);
 // The system's default font name ("10.System Proportional" style) and the
 // default monospaced one.
 const char* DefaultFontName();

@@ -651,3 +651,123 @@ TEST_F(Text, CharStringSitsOnTheBaseline) {
 }
 
 }  // namespace
+
+// ---- Smoothed text ---------------------------------------------------------
+
+namespace {
+
+// The text mode for one test, put back afterwards.
+struct SmoothScope {
+    explicit SmoothScope(bool smooth) : was(pm::gpi::SmoothText()) { pm::gpi::SetSmoothText(smooth); }
+    ~SmoothScope() { pm::gpi::SetSmoothText(was); }
+    bool was;
+};
+
+// Pixels of r that are neither the background nor the text colour.
+int Blended(const pm::Surface& s, RECTL r, uint32_t bg, uint32_t fg) {
+    int n = 0;
+    for (int y = r.yBottom; y < r.yTop; ++y)
+        for (int x = r.xLeft; x < r.xRight; ++x) {
+            uint32_t p = s.Get(x, y);
+            if (p != bg && p != fg) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+// Smoothed text blends the text colour with what lies below, per channel,
+// in shades between the two; crisp text has no shade. Both take the same
+// room, so that no layout changes with the mode.
+TEST_F(Text, SmoothedTextBlendsWithTheBackgroundAndKeepsItsWidth) {
+    struct Case {
+        const char* font;
+        uint32_t bg, fg;
+    } cases[] = {
+        {"10.Helv", 0xFFFFFF, 0x000000},
+        {"8.Helv", 0xCCCCCC, 0x000080},
+        {"10.System Monospaced", 0x000080, 0xFFFFFF},
+    };
+    const RECTL all{0, 0, 240, 120};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        int widths[2] = {};
+        int shades[2] = {};
+        for (bool smooth : {false, true}) {
+            SmoothScope mode(smooth);
+            Make(240, 120);
+            Select(c.font);
+            pm::gpi::FillRgb(hps, all, c.bg);
+            const char32_t text[] = U"Wexa Grüße 0Oo";
+            widths[smooth] = pm::gpi::TextWidthU(hps, text, 14);
+            pm::gpi::DrawTextU(hps, 5, 50, text, 14, c.fg);
+            shades[smooth] = Blended(surf, all, c.bg, c.fg);
+            EXPECT_GT(Count(c.fg, all), 20) << "full ink where a glyph covers a pixel whole";
+            if (smooth) {
+                // Every shade lies between background and text colour.
+                for (int y = 0; y < 120; ++y)
+                    for (int x = 0; x < 240; ++x)
+                        for (int shift : {16, 8, 0}) {
+                            int p = int((surf.Get(x, y) >> shift) & 0xFF);
+                            int lo = int(std::min((c.bg >> shift) & 0xFF, (c.fg >> shift) & 0xFF));
+                            int hi = int(std::max((c.bg >> shift) & 0xFF, (c.fg >> shift) & 0xFF));
+                            ASSERT_TRUE(p >= lo && p <= hi) << x << "," << y;
+                        }
+            }
+        }
+        EXPECT_EQ(shades[0], 0);
+        EXPECT_GT(shades[1], 20);
+        EXPECT_EQ(widths[0], widths[1]);
+    }
+}
+
+// Other mixes than overpaint take a smoothed pixel as ink or not, so XOR
+// text still vanishes when drawn twice.
+TEST_F(Text, SmoothedXorTextDrawnTwiceVanishes) {
+    SmoothScope mode(true);
+    Make(240, 120);
+    Select("10.Helv");
+    GpiSetColor(hps, CLR_WHITE);
+    GpiSetMix(hps, FM_XOR);
+    POINTL at{5, 20};
+    GpiCharStringAt(hps, &at, 4, "Wexa");
+    EXPECT_GT(Count((kUntouched ^ 0xFFFFFF) & 0xFFFFFF, RECTL{0, 0, surf.cx, surf.cy}), 5);
+    GpiCharStringAt(hps, &at, 4, "Wexa");
+    EXPECT_EQ(Count(kUntouched, RECTL{0, 0, surf.cx, surf.cy}), surf.cx * surf.cy);
+}
+
+// The caret column between two characters lies in the gap between their
+// ink: never on the letter before it, and on the letter after it only when
+// the two touch.
+TEST_F(Text, CaretColumnLiesBetweenTheInkOfItsNeighbours) {
+    const RECTL all{0, 0, 240, 120};
+    for (const char* font : {"10.System Monospaced", "10.Helv", "8.Helv", "12.Courier"}) {
+        SCOPED_TRACE(font);
+        for (const char32_t* pair : {U"UU", U"Ul", U"mW", U"Wm", U"ll", U"iU", U"Z ", U" Z", U"MM", U"rn"}) {
+            for (bool smooth : {false, true}) {
+                SmoothScope mode(smooth);
+                Make(240, 120);
+                Select(font);
+                pm::gpi::FillRgb(hps, all, 0xFFFFFF);
+                int xBoundary = 20 + pm::gpi::TextWidthU(hps, pair, 1);
+                // The letter before alone, then the letter after alone.
+                pm::gpi::DrawTextU(hps, 20, 50, pair, 1, 0x000000);
+                RECTL before = InkBox(0x000000, all);
+                pm::gpi::FillRgb(hps, all, 0xFFFFFF);
+                pm::gpi::DrawTextU(hps, xBoundary, 50, pair + 1, 1, 0x000000);
+                RECTL after = InkBox(0x000000, all);
+                char32_t b = pair[0] == U' ' ? 0 : pair[0], a = pair[1] == U' ' ? 0 : pair[1];
+                int x = pm::gpi::CaretColumn(hps, b, a, xBoundary);
+                std::string what = std::string(smooth ? "smooth " : "crisp ") + char(pair[0]) + char(pair[1]);
+                if (before.xRight > before.xLeft) {
+                    EXPECT_GE(x, before.xRight) << what;
+                }
+                bool gap = after.xRight <= after.xLeft || before.xRight <= before.xLeft || after.xLeft > before.xRight;
+                if (gap && after.xRight > after.xLeft) {
+                    EXPECT_LT(x, after.xLeft) << what;
+                }
+                EXPECT_LE(std::abs(x - xBoundary), 2) << what << ": the caret stays at the boundary";
+            }
+        }
+    }
+}

@@ -1001,6 +1001,7 @@ BackendFuncs* NativeBackend() {
     static BackendFuncs funcs = [] {
         BackendFuncs f;
         f.name = "native";
+        f.smoothText = true;
         f.init = native::Init;
         f.shutdown = native::Shutdown;
         f.createWindow = native::CreateWindow;
