@@ -38,6 +38,8 @@ struct EntryField {
     bool fFocus = false;
     bool fTracking = false;  // button 1 held: the selection follows the pointer
     bool fMarginApplied = false;
+    // The selection last handed to the host's selection (PRIMARY).
+    LONG iPrimaryAnchor = -1, iPrimaryCursor = -1;
 };
 
 constexpr LONG kSlot = sizeof(void*);  // the first window word is the application's
@@ -267,6 +269,29 @@ bool Cut(EntryField* p) {
     return Clear(p);
 }
 
+// Puts a text (code page 850) up to its first line end in place of the
+// selection.
+void PasteLine(EntryField* p, std::string s) {
+    size_t eol = s.find_first_of("\r\n");
+    if (eol != std::string::npos) s.resize(eol);
+    ReplaceSel(p, s);
+}
+
+// After input that may have changed the selection: a new selection made by
+// the user owns the host's selection (a hidden text never does).
+void NoteUserSelection(EntryField* p) {
+    if (!HasSel(p) || (Style(p) & ES_UNREADABLE)) return;
+    if (p->iAnchor == p->iPrimaryAnchor && p->iCursor == p->iPrimaryCursor) return;
+    p->iPrimaryAnchor = p->iAnchor;
+    p->iPrimaryCursor = p->iCursor;
+    HWND hwnd = p->hwnd;
+    pm::core::OwnPrimary(hwnd, [hwnd]() {
+        EntryField* q = Data(hwnd);
+        if (!q || !HasSel(q)) return std::string();
+        return pm::cp850::ToUtf8(q->text.substr(size_t(SelMin(q)), size_t(SelMax(q) - SelMin(q))));
+    });
+}
+
 // Pastes the clipboard's text up to its first line end.
 bool Paste(EntryField* p) {
     if (p->fReadOnly || !WinOpenClipbrd(0)) return false;
@@ -281,9 +306,7 @@ bool Paste(EntryField* p) {
     }
     WinCloseClipbrd(0);
     if (!fHave) return false;
-    size_t eol = s.find_first_of("\r\n");
-    if (eol != std::string::npos) s.resize(eol);
-    ReplaceSel(p, s);
+    PasteLine(p, s);
     return true;
 }
 
@@ -390,6 +413,20 @@ MRESULT OnButton1Down(EntryField* p, MPARAM mp1, MPARAM mp2) {
     if (WinQueryFocus(HWND_DESKTOP) != p->hwnd) WinSetFocus(HWND_DESKTOP, p->hwnd);
     LONG i = IndexAt(p, SHORT(SHORT1FROMMP(mp1)));
     MoveTo(p, i, (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
+    return MRFROMLONG(TRUE);
+}
+
+// A middle click pastes the host's selection at the pointer.
+MRESULT OnButton3Down(EntryField* p, MPARAM mp1) {
+    if (!WinIsWindowEnabled(p->hwnd)) return MRFROMLONG(TRUE);
+    if (WinQueryFocus(HWND_DESKTOP) != p->hwnd) WinSetFocus(HWND_DESKTOP, p->hwnd);
+    std::string utf8, cp;
+    if (p->fReadOnly || !pm::core::QueryPrimary(&utf8)) return MRFROMLONG(TRUE);
+    pm::cp850::FromUtf8(utf8, &cp);
+    MoveTo(p, IndexAt(p, SHORT(SHORT1FROMMP(mp1))), false);
+    PasteLine(p, cp);
+    p->iPrimaryAnchor = p->iAnchor;
+    p->iPrimaryCursor = p->iCursor;
     return MRFROMLONG(TRUE);
 }
 
@@ -554,10 +591,18 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ENABLE:
         case WM_PRESPARAMCHANGED: Redraw(p); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_SETFOCUS: return OnSetFocus(p, mp2);
-        case WM_CHAR: return OnChar(p, hwnd, mp1, mp2);
+        case WM_CHAR:
+        case WM_BUTTON1UP:
+        case WM_BUTTON1DBLCLK: {
+            MRESULT r = msg == WM_CHAR        ? OnChar(p, hwnd, mp1, mp2)
+                        : msg == WM_BUTTON1UP ? OnButton1Up(p)
+                                              : OnButton1DblClk(p, mp1);
+            if (EntryField* q = Data(hwnd)) NoteUserSelection(q);
+            return r;
+        }
         case WM_BUTTON1DOWN: return OnButton1Down(p, mp1, mp2);
-        case WM_BUTTON1UP: return OnButton1Up(p);
-        case WM_BUTTON1DBLCLK: return OnButton1DblClk(p, mp1);
+        case WM_BUTTON3DOWN:
+        case WM_BUTTON3DBLCLK: return OnButton3Down(p, mp1);  // each press pastes
         case WM_MOUSEMOVE: return OnMouseMove(p, hwnd, mp1, mp2);
         case WM_SETWINDOWPARAMS: return OnSetWindowParams(p, mp1);
         case WM_QUERYWINDOWPARAMS: return OnQueryWindowParams(p, mp1);

@@ -40,6 +40,8 @@ struct Mle {
     Text text;
     pm::mle::UndoLog undo;
     uint64_t anchor = 0, cursor = 0;  // character positions
+    // The selection last handed to the host's selection (PRIMARY).
+    uint64_t primaryAnchor = UINT64_MAX, primaryCursor = UINT64_MAX;
     uint64_t topLine = 0;             // first visible line (no wrap)
     uint64_t topChar = 0;             // first character of the top row (wrap)
     uint64_t xCol = 0;                // first visible column (no wrap)
@@ -542,19 +544,9 @@ bool Cut(Mle* p) {
     return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
 }
 
-bool Paste(Mle* p) {
-    if (p->readOnly || !WinOpenClipbrd(0)) return false;
-    std::string utf8;
-    bool have = false;
-    if (uintptr_t u = WinQueryClipbrdData(0, CF_UTF8TEXT)) {
-        utf8 = reinterpret_cast<const char*>(u);
-        have = true;
-    } else if (uintptr_t c = WinQueryClipbrdData(0, CF_TEXT)) {
-        utf8 = pm::cp850::ToUtf8(reinterpret_cast<const char*>(c));
-        have = true;
-    }
-    WinCloseClipbrd(0);
-    if (!have || utf8.empty()) return false;
+// Puts a UTF-8 text in place of the selection, in the text's encoding.
+bool PasteUtf8(Mle* p, const std::string& utf8) {
+    if (p->readOnly || utf8.empty()) return false;
     std::string bytes;
     if (p->text.IsUtf8()) {
         bytes = utf8;
@@ -581,6 +573,44 @@ bool Paste(Mle* p) {
     }
     p->undo.Seal();
     return ReplaceSel(p, bytes, pm::mle::UndoLog::kOther);
+}
+
+bool Paste(Mle* p) {
+    if (p->readOnly || !WinOpenClipbrd(0)) return false;
+    std::string utf8;
+    if (uintptr_t u = WinQueryClipbrdData(0, CF_UTF8TEXT)) {
+        utf8 = reinterpret_cast<const char*>(u);
+    } else if (uintptr_t c = WinQueryClipbrdData(0, CF_TEXT)) {
+        utf8 = pm::cp850::ToUtf8(reinterpret_cast<const char*>(c));
+    }
+    WinCloseClipbrd(0);
+    return PasteUtf8(p, utf8);
+}
+
+// ===================================================================
+// The host's selection (PRIMARY)
+// ===================================================================
+
+// The selection as UTF-8, for the host's selection of the moment.
+std::string SelectionUtf8(Mle* p) {
+    if (!HasSel(p)) return {};
+    Text& t = p->text;
+    uint64_t b0 = t.ByteOfChar(SelMin(p)), b1 = t.ByteOfChar(SelMax(p));
+    std::string bytes = t.Substr(b0, b1 - b0);
+    return t.IsUtf8() ? bytes : pm::cp850::ToUtf8(bytes);
+}
+
+// After input that may have changed the selection: a new selection made by
+// the user owns the host's selection.
+void NoteUserSelection(Mle* p) {
+    if (!HasSel(p) || (p->anchor == p->primaryAnchor && p->cursor == p->primaryCursor)) return;
+    p->primaryAnchor = p->anchor;
+    p->primaryCursor = p->cursor;
+    HWND hwnd = p->hwnd;
+    pm::core::OwnPrimary(hwnd, [hwnd]() {
+        Mle* q = Data(hwnd);
+        return q ? SelectionUtf8(q) : std::string();
+    });
 }
 
 // ===================================================================
@@ -838,6 +868,21 @@ MRESULT OnButton1Down(Mle* p, MPARAM mp1, MPARAM mp2) {
     MoveTo(p, pos, (SHORT2FROMMP(mp2) & KC_SHIFT) != 0);
     p->tracking = true;
     WinSetCapture(HWND_DESKTOP, p->hwnd);
+    return MRFROMLONG(TRUE);
+}
+
+// A middle click pastes the host's selection at the pointer.
+MRESULT OnButton3Down(Mle* p, MPARAM mp1) {
+    if (WinQueryFocus(HWND_DESKTOP) != p->hwnd) WinSetFocus(HWND_DESKTOP, p->hwnd);
+    if (p->readOnly) return MRFROMLONG(TRUE);
+    std::string utf8;
+    if (!pm::core::QueryPrimary(&utf8)) return MRFROMLONG(TRUE);
+    uint64_t pos = PosAtPoint(p, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
+    MoveTo(p, pos, false);
+    PasteUtf8(p, utf8);
+    // The pasted text is not a selection of the user's.
+    p->primaryAnchor = p->anchor;
+    p->primaryCursor = p->cursor;
     return MRFROMLONG(TRUE);
 }
 
@@ -1301,10 +1346,24 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Redraw(p);
             return 0;
         case WM_SETFOCUS: return OnSetFocus(p, mp2);
-        case WM_CHAR: return OnChar(p, hwnd, mp1, mp2);
+        case WM_CHAR: {
+            MRESULT r = OnChar(p, hwnd, mp1, mp2);
+            if (Mle* q = Data(hwnd)) NoteUserSelection(q);
+            return r;
+        }
         case WM_BUTTON1DOWN: return OnButton1Down(p, mp1, mp2);
-        case WM_BUTTON1UP: return OnButton1Up(p);
-        case WM_BUTTON1DBLCLK: return OnDblClk(p, mp1);
+        case WM_BUTTON1UP: {
+            MRESULT r = OnButton1Up(p);
+            NoteUserSelection(p);
+            return r;
+        }
+        case WM_BUTTON1DBLCLK: {
+            MRESULT r = OnDblClk(p, mp1);
+            if (Mle* q = Data(hwnd)) NoteUserSelection(q);
+            return r;
+        }
+        case WM_BUTTON3DOWN:
+        case WM_BUTTON3DBLCLK: return OnButton3Down(p, mp1);  // each press pastes
         case WM_MOUSEMOVE: return OnMouseMove(p, mp1);
         case WM_MOUSEWHEEL: ScrollLines(p, -3 * int64_t(SHORT(SHORT1FROMMP(mp2)))); return MRFROMLONG(TRUE);
         case WM_VSCROLL: return OnVScroll(p, mp2);

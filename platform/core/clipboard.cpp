@@ -10,6 +10,7 @@
 
 #include "backend.h"
 #include "codepage.h"
+#include "core.h"
 #include "pm/pmwin.h"
 
 namespace {
@@ -73,7 +74,47 @@ void PushToHost() {
 
 bool IsText(ULONG fmt) { return fmt == CF_TEXT || fmt == CF_UTF8TEXT || fmt == CF_DSPTEXT; }
 
+// A selection waiting to be handed to the host (OwnPrimary).
+struct PendingPrimary {
+    HWND hwnd = 0;
+    std::function<std::string()> text;
+};
+
+PendingPrimary& Pending() {
+    static PendingPrimary p;
+    return p;
+}
+
 }  // namespace
+
+namespace pm::core {
+
+void OwnPrimary(HWND hwnd, std::function<std::string()> text) {
+    Pending() = PendingPrimary{hwnd, std::move(text)};
+}
+
+void FlushPrimary() {
+    PendingPrimary& p = Pending();
+    if (!p.hwnd) return;
+    PendingPrimary taken = std::move(p);
+    p = PendingPrimary{};
+    pm::BackendFuncs* b = pm::Backend();
+    if (!b || !b->setPrimary || !WinIsWindow(0, taken.hwnd) || !taken.text) return;
+    std::string s = taken.text();
+    if (!s.empty()) b->setPrimary(s);
+}
+
+bool QueryPrimary(std::string* utf8) {
+    FlushPrimary();
+    pm::BackendFuncs* b = pm::Backend();
+    if (!b || !b->getPrimary) return false;
+    std::string s;
+    if (!b->getPrimary(&s) || s.empty()) return false;
+    *utf8 = std::move(s);
+    return true;
+}
+
+}  // namespace pm::core
 
 extern "C" {
 

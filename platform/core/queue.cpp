@@ -168,6 +168,7 @@ void PostQuit() {
 
 void WaitForInput(long timeoutMs) {
     FlushDamage();
+    FlushPrimary();
     if (ScriptActive()) {
         if (!ScriptStep(timeoutMs)) ScriptExhausted();
         return;

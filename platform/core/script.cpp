@@ -180,8 +180,8 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
         st->action = w[0];
         if (st->action != "down" && st->action != "up" && st->action != "click" && st->action != "dblclick")
             return bad("unknown mouse action \"" + st->action + "\"");
-        if (w[1] != "1" && w[1] != "2") return bad("mouse button must be 1 or 2");
-        st->button = w[1] == "1" ? 1 : 2;
+        if (w[1] != "1" && w[1] != "2" && w[1] != "3") return bad("mouse button must be 1, 2 or 3");
+        st->button = w[1][0] - '0';
         if (!nums(2, 2)) return bad("malformed coordinates");
         return true;
     }
@@ -231,7 +231,7 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
         }
         return true;
     }
-    if (op == "clip") {
+    if (op == "clip" || op == "primary") {
         st->word = st->rest;
         return true;
     }
@@ -439,6 +439,9 @@ void RunStep(const Step& st) {
     } else if (op == "clip") {
         BackendFuncs* b = CurrentBackend();
         if (b->setClipboard) b->setClipboard(st.word);
+    } else if (op == "primary") {
+        BackendFuncs* b = CurrentBackend();
+        if (b->setPrimary) b->setPrimary(st.word);
     } else if (op == "wait") {
         g_script.waitLeft = uint64_t(st.nums[0]);
     } else if (op == "shot") {

@@ -126,6 +126,11 @@ struct BackendFuncs {
     // Clipboard text, UTF-8. getClipboard returns false when it holds no text.
     void (*setClipboard)(const std::string& utf8) = nullptr;
     bool (*getClipboard)(std::string* utf8) = nullptr;
+    // The host's selection of the moment (X's PRIMARY): what the user
+    // selected last, in this program or another, UTF-8. getPrimary returns
+    // false when there is none.
+    void (*setPrimary)(const std::string& utf8) = nullptr;
+    bool (*getPrimary)(std::string* utf8) = nullptr;
 
     // The answer to the last DragOver event: whether the window under the
     // pointer takes the files, and with which operation (kDropCopy,

@@ -92,6 +92,19 @@ void UseBackendForTesting(pm::BackendFuncs* backend);
 // top-level frame, for the host's window manager to move and size it by.
 void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder);
 
+// ---- The host's selection (PRIMARY) -----------------------------------
+// What the user selected in a control owns the host's selection of the
+// moment. `text` gives the selected text as UTF-8; it is asked for once the
+// program is about to wait for input, so that a selection growing with
+// every mouse move is taken only once it stands. Nothing is asked for when
+// the window is gone by then.
+void OwnPrimary(HWND hwnd, std::function<std::string()> text);
+// The host's selection as UTF-8 (this program's own or another's); false
+// when there is none.
+bool QueryPrimary(std::string* utf8);
+// Hands a pending selection to the host; the queue calls it before waiting.
+void FlushPrimary();
+
 // ---- Small helpers for the controls ---------------------------------
 // A window's whole text (code page 850), empty for no window.
 std::string WindowTextOf(HWND hwnd);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backend.h"
 #include "core.h"
 #include "gpi.h"
 #include "harness.h"
@@ -127,6 +128,47 @@ TEST_F(EntryFieldTest, MouseSetsTheCursorAndDragsASelection) {
     // A double click selects the word under the pointer.
     Run("wait 600\n" + Mouse("dblclick", h, 190, 10) + "type !\n");
     EXPECT_EQ(Text(h), ">Hallo !");
+}
+
+// The host's selection (PRIMARY): a selection made with the mouse or the
+// keys owns it (converted to UTF-8), a hidden text's never; the middle
+// button pastes the host's selection at the pointer.
+TEST_F(EntryFieldTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPastesIt) {
+    pm::BackendFuncs* b = pm::Backend();
+    ASSERT_TRUE(b->setPrimary && b->getPrimary);
+    struct Case {
+        ULONG style;
+        const char* steps;    // after the field has the focus, with the cursor at its start
+        const char* primary;  // the host's selection afterwards
+    } cases[] = {
+        {0, "key shift+End\n", "Gr\xc3\xbc\xc3\x9f" "e Welt"},
+        {0, "key shift+Right\nkey shift+Right\n", "Gr"},
+        {ES_UNREADABLE, "key shift+End\n", "vorher"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        HWND h = Field(c.style, 200, "Gr\x81\xe1" "e Welt");
+        WinSetFocus(HWND_DESKTOP, h);
+        b->setPrimary("vorher");
+        Run(std::string("key Home\n") + c.steps);
+        std::string got;
+        ASSERT_TRUE(pm::core::QueryPrimary(&got));
+        EXPECT_EQ(got, c.primary);
+        WinDestroyWindow(h);
+    }
+    // A drag with the mouse selects, and owns the host's selection.
+    HWND h = Field(0, 200, "Hallo Welt");
+    WinSetFocus(HWND_DESKTOP, Field(0, 50));
+    Run("key Home\n" + Mouse("down", h, 1, 10) + Move(h, 195, 10) + Mouse("up", h, 195, 10));
+    std::string got;
+    ASSERT_TRUE(pm::core::QueryPrimary(&got));
+    EXPECT_EQ(got, "Hallo Welt");
+    // Another program's selection, pasted where the middle button clicks
+    // (right of the text: at its end).
+    POINTL pt = ToScreen(h, 190, 10);
+    Run("wait 600\n" + Mouse("click", h, 190, 10) + "primary  und Ä\nmouse click 3 " +
+        std::to_string(pt.x) + " " + std::to_string(pt.y) + "\n");
+    EXPECT_EQ(Text(h), "Hallo Welt und \x8e");
 }
 
 TEST_F(EntryFieldTest, ClipboardKeysAndMessages) {

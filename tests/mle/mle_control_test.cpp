@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backend.h"
 #include "core.h"
 #include "controls/mle_text.h"
 #include "gpi.h"
@@ -433,6 +434,57 @@ TEST_F(MleTest, ClickMovesTheCursorAndMoveSetsTheTextPointer) {
     EXPECT_EQ(Q(h, MLM_LINEFROMCHAR, -1), 2);
     WinSendMsg(h, WM_MOUSEMOVE, 0, 0);
     EXPECT_EQ(pm::test::Dump().rfind("pointer=SPTR_TEXT", 0), 0u);
+}
+
+// The host's selection (PRIMARY): a selection the user makes owns it, in
+// UTF-8 whatever the text's encoding; one set by message does not; a
+// middle click pastes it at the pointer and leaves it and the clipboard as
+// they were.
+TEST_F(MleTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPastesIt) {
+    struct Case {
+        const char* text;      // imported bytes
+        const char* primary;   // what the selection gives the host (UTF-8)
+        const char* pasted;    // the host's selection pasted at line 2's start
+        const char* result;
+    } cases[] = {
+        {"Grüße Welt\nzweite\n", "Grüße Welt", "Ωmega ", "Grüße Welt\nΩmega zweite\n"},
+        // Code page 850 bytes (not UTF-8): the selection goes out as UTF-8,
+        // a pasted character without a code page 850 byte is dropped.
+        {"Gr\x81\xe1" "e\r\nzweite\r\n", "Grüße", "äΩ ", "Gr\x81\xe1" "e\r\n\x84 zweite\r\n"},
+    };
+    pm::BackendFuncs* b = pm::Backend();
+    ASSERT_TRUE(b->setPrimary && b->getPrimary);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND h = Mle();
+        Import(h, c.text);
+        Focus(h);
+        SetClipboardUtf8("Zwischenablage");
+        b->setPrimary("vorher");
+        // Selected by message: the host's selection stays.
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(3));
+        Run("key ctrl+Home\n");
+        std::string got;
+        ASSERT_TRUE(pm::core::QueryPrimary(&got));
+        EXPECT_EQ(got, "vorher");
+        // Selected by the user: the host's selection is the selected text.
+        Run("key shift+End\n");
+        ASSERT_TRUE(pm::core::QueryPrimary(&got));
+        EXPECT_EQ(got, c.primary);
+        // Another program selects; the middle button pastes that at the
+        // start of the second row.
+        RECTL r;
+        WinQueryWindowRect(h, &r);
+        POINTL pt = ToScreen(h, 4, r.yTop - 2 - 20 - 5);
+        // (Past the double-click time: each case's click is one of its own.)
+        Run(std::string("wait 600\nprimary ") + c.pasted + "\nmouse click 3 " + std::to_string(pt.x) + " " +
+            std::to_string(pt.y) + "\n");
+        EXPECT_EQ(Export(h), c.result);
+        ASSERT_TRUE(pm::core::QueryPrimary(&got));
+        EXPECT_EQ(got, c.pasted);
+        EXPECT_EQ(Clipboard(CF_UTF8TEXT), "Zwischenablage");
+        WinDestroyWindow(h);
+    }
 }
 
 TEST_F(MleTest, FocusNotificationsEachTime) {

@@ -17,6 +17,8 @@ std::deque<Event> g_events;
 uint64_t g_clock = 0;
 std::string g_clipboard;
 bool g_haveClipboard = false;
+std::string g_primary;
+bool g_havePrimary = false;
 HostWindow g_nextHost = 1;
 
 bool ParseScreen(const char* s, int* cx, int* cy) {
@@ -36,6 +38,8 @@ bool Init(int* cxScreen, int* cyScreen) {
     g_clock = 0;
     g_clipboard.clear();
     g_haveClipboard = false;
+    g_primary.clear();
+    g_havePrimary = false;
     *cxScreen = 1024;
     *cyScreen = 768;
     const char* s = getenv("PM_SCREEN");
@@ -60,6 +64,17 @@ void SetClipboard(const std::string& utf8) {
     g_haveClipboard = true;
 }
 
+void SetPrimary(const std::string& utf8) {
+    g_primary = utf8;
+    g_havePrimary = true;
+}
+
+bool GetPrimary(std::string* utf8) {
+    if (!g_havePrimary) return false;
+    *utf8 = g_primary;
+    return true;
+}
+
 bool GetClipboard(std::string* utf8) {
     if (!g_haveClipboard) return false;
     *utf8 = g_clipboard;
@@ -75,6 +90,8 @@ BackendFuncs MakeHeadless() {
     b.now = Now;
     b.setClipboard = SetClipboard;
     b.getClipboard = GetClipboard;
+    b.setPrimary = SetPrimary;
+    b.getPrimary = GetPrimary;
     return b;
 }
 

@@ -86,11 +86,10 @@ std::string Latin1ToUtf8(const std::string& s) {
     return out;
 }
 
-bool Convert(Ctx* c, Atom target, std::string* text) {
-    Atom clipboard = XInternAtom(c->d, "CLIPBOARD", False);
+bool Convert(Ctx* c, Atom selection, Atom target, std::string* text) {
     Atom incr = XInternAtom(c->d, "INCR", False);
     XDeleteProperty(c->d, c->w, c->prop);
-    XConvertSelection(c->d, clipboard, target, c->prop, c->w, CurrentTime);
+    XConvertSelection(c->d, selection, target, c->prop, c->w, CurrentTime);
     XFlush(c->d);
     XEvent ev;
     if (!WaitFor(c, IsSelectionNotify, &ev) || ev.xselection.property == 0) return false;
@@ -118,18 +117,18 @@ bool Convert(Ctx* c, Atom target, std::string* text) {
 
 }  // namespace
 
-bool ReadForeignClipboard(std::string* utf8) {
+bool ReadForeignSelection(const char* selectionName, std::string* utf8) {
     Display* d = OwnDisplay();
     if (!d) return false;
     Ctx c{d, OwnWindow(), XInternAtom(d, "PM_CLIPBOARD_DATA", False)};
-    Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
-    if (XGetSelectionOwner(d, clipboard) == 0) return false;
+    Atom selection = XInternAtom(d, selectionName, False);
+    if (XGetSelectionOwner(d, selection) == 0) return false;
     std::string text;
-    if (Convert(&c, XInternAtom(d, "UTF8_STRING", False), &text)) {
+    if (Convert(&c, selection, XInternAtom(d, "UTF8_STRING", False), &text)) {
         *utf8 = text;
         return !text.empty();
     }
-    if (Convert(&c, XA_STRING, &text)) {
+    if (Convert(&c, selection, XA_STRING, &text)) {
         *utf8 = Latin1ToUtf8(text);
         return !text.empty();
     }

@@ -957,7 +957,36 @@ bool GetClipboard(std::string* utf8) {
         *utf8 = g_copied;
         return true;
     }
-    return ReadForeignClipboard(utf8);
+    return ReadForeignSelection("CLIPBOARD", utf8);
+}
+
+// The same for the selection of the moment (PRIMARY).
+std::string g_selected;
+::Window g_selectedOwner = 0;
+
+::Window PrimaryOwner() {
+    Display* d = OwnDisplay();
+    return d ? XGetSelectionOwner(d, XA_PRIMARY) : 0;
+}
+
+void SetPrimary(const std::string& utf8) {
+    if (!g_started || g_dead) return;
+    if (SDL_SetPrimarySelectionText(utf8.c_str()) != 0) return;
+    XSync(g_dpy, False);
+    g_selected = utf8.substr(0, utf8.find('\0'));
+    g_selectedOwner = PrimaryOwner();
+}
+
+bool GetPrimary(std::string* utf8) {
+    if (!g_started || g_dead) return false;
+    ::Window owner = PrimaryOwner();
+    if (owner == 0) return false;
+    if (owner == g_selectedOwner) {
+        if (g_selected.empty()) return false;
+        *utf8 = g_selected;
+        return true;
+    }
+    return ReadForeignSelection("PRIMARY", utf8);
 }
 
 void DropAnswer(bool accept, unsigned op) { XdndSetAnswer(accept, op); }
@@ -1019,6 +1048,8 @@ BackendFuncs* NativeBackend() {
         f.alarm = native::Alarm;
         f.setClipboard = native::SetClipboard;
         f.getClipboard = native::GetClipboard;
+        f.setPrimary = native::SetPrimary;
+        f.getPrimary = native::GetPrimary;
         f.dropAnswer = native::DropAnswer;
         return f;
     }();

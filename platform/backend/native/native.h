@@ -55,9 +55,9 @@ Display* OwnDisplay();
 ::Window OwnWindow();
 
 // ---- Clipboard (clipboard.cpp) ---------------------------------------
-// Reads the CLIPBOARD selection of another program as UTF-8 on the own
-// connection, large transfers (INCR) included. False when it holds no text
-// or the owner does not answer in time.
-bool ReadForeignClipboard(std::string* utf8);
+// Reads a selection ("CLIPBOARD", "PRIMARY") of another program as UTF-8
+// on the own connection, large transfers (INCR) included. False when it
+// holds no text or the owner does not answer in time.
+bool ReadForeignSelection(const char* selectionName, std::string* utf8);
 
 }  // namespace pm::native
