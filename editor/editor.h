@@ -23,6 +23,10 @@ void RescueUnsavedText(PEDITORSTATE pState);
 /* mle */
 void ToggleMenuBar(PEDITORSTATE pState);
 
+/* dragdrop */
+MRESULT DragOverEdit(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState);
+MRESULT DropOnEdit(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState);
+
 /* help */
 void CreateHelpInstance(PEDITORSTATE pState);
 void ShowExtendedHelp(PEDITORSTATE pState);

@@ -1,7 +1,7 @@
 /* The library's procedure for the editing control: Tab turns into blanks up
  * to the next tab stop, mouse button 2 opens the context menu, the context
- * menu's own commands, and the switch between the normal and the hidden
- * look of the frame. Everything else ends at the control's own procedure. */
+ * menu's own commands, the switch between the normal and the hidden look
+ * of the frame, and files dragged onto the text (dragdrop). Everything else ends at the control's own procedure. */
 #include <string.h>
 
 #include "editor.h"
@@ -116,6 +116,10 @@ MRESULT EXPENTRY ZQMLEPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PEDI
         case WM_BUTTON2CLICK:
             Edit_ContextMenu(hwnd, pState);
             return 0;
+        case DM_DRAGOVER:
+            return DragOverEdit(hwnd, mp1, mp2, pState);
+        case DM_DROP:
+            return DropOnEdit(hwnd, mp1, mp2, pState);
     }
     return pfnPrevious(hwnd, msg, mp1, mp2);
 }

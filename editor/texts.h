@@ -30,6 +30,8 @@
 #define SZ_EXITCAPTION "Abschlu\341"                                                 /* Abschluß */
 #define SZ_NEWPROMPT "Gegenw\204rtige Datei speichern"                                /* Gegenwärtige Datei speichern */
 #define SZ_NEWCAPTION "Neu"
+#define SZ_DROPPROMPT "Gegenw\204rtige Datei speichern ?"                            /* Gegenwärtige Datei speichern ? */
+#define SZ_DROPCAPTION "Drop"
 
 #define SZ_STATUSFORMAT "  Zeile: %-5u von: %-5u Spalte: %-5u"
 #define SZ_STATUSCHANGED "  Ge\204ndert"                                             /* Geändert */
