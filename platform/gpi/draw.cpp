@@ -91,6 +91,11 @@ void DrawLine(PresSpace& ps, POINTL a, POINTL b, bool skipFirst) {
         b = cb;
     }
     uint32_t rgb = ResolveColor(ps, ps.color);
+    if (ps.sink) {
+        // A device draws the line as a line; its dash pattern is not kept.
+        ps.sink->Line(a, b, rgb);
+        return;
+    }
     Mix mix = MixOf(ps.mix);
     const char* pat = PatternOf(ps.lineType);
     size_t patLen = std::char_traits<char>::length(pat);

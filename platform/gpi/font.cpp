@@ -31,6 +31,8 @@ namespace pm::gpi {
 
 struct FontInstance {
     FT_Face face = nullptr;
+    std::string path;  // the font file and the face's index in it
+    int faceIndex = 0;
     int px = 0;
     bool synthBold = false, synthItalic = false;
     TextMetrics m{};
@@ -210,6 +212,8 @@ FontInstance* OpenInstance(const std::string& path, int index, int px, bool synt
     }
     auto inst = std::make_unique<FontInstance>();
     inst->face = face;
+    inst->path = path;
+    inst->faceIndex = int(index);
     inst->px = px;
     inst->synthBold = synthBold;
     inst->synthItalic = synthItalic;
@@ -293,6 +297,21 @@ bool ParseNameSize(const char* psz, int* points, std::string* face) {
     *points = int(n);
     *face = p + 1;
     return true;
+}
+
+const FontInstance* FaceFor(FontInstance* inst, char32_t cp) {
+    if (cp >= 0x20 && FT_Get_Char_Index(inst->face, cp) == 0) {
+        if (!inst->fallback) inst->fallback = FallbackInstance(inst->px);
+        if (inst->fallback && inst->fallback != inst && FT_Get_Char_Index(inst->fallback->face, cp) != 0)
+            return inst->fallback;
+    }
+    return inst;
+}
+
+const char* FontFileOf(const FontInstance* inst, int* faceIndex, int* px) {
+    *faceIndex = inst->faceIndex;
+    *px = inst->px;
+    return inst->path.c_str();
 }
 
 const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {

@@ -30,6 +30,7 @@ struct LogFont {
 struct PresSpace {
     HWND hwnd = 0;
     Surface* surf = nullptr;
+    DeviceSink* sink = nullptr;  // a device drawn to instead of pixels (a printer); surf is then null
     POINTL origin{0, 0};         // window origin in the surface
     std::vector<RECTL> clip;     // visible parts, surface coordinates, disjoint
     // Attributes.
@@ -47,6 +48,7 @@ struct PresSpace {
     LogFont defaultFont;
     std::map<LONG, LogFont> logFonts;
     SIZEF charBox{0, 0};
+    USHORT codePage = 850;       // how GpiCharStringAt and GpiQueryTextBox read their bytes (850 or 1208)
     // Bounding box of what was drawn, in surface coordinates (empty: nothing).
     RECTL damage{0, 0, 0, 0};
 };
@@ -103,6 +105,11 @@ struct Glyph {
     std::vector<uint8_t> bits;  // width*rows, ink coverage 0..255 (crisp: 0 or 255), top row first
 };
 const Glyph& GlyphFor(FontInstance* inst, char32_t cp);
+// The instance that draws character cp: inst itself, or its fallback where
+// inst's face lacks the character (control characters are inst's).
+const FontInstance* FaceFor(FontInstance* inst, char32_t cp);
+// The font file of an instance, the face's index in it and its pixel size.
+const char* FontFileOf(const FontInstance* inst, int* faceIndex, int* px);
 // Metrics of an instance in pixels.
 TextMetrics InstanceMetrics(const FontInstance* inst);
 bool InstanceIsFixed(const FontInstance* inst);
@@ -140,5 +147,9 @@ int DrawRun(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch,
             const std::vector<bool>* underline = nullptr);
 int RunWidth(const LogFont& lf, const char32_t* pch, int cch);
 std::u32string FromCp850(const char* pch, int cch);
+// The characters of a string in the presentation space's code page: code
+// page 850, or UTF-8 (1208), where a byte that starts no valid sequence is
+// read as its code page 850 glyph.
+std::u32string DecodeText(const PresSpace& ps, const char* pch, int cch);
 
 }  // namespace pm::gpi

@@ -47,6 +47,19 @@ LONG Complexity(const PresSpace& ps) {
     return ps.clip.size() == 1 ? RGN_RECT : RGN_COMPLEX;
 }
 
+// Gives a presentation space a handle: a free slot with its next generation.
+HPS Register(std::unique_ptr<PresSpace> ps) {
+    auto& slots = Slots();
+    size_t slot = 1;
+    while (slot < slots.size() && slots[slot].ps) ++slot;
+    if (slot > 0xFFFF) return NULLHANDLE;
+    if (slot == slots.size()) slots.emplace_back();
+    slots[slot].generation = (slots[slot].generation + 1) & 0x0FFF;
+    if (slots[slot].generation == 0) slots[slot].generation = 1;
+    slots[slot].ps = std::move(ps);
+    return kTag | (slots[slot].generation << 16) | ULONG(slot);
+}
+
 }  // namespace
 
 PresSpace* Lookup(HPS hps) {
@@ -69,15 +82,20 @@ HPS CreatePS(HWND hwnd, Surface* surf, POINTL origin, const std::vector<RECTL>& 
         RECTL c = Intersect(r, bounds);
         if (!Empty(c)) ps->clip.push_back(c);
     }
-    auto& slots = Slots();
-    size_t slot = 1;
-    while (slot < slots.size() && slots[slot].ps) ++slot;
-    if (slot > 0xFFFF) return NULLHANDLE;
-    if (slot == slots.size()) slots.emplace_back();
-    slots[slot].generation = (slots[slot].generation + 1) & 0x0FFF;
-    if (slots[slot].generation == 0) slots[slot].generation = 1;
-    slots[slot].ps = std::move(ps);
-    return kTag | (slots[slot].generation << 16) | ULONG(slot);
+    return Register(std::move(ps));
+}
+
+HPS CreateDevicePS(DeviceSink* sink, LONG cx, LONG cy) {
+    if (!sink || cx <= 0 || cy <= 0) return NULLHANDLE;
+    auto ps = std::make_unique<PresSpace>();
+    ps->sink = sink;
+    ps->clip.push_back(RECTL{0, 0, ClampCoord(cx), ClampCoord(cy)});
+    return Register(std::move(ps));
+}
+
+DeviceSink* SinkOfPS(HPS hps) {
+    PresSpace* ps = Lookup(hps);
+    return ps ? ps->sink : nullptr;
 }
 
 void DestroyPS(HPS hps) {
@@ -150,6 +168,11 @@ void NoteDamageSurface(PresSpace& ps, const RECTL& s) {
 void FillRectPx(PresSpace& ps, RECTL rcl, uint32_t rgb, Mix mix) {
     if (Empty(rcl) || mix == Mix::LeaveAlone) return;
     RECTL s = ToSurface(ps, rcl);
+    if (ps.sink) {
+        for (const RECTL& c : ps.clip)
+            if (RECTL r = Intersect(s, c); !Empty(r)) ps.sink->FillRect(r, rgb);
+        return;
+    }
     Surface& surf = *ps.surf;
     for (const RECTL& c : ps.clip) {
         RECTL r = Intersect(s, c);
@@ -176,6 +199,10 @@ bool Visible(const PresSpace& ps, int x, int y) {
 
 void SetPx(PresSpace& ps, int x, int y, uint32_t rgb, Mix mix) {
     if (mix == Mix::LeaveAlone || !Visible(ps, x, y)) return;
+    if (ps.sink) {
+        ps.sink->FillRect(RECTL{x, y, x + 1, y + 1}, rgb);
+        return;
+    }
     uint32_t* p = ps.surf->At(int(int64_t(x) + ps.origin.x), int(int64_t(y) + ps.origin.y));
     *p = Apply(*p, rgb, mix);
     NoteDamage(ps, RECTL{x, y, x + 1, y + 1});

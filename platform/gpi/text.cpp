@@ -113,11 +113,56 @@ std::u32string FromCp850(const char* pch, int cch) {
     return u;
 }
 
+std::u32string DecodeText(const PresSpace& ps, const char* pch, int cch) {
+    if (ps.codePage != 1208) return FromCp850(pch, cch);
+    std::u32string u;
+    const std::string_view sv(pch, size_t(std::max(cch, 0)));
+    u.reserve(sv.size());
+    for (size_t i = 0; i < sv.size();) {
+        char32_t cp;
+        int n = pm::cp850::DecodeUtf8(sv, i, &cp);
+        if (n == 0) {
+            u.push_back(pm::cp850::ToUnicode(uint8_t(sv[i])));
+            ++i;
+        } else {
+            u.push_back(cp);
+            i += size_t(n);
+        }
+    }
+    return u;
+}
+
 int RunWidth(const LogFont& lf, const char32_t* pch, int cch) {
     if (!lf.inst) return 0;
     int64_t w = 0;
     for (int i = 0; i < cch; ++i) w += GlyphFor(lf.inst, pch[i]).advance;
     return ClampCoord(w);
+}
+
+// A run drawn on a device: its background, its glyphs with the pen moved
+// by the same advances the screen uses, so that what was measured fits.
+void DrawRunOnDevice(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch, int cch,
+                     const TextStyle& st) {
+    const TextMetrics m = InstanceMetrics(lf.inst);
+    std::vector<DeviceSink::Glyph> glyphs;
+    glyphs.reserve(size_t(cch));
+    int64_t pen = x;
+    for (int i = 0; i < cch; ++i) {
+        const char32_t cp = pch[i] < 0x20 ? pm::cp850::GlyphOf(uint8_t(pch[i])) : pch[i];
+        DeviceSink::Glyph g{cp, nullptr, 0, 0, ClampCoord(pen)};
+        g.file = FontFileOf(FaceFor(lf.inst, cp), &g.faceIndex, &g.px);
+        if (cp != U' ') glyphs.push_back(g);
+        pen += GlyphFor(lf.inst, pch[i]).advance;
+    }
+    const int end = ClampCoord(pen);
+    if (st.fillBg) ps.sink->FillRect(ToSurface(ps, RECTL{x, y - m.descent, end, y + m.ascent}), st.bg);
+    const int ulY = y - InstanceUnderlinePos(lf.inst);
+    if (!glyphs.empty()) ps.sink->Text(glyphs.data(), int(glyphs.size()), y, st.fg);
+    if (st.underscore || lf.underscore) ps.sink->FillRect(RECTL{x, ulY, end, ulY + 1}, st.fg);
+    if (st.strikeout || lf.strikeout) {
+        const int sy = y + std::max(1, m.ascent / 3);
+        ps.sink->FillRect(RECTL{x, sy, end, sy + 1}, st.fg);
+    }
 }
 
 int DrawRun(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch, int cch, const TextStyle& st,
@@ -129,6 +174,7 @@ int DrawRun(PresSpace& ps, const LogFont& lf, int x, int y, const char32_t* pch,
     const int width = RunWidth(lf, pch, cch);
     RECTL vis;
     if (!VisibleBox(ps, &vis)) return width;
+    if (ps.sink) return DrawRunOnDevice(ps, lf, x, y, pch, cch, st), width;
     if (st.fillBg) FillRectPx(ps, RECTL{x, y - m.descent, ClampCoord(int64_t(x) + width), y + m.ascent}, st.bg);
     // Glyphs wholly left or right of the visible area are only counted.
     int64_t pen = x;
@@ -346,7 +392,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlStart, LONG lCount, PCSZ pchStri
     PresSpace* ps = Lookup(hps);
     if (!ps || !pptlStart || lCount < 0 || (lCount > 0 && !pchString)) return GPI_ERROR;
     ps->pos = ClampPoint(*pptlStart);
-    std::u32string u = FromCp850(pchString, lCount);
+    std::u32string u = DecodeText(*ps, pchString, lCount);
     const LogFont& lf = CurrentFont(*ps);
     TextStyle st;
     st.fg = ResolveColor(*ps, ps->color, false);
@@ -371,12 +417,24 @@ BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINT
     if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || (lCount2 > 0 && !aptlPoints))
         return FALSE;
     const LogFont& lf = CurrentFont(*ps);
-    std::u32string u = FromCp850(pchString, lCount1);
+    std::u32string u = DecodeText(*ps, pchString, lCount1);
     const LONG w = RunWidth(lf, u.data(), int(u.size()));
     const TextMetrics m = InstanceMetrics(lf.inst);
     const POINTL box[TXTBOX_COUNT] = {{0, m.ascent}, {0, -m.descent}, {w, m.ascent}, {w, -m.descent}, {w, 0}};
     for (LONG i = 0; i < std::min<LONG>(lCount2, TXTBOX_COUNT); ++i) aptlPoints[i] = box[i];
     return TRUE;
+}
+
+BOOL GpiSetCp(HPS hps, USHORT usCodePage) {
+    PresSpace* ps = Lookup(hps);
+    if (!ps || (usCodePage != 850 && usCodePage != 1208)) return FALSE;
+    ps->codePage = usCodePage;
+    return TRUE;
+}
+
+USHORT GpiQueryCp(HPS hps) {
+    PresSpace* ps = Lookup(hps);
+    return ps ? ps->codePage : 0;
 }
 
 BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, PLONG alData) {

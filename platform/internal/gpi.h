@@ -2,6 +2,7 @@
 // public interface. Implemented in platform/gpi.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,34 @@
 #include "surface.h"
 
 namespace pm::gpi {
+
+// ---- Devices other than the screen ----------------------------------
+// A presentation space made by CreateDevicePS hands what it draws to a sink
+// instead of writing pixels: the printer device renders it as vector
+// graphics. Coordinates are the device's, origin bottom left, right and top
+// exclusive; colours 0xRRGGBB.
+struct DeviceSink {
+    virtual ~DeviceSink() = default;
+    virtual void FillRect(const RECTL& rcl, uint32_t rgb) = 0;
+    // A one-unit wide line from a to b, both ends included.
+    virtual void Line(POINTL a, POINTL b, uint32_t rgb) = 0;
+    // Characters drawn with their baseline at y, each at its own x, with
+    // the font file and face index that draw it at a size of px units.
+    // Control characters arrive as the symbols the screen shows for them.
+    struct Glyph {
+        char32_t cp;
+        const char* file;
+        int faceIndex;
+        int px;
+        int x;
+    };
+    virtual void Text(const Glyph* glyphs, int count, int y, uint32_t rgb) = 0;
+};
+// A presentation space of cx by cy device units drawing to `sink` (which
+// outlives it). Fonts are sized in device units (GpiSetCharBox).
+HPS CreateDevicePS(DeviceSink* sink, LONG cx, LONG cy);
+// The sink of a device presentation space, or nullptr.
+DeviceSink* SinkOfPS(HPS hps);
 
 // ---- Presentation spaces for the core -------------------------------
 // A presentation space drawing into `surf` with PM coordinates of the window

@@ -126,21 +126,49 @@ TEST_F(Compiler, MalformedScriptsNameFileLineAndWhatWasExpected) {
         {"string where a number belongs", "MENU \"x\"\nBEGIN\nEND\n", 1, "expected a number, found a string"},
         {"bad XPM colour", "BITMAP 1 \"bad.xpm\"\n", 1, "unknown colour"},
         {"XPM undefined pixel", "BITMAP 1 \"undef.xpm\"\n", 1, "undefined colour"},
+        {"missing included script", "\nRCINCLUDE \"gone.rc\"\n", 2, "cannot read the included script gone.rc"},
+        {"script including itself", "RCINCLUDE \"case.rc\"\n", 1, "nested too deeply"},
+        {"resource defined again by an included script",
+         "STRINGTABLE\nBEGIN\n  1, \"b\"\nEND\nRCINCLUDE \"strings.rc\"\n", 5, "duplicate resource 1"},
+        {"error inside an included script names that script", "RCINCLUDE \"broken.rc\"\n", 0, ""},
     };
     Write("bad.xpm", "/* XPM */\nstatic char *x[] = {\"1 1 1 1\", \". c mauve-ish\", \".\"};\n");
     Write("undef.xpm", "/* XPM */\nstatic char *x[] = {\"2 1 1 1\", \". c #000000\", \".x\"};\n");
+    Write("strings.rc", "STRINGTABLE\nBEGIN\n  1, \"a\"\nEND\n");
+    Write("broken.rc", "MENU 1\nBEGIN\n  MENUITEM \"a\" 2\nEND\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(dir_ / "out.cpp");
         Write("case.rc", c.script);
         Outcome r = Compile(dir_ / "case.rc");
         EXPECT_EQ(r.status, 1);
-        std::string prefix = (dir_ / "case.rc").string() + ":" + std::to_string(c.line) + ": ";
+        const bool inBroken = c.line == 0;
+        std::string prefix = inBroken ? (dir_ / "broken.rc").string() + ":3: expected ,"
+                                      : (dir_ / "case.rc").string() + ":" + std::to_string(c.line) + ": ";
         EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
         EXPECT_FALSE(fs::exists(dir_ / "out.cpp"));
     }
+}
+
+TEST_F(Compiler, IncludedScriptsAddTheirResourcesAndAreDependencies) {
+    fs::create_directory(dir_ / "shared");
+    Write("shared/dlg.rc", "STRINGTABLE\nBEGIN\n  7, \"seven\"\nEND\n");
+    Write("t.rc", "STRINGTABLE\nBEGIN\n  1, \"one\"\nEND\nRCINCLUDE \"shared/dlg.rc\"\n");
+    Outcome r = Compile(dir_ / "t.rc");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadAll(dir_ / "out.d").find("shared/dlg.rc"), std::string::npos);
+    // The same resources as one script holding both tables (the first line
+    // names the script).
+    auto body = [](std::string text) { return text.substr(text.find('\n')); };
+    std::string included = body(ReadAll(dir_ / "out.cpp"));
+    Write("whole.rc", "STRINGTABLE\nBEGIN\n  1, \"one\"\nEND\nSTRINGTABLE\nBEGIN\n  7, \"seven\"\nEND\n");
+    ASSERT_EQ(Compile(dir_ / "whole.rc").status, 0);
+    EXPECT_EQ(included, body(ReadAll(dir_ / "out.cpp")));
+    Write("one.rc", "STRINGTABLE\nBEGIN\n  1, \"one\"\nEND\n");
+    ASSERT_EQ(Compile(dir_ / "one.rc").status, 0);
+    EXPECT_NE(included, body(ReadAll(dir_ / "out.cpp")));
 }
 
 TEST_F(Compiler, UsageErrors) {

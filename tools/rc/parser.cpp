@@ -119,6 +119,7 @@ private:
         if (IsWord("HELPTABLE")) return HelpTable();
         if (IsWord("HELPSUBTABLE")) return HelpSubTable();
         if (IsWord("RCDATA")) return RcData();
+        if (IsWord("RCINCLUDE")) return RcInclude();
         (void)at;
         Expected("a resource statement (MENU, DLGTEMPLATE, STRINGTABLE, ACCELTABLE, BITMAP, POINTER, ICON, "
                  "HELPTABLE, HELPSUBTABLE or RCDATA)");
@@ -508,6 +509,23 @@ private:
         w.U16(static_cast<uint16_t>(words.size() / 2));
         for (uint16_t v : words) w.U16(v);
         Add(pm::res::kHelpSubTable, id, std::move(w.bytes()), at, "HELPSUBTABLE");
+    }
+
+    // RCINCLUDE "file": the resource statements of another script, as if
+    // they stood here (a script shared by several programs).
+    void RcInclude() {
+        const Token& at = Cur();
+        ++p_;
+        std::string name = String();
+        std::string path = (!name.empty() && name[0] == '/') ? name : dir_ + "/" + name;
+        if (syms_.rcIncludeDepth >= 16) Fail(*at.file, at.line, "RCINCLUDE nested too deeply (a cycle?) at " + name);
+        std::string text;
+        if (!ReadFile(path, &text)) Fail(*at.file, at.line, "cannot read the included script " + name);
+        syms_.dependencies.push_back(path);
+        ++syms_.rcIncludeDepth;
+        std::vector<Resource> included = CompileScript(path, syms_);
+        --syms_.rcIncludeDepth;
+        for (Resource& r : included) Add(r.type, r.id, std::move(r.data), at, "resource");
     }
 
     void RcData() {

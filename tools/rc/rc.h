@@ -45,6 +45,7 @@ struct Symbols {
     std::vector<std::string> includeDirs;
     std::vector<std::string> dependencies;
     std::vector<std::unique_ptr<std::string>> fileNames;
+    int rcIncludeDepth = 0;  // RCINCLUDE scripts being read now
 
     const std::string* Intern(const std::string& name);
 };

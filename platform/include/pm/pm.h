@@ -8,5 +8,6 @@
 #include "pmmle.h"
 #include "pmstddlg.h"
 #include "pmdrag.h"
+#include "pmdev.h"
 
 #endif

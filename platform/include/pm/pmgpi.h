@@ -262,6 +262,11 @@ PMAPI LONG GpiCharStringAt(HPS hps, const POINTL* pptlStart, LONG lCount, PCSZ p
 #define TXTBOX_COUNT 5L
 PMAPI BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINTL aptlPoints);
 PMAPI BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, PLONG alData);
+/* The code page in which GpiCharStringAt, GpiCharString and GpiQueryTextBox
+ * read their strings: 850 (the default) or 1208 (UTF-8; a byte that starts
+ * no valid sequence is read as its code page 850 character). */
+PMAPI BOOL GpiSetCp(HPS hps, USHORT usCodePage);
+PMAPI USHORT GpiQueryCp(HPS hps);
 
 /* ---- Bitmaps ------------------------------------------------------- */
 PMAPI HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight);
