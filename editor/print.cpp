@@ -1,106 +1,84 @@
-/* Printing: the text goes, exactly as it is, to the desktop's print spooler
- * (the lpr command of the host, started without a shell), after the user
- * has confirmed. Where no spooler is installed the user is told so. */
-#include <errno.h>
-#include <fcntl.h>
-#include <signal.h>
+/* Printing: the text as it stands in the editing control, unsaved changes
+ * included, in the control's font and with its tab stops, through the
+ * print dialog shared with the printing program. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "editor.h"
+#include "printing.h"
 #include "texts.h"
 
-#define CB_TRANSFER 61440
 #define CB_BLOCK 57344
 
-/* Starts lpr with its standard input on a pipe; returns the pipe's write
- * end, or -1 when lpr cannot be started. */
-static int StartSpooler(pid_t* ppid) {
-    int afd[2];
-    if (pipe(afd) != 0) return -1;
-    int afdStatus[2];
-    if (pipe(afdStatus) != 0) {
-        close(afd[0]);
-        close(afd[1]);
-        return -1;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(afd[0]);
-        close(afd[1]);
-        close(afdStatus[0]);
-        close(afdStatus[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        dup2(afd[0], 0);
-        close(afd[0]);
-        close(afd[1]);
-        close(afdStatus[0]);
-        fcntl(afdStatus[1], F_SETFD, FD_CLOEXEC);
-        char* const apszArgs[] = {(char*)"lpr", NULL};
-        execvp("lpr", apszArgs);
-        int iErr = errno;
-        if (write(afdStatus[1], &iErr, sizeof iErr) < 0) { /* the parent sees end of file */ }
-        _exit(127);
-    }
-    close(afd[0]);
-    close(afdStatus[1]);
-    int iErr = 0;
-    ssize_t cb = read(afdStatus[0], &iErr, sizeof iErr);
-    close(afdStatus[0]);
-    if (cb > 0) { /* exec failed */
-        close(afd[1]);
-        waitpid(pid, NULL, 0);
-        return -1;
-    }
-    *ppid = pid;
-    return afd[1];
+/* Reads the text from the editing control in export blocks. */
+typedef struct _EDITSOURCE {
+    HWND hwndEdit;
+    IPT ipt;
+} EDITSOURCE;
+
+static ULONG ReadEditText(PVOID pvSource, BOOL fRestart, PCH pchBuffer, ULONG cbBuffer) {
+    EDITSOURCE* pSource = (EDITSOURCE*)pvSource;
+    if (fRestart) pSource->ipt = 0;
+    ULONG cb = cbBuffer < CB_BLOCK ? cbBuffer : CB_BLOCK;
+    WinSendMsg(pSource->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pchBuffer), MPFROMLONG(cbBuffer));
+    ULONG cbDone = LONGFROMMR(WinSendMsg(pSource->hwndEdit, MLM_EXPORT, MPFROMP(&pSource->ipt), MPFROMP(&cb)));
+    WinSendMsg(pSource->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
+    return cbDone;
+}
+
+/* The control's font: its attributes, its size in points and the width of
+ * its tab stops in average character widths. */
+static void QueryEditFont(HWND hwndEdit, PPRINTTEXT pText) {
+    FONTMETRICS fm;
+    STR8 str8Name;
+    WinSendMsg(hwndEdit, MLM_QUERYFONT, MPFROMP(&pText->fat), MPVOID);
+    HPS hps = WinGetPS(hwndEdit);
+    memset(&str8Name, 0, sizeof str8Name);
+    memset(&fm, 0, sizeof fm);
+    GpiCreateLogFont(hps, &str8Name, 1, &pText->fat);
+    GpiSetCharSet(hps, 1);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    GpiSetCharSet(hps, 0);
+    GpiDeleteSetId(hps, 1);
+    WinReleasePS(hps);
+    pText->lPointSize = fm.sNominalPointSize > 0 ? (fm.sNominalPointSize + 5) / 10 : 10;
+    LONG cxTab = LONGFROMMR(WinSendMsg(hwndEdit, MLM_QUERYTABSTOP, MPVOID, MPVOID));
+    pText->cTabColumns = fm.lAveCharWidth > 0 && cxTab > 0 ? (cxTab + fm.lAveCharWidth / 2) / fm.lAveCharWidth : 8;
+    if (pText->cTabColumns < 1) pText->cTabColumns = 1;
 }
 
 void PrintDocument(HWND hwnd, PEDITORSTATE pState) {
-    if (WinMessageBox(HWND_DESKTOP, hwnd, "Den Text an den Drucker senden?", SZ_PRINTCAPTION, 0,
-                      MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE) != MBID_YES)
-        return;
-    pid_t pid = 0;
-    int fd = StartSpooler(&pid);
-    if (fd < 0) {
-        WinMessageBox(HWND_DESKTOP, hwnd, "Kein Drucker eingerichtet: der Befehl lpr fehlt.", SZ_PRINTCAPTION, 0,
-                      MB_OK | MB_INFORMATION | MB_MOVEABLE);
-        return;
-    }
-    char* pbBuffer = (char*)malloc(CB_TRANSFER);
-    BOOL fOk = pbBuffer != NULL;
-    void (*pfnOldPipe)(int) = signal(SIGPIPE, SIG_IGN);
-    if (fOk) {
-        WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
-        IPT ipt = 0;
-        for (;;) {
-            ULONG cbWanted = CB_BLOCK;
-            ULONG cb = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_EXPORT, MPFROMP(&ipt), MPFROMP(&cbWanted)));
-            if (cb == 0) break;
-            const char* pb = pbBuffer;
-            while (cb > 0 && fOk) {
-                ssize_t cbDone = write(fd, pb, cb);
-                if (cbDone < 0 && errno == EINTR) continue;
-                if (cbDone <= 0) fOk = FALSE;
-                else {
-                    pb += cbDone;
-                    cb -= (ULONG)cbDone;
-                }
-            }
-            if (!fOk) break;
+    PRINTTEXT text;
+    EDITSOURCE source;
+    memset(&text, 0, sizeof text);
+    source.hwndEdit = pState->hwndEdit;
+    source.ipt = 0;
+    text.hab = pState->hab;
+    text.pfnRead = ReadEditText;
+    text.pvSource = &source;
+    text.cbText = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYFORMATTEXTLENGTH, MPFROMLONG(0), MPFROMLONG(-1)));
+    /* The header names the file as the title bar does; the PDF is proposed
+     * beside it, or in the home folder for an untitled text. */
+    const char* pszName = pState->szFileName;
+    if (pszName[0]) {
+        const char* pszBase = strrchr(pszName, '/');
+        pszBase = pszBase ? pszBase + 1 : pszName;
+        if (!WinCpTranslateString(pState->hab, 1208, pszBase, 850, sizeof text.szTitle, text.szTitle))
+            strcpy(text.szTitle, SZ_PRODUCT);
+        size_t cch = strlen(pszName);
+        const char* pszDot = strrchr(pszBase, '.');
+        if (pszDot && pszDot != pszBase) cch = (size_t)(pszDot - pszName);
+        if (cch + 5 <= sizeof text.szPdfName) {
+            memcpy(text.szPdfName, pszName, cch);
+            strcpy(text.szPdfName + cch, ".pdf");
         }
-        WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
-        free(pbBuffer);
+    } else {
+        strcpy(text.szTitle, "Unbenannt");
+        const char* pszHome = getenv("HOME");
+        if (pszHome && strlen(pszHome) + 16 < sizeof text.szPdfName)
+            snprintf(text.szPdfName, sizeof text.szPdfName, "%s/Unbenannt.pdf", pszHome);
     }
-    close(fd);
-    int iStatus = 0;
-    waitpid(pid, &iStatus, 0);
-    signal(SIGPIPE, pfnOldPipe);
-    if (!fOk || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0)
-        ShowErrorBox("Der Text konnte nicht gedruckt werden.");
+    QueryEditFont(pState->hwndEdit, &text);
+    PrintWithDialog(hwnd, &text);
 }

@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev libsqlite3-dev libsdl2-dev libx11-dev
   libglib2.0-dev shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcairo2-dev libcups2-dev cups-daemon cups-client poppler-utils
+  libcairo2-dev libcups2-dev cups cups-client poppler-utils
   fonts-dejavu-core fonts-liberation
   xvfb xdotool xclip openbox x11-xkb-utils x11-utils x11-apps libxfixes-dev imagemagick vim time
 )

@@ -35,6 +35,11 @@ static std::string BinDir() {
 
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args,
             const std::vector<std::string>& env) {
+    return RunProgram("wexa", dir, script, args, env);
+}
+
+WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
+                   const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::string scriptPath = dir.File("script.txt");
     WriteFile(scriptPath, script);
     std::string errPath = dir.File("stderr.txt");
@@ -52,7 +57,7 @@ WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector
     envStrings.push_back("HOME=" + dir.path());
     for (const auto& e : env) envStrings.push_back(e);
 
-    std::string program = BinDir() + "/wexa";
+    std::string program = BinDir() + "/" + name;
     std::vector<char*> argv{program.data()};
     std::vector<std::string> argsCopy = args;
     for (auto& a : argsCopy) argv.push_back(a.data());

@@ -31,6 +31,10 @@ private:
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
             const std::vector<std::string>& env = {});
 
+// The same for another program of the build (bin/NAME).
+WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
+                   const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

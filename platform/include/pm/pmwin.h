@@ -453,6 +453,12 @@ PMAPI BOOL WinFocusChange(HWND hwndDesktop, HWND hwndFocus, ULONG fl);
 PMAPI ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
 PMAPI BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 PMAPI ULONG WinGetCurrentTime(HAB hab);
+/* Converts a zero-terminated text between code page 850 and UTF-8 (1208)
+ * into pchDest (cbDest bytes with the zero). A character the target cannot
+ * hold becomes "?"; invalid UTF-8 bytes are read as code page 850. FALSE
+ * when a code page is not one of the two or the result does not fit (the
+ * buffer then holds nothing). */
+PMAPI BOOL WinCpTranslateString(HAB hab, ULONG cpSrc, PCSZ pszSrc, ULONG cpDst, ULONG cbDest, PSZ pchDest);
 
 /* ---- Cursor (caret) ------------------------------------------------ */
 #define CURSOR_SOLID 0x0000
