@@ -134,6 +134,14 @@ static MRESULT EXPENTRY PreviewProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
 
 /* ---- The dialog --------------------------------------------------------- */
 
+void CenterPrintDialog(HWND hwnd) {
+    SWP swp;
+    WinQueryWindowPos(hwnd, &swp);
+    LONG x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swp.cx) / 2;
+    LONG y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swp.cy) / 2;
+    WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
+}
+
 static void FillQueues(HWND hwnd, PPRINTDLGDATA pData) {
     ULONG cReturned = 0, cTotal = 0, cbNeeded = 0;
     LONG iDefault = 0;
@@ -163,18 +171,10 @@ static void UpdateEnabling(HWND hwnd, PPRINTDLGDATA pData) {
     Enable(hwnd, IDD_PRINT_TO, fRange);
 }
 
-static void CenterOnScreen(HWND hwnd) {
-    SWP swp;
-    WinQueryWindowPos(hwnd, &swp);
-    LONG x = (WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) - swp.cx) / 2;
-    LONG y = (WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) - swp.cy) / 2;
-    WinSetWindowPos(hwnd, HWND_TOP, x, y, 0, 0, SWP_MOVE);
-}
-
 static void InitPrintDlg(HWND hwnd, PPRINTDLGDATA pData) {
     CHAR szFile[CCHMAXPATH];
     WinSetWindowPtr(hwnd, QWL_USER, pData);
-    CenterOnScreen(hwnd);
+    CenterPrintDialog(hwnd);
     FillQueues(hwnd, pData);
     WinSendDlgItemMsg(hwnd, IDD_PRINT_COPIES, SPBM_SETLIMITS, MPFROMLONG(99), MPFROMLONG(1));
     WinSendDlgItemMsg(hwnd, IDD_PRINT_COPIES, SPBM_SETCURRENTVALUE, MPFROMLONG(1), MPVOID);

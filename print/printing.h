@@ -45,6 +45,9 @@ typedef struct _PRINTOPTIONS {
  * boxes. Returns TRUE when a job was handed on or the file written. */
 BOOL PrintWithDialog(HWND hwndOwner, PPRINTTEXT pText);
 
+/* Puts a dialog of the print in the middle of the screen. */
+void CenterPrintDialog(HWND hwnd);
+
 /* The print itself, without the dialog. */
 BOOL RunPrintJob(HWND hwndOwner, PPRINTTEXT pText, PPRINTOPTIONS pOptions);
 

@@ -61,6 +61,7 @@ static MRESULT EXPENTRY ProgressDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM
     switch (msg) {
         case WM_INITDLG:
             WinSetWindowPtr(hwnd, QWL_USER, PVOIDFROMMP(mp2));
+            CenterPrintDialog(hwnd);
             return 0;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == DID_CANCEL) {
