@@ -1,17 +1,209 @@
-/* Settings from one run to the next. Until the settings record is stored,
- * the editor starts as on a first run: tab width 5, the frame where the
- * shell placed it, the editing control's defaults; nothing is written. */
+/* Settings from one run to the next: the 108-byte ProfileRecord under
+ * "Wexa"/"Zorquel" in the user profile, written at every regular end and
+ * read once at start-up. The record is built and read field by field in
+ * little-endian order at fixed offsets, never copied from a struct.
+ *
+ * Damaged entries: only an entry of exactly 108 bytes counts; a tab width
+ * outside 1 to 12 becomes 5; a face name must end within its 32 bytes and
+ * name an installed font, or the control keeps its default font; a window
+ * larger than the screen is shrunk to it, and a position wholly off the
+ * screen leaves the frame where the shell put it. */
+#include <string.h>
+
 #include "editor.h"
+#include "wexa_res.h"
+
+#define CBPROFILERECORD 108
+#define OFS_BACKCOLOR 0
+#define OFS_TEXTCOLOR 4
+#define OFS_TABCHARS 8
+#define OFS_SWP 12
+#define OFS_FATTRS 48
+#define OFS_WRAP 104
+#define OFS_MENUHIDDEN 106
+
+#define CTABDEFAULT 5
+#define CTABMAX 12
+
+static const char szPrfApp[] = "Wexa";
+static const char szPrfKey[] = "Zorquel";
+
+static void PutShort(BYTE* pb, ULONG ofs, USHORT us) {
+    pb[ofs] = (BYTE)us;
+    pb[ofs + 1] = (BYTE)(us >> 8);
+}
+
+static void PutLong(BYTE* pb, ULONG ofs, ULONG ul) {
+    PutShort(pb, ofs, LOUSHORT(ul));
+    PutShort(pb, ofs + 2, HIUSHORT(ul));
+}
+
+static USHORT GetShort(const BYTE* pb, ULONG ofs) { return (USHORT)(pb[ofs] | (pb[ofs + 1] << 8)); }
+
+static ULONG GetLong(const BYTE* pb, ULONG ofs) { return MAKEULONG(GetShort(pb, ofs), GetShort(pb, ofs + 2)); }
+
+static void PutSwp(BYTE* pb, const SWP* pswp) {
+    PutLong(pb, OFS_SWP + 0, pswp->fl);
+    PutLong(pb, OFS_SWP + 4, (ULONG)pswp->cy);
+    PutLong(pb, OFS_SWP + 8, (ULONG)pswp->cx);
+    PutLong(pb, OFS_SWP + 12, (ULONG)pswp->y);
+    PutLong(pb, OFS_SWP + 16, (ULONG)pswp->x);
+    PutLong(pb, OFS_SWP + 20, pswp->hwndInsertBehind);
+    PutLong(pb, OFS_SWP + 24, pswp->hwnd);
+    PutLong(pb, OFS_SWP + 28, pswp->ulReserved1);
+    PutLong(pb, OFS_SWP + 32, pswp->ulReserved2);
+}
+
+static void GetSwp(const BYTE* pb, SWP* pswp) {
+    pswp->fl = GetLong(pb, OFS_SWP + 0);
+    pswp->cy = (LONG)GetLong(pb, OFS_SWP + 4);
+    pswp->cx = (LONG)GetLong(pb, OFS_SWP + 8);
+    pswp->y = (LONG)GetLong(pb, OFS_SWP + 12);
+    pswp->x = (LONG)GetLong(pb, OFS_SWP + 16);
+    pswp->hwndInsertBehind = GetLong(pb, OFS_SWP + 20);
+    pswp->hwnd = GetLong(pb, OFS_SWP + 24);
+    pswp->ulReserved1 = GetLong(pb, OFS_SWP + 28);
+    pswp->ulReserved2 = GetLong(pb, OFS_SWP + 32);
+}
+
+static void PutFattrs(BYTE* pb, const FATTRS* pfat) {
+    PutShort(pb, OFS_FATTRS + 0, pfat->usRecordLength);
+    PutShort(pb, OFS_FATTRS + 2, pfat->fsSelection);
+    PutLong(pb, OFS_FATTRS + 4, (ULONG)pfat->lMatch);
+    memcpy(pb + OFS_FATTRS + 8, pfat->szFacename, FACESIZE);
+    PutShort(pb, OFS_FATTRS + 40, pfat->idRegistry);
+    PutShort(pb, OFS_FATTRS + 42, pfat->usCodePage);
+    PutLong(pb, OFS_FATTRS + 44, (ULONG)pfat->lMaxBaselineExt);
+    PutLong(pb, OFS_FATTRS + 48, (ULONG)pfat->lAveCharWidth);
+    PutShort(pb, OFS_FATTRS + 52, pfat->fsType);
+    PutShort(pb, OFS_FATTRS + 54, pfat->fsFontUse);
+}
+
+static void GetFattrs(const BYTE* pb, FATTRS* pfat) {
+    pfat->usRecordLength = GetShort(pb, OFS_FATTRS + 0);
+    pfat->fsSelection = GetShort(pb, OFS_FATTRS + 2);
+    pfat->lMatch = (LONG)GetLong(pb, OFS_FATTRS + 4);
+    memcpy(pfat->szFacename, pb + OFS_FATTRS + 8, FACESIZE);
+    pfat->idRegistry = GetShort(pb, OFS_FATTRS + 40);
+    pfat->usCodePage = GetShort(pb, OFS_FATTRS + 42);
+    pfat->lMaxBaselineExt = (LONG)GetLong(pb, OFS_FATTRS + 44);
+    pfat->lAveCharWidth = (LONG)GetLong(pb, OFS_FATTRS + 48);
+    pfat->fsType = GetShort(pb, OFS_FATTRS + 52);
+    pfat->fsFontUse = GetShort(pb, OFS_FATTRS + 54);
+}
+
+/* The settings live in the user profile (HINI_PROFILE). The program's path
+ * names no profile file of its own, so the open is asked for none and
+ * yields the null handle, which is what the close is then given; the path
+ * itself is never opened, since it names the program. */
+static HINI OpenSettings(PEDITORSTATE pState, PCSZ pszProgram) {
+    (void)pszProgram;
+    return PrfOpenProfile(pState->hab, NULL);
+}
+
+/* TRUE when the face name ends within its field and names a font that is
+ * installed, not one the graphics would stand in for it. */
+static BOOL FontIsInstalled(HWND hwndEdit, const FATTRS* pfat) {
+    HPS hps;
+    LONG lMatch;
+    if (!memchr(pfat->szFacename, 0, FACESIZE) || !pfat->szFacename[0]) return FALSE;
+    hps = WinGetPS(hwndEdit);
+    if (!hps) return FALSE;
+    lMatch = GpiCreateLogFont(hps, NULL, 1, pfat);
+    GpiDeleteSetId(hps, 1);
+    WinReleasePS(hps);
+    return lMatch == FONT_MATCH;
+}
+
+/* Fits the stored place to the screen: a size larger than the screen is
+ * cut to it, a size that is not positive is not applied, and a place that
+ * lies wholly off the screen is not applied (the shell's stays). Returns
+ * the SWP_MOVE and SWP_SIZE that still apply. */
+static ULONG FitToScreen(SWP* pswp) {
+    LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+    LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    ULONG fl = SWP_MOVE | SWP_SIZE;
+    if (pswp->cx <= 0 || pswp->cy <= 0) return 0;
+    if (pswp->cx > cxScreen) pswp->cx = cxScreen;
+    if (pswp->cy > cyScreen) pswp->cy = cyScreen;
+    if (pswp->x >= cxScreen || pswp->y >= cyScreen || (int64_t)pswp->x + pswp->cx <= 0 ||
+        (int64_t)pswp->y + pswp->cy <= 0)
+        fl &= ~(ULONG)SWP_MOVE;
+    return fl;
+}
+
+static void ApplySettings(PEDITORSTATE pState, const BYTE* pb) {
+    FATTRS fat;
+    SWP swp;
+    LONG cTab;
+    ULONG flState;
+    if (GetShort(pb, OFS_MENUHIDDEN) != 0)
+        WinPostMsg(pState->hwndEdit, WM_COMMAND, MPFROMSHORT(IDC_TOGGLEMENU), MPVOID);
+    WinPostMsg(pState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(GetLong(pb, OFS_TEXTCOLOR)), MPVOID);
+    WinPostMsg(pState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(GetLong(pb, OFS_BACKCOLOR)), MPVOID);
+    GetFattrs(pb, &fat);
+    if (FontIsInstalled(pState->hwndEdit, &fat)) WinSendMsg(pState->hwndEdit, MLM_SETFONT, MPFROMP(&fat), MPVOID);
+    if (GetShort(pb, OFS_WRAP) == 1) WinPostMsg(pState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
+    /* The Tab key divides by the width and pads with at most 12 blanks. */
+    cTab = (LONG)GetLong(pb, OFS_TABCHARS);
+    pState->cTabChars = (cTab >= 1 && cTab <= CTABMAX) ? cTab : CTABDEFAULT;
+    GetSwp(pb, &swp);
+    flState = swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE);
+    if (flState) {
+        /* A restore position comes from 16-bit window words: a place left
+         * of or below the screen's edge is a negative 16-bit value. */
+        swp.x = (SHORT)LOUSHORT(swp.x);
+        swp.y = (SHORT)LOUSHORT(swp.y);
+    }
+    flState |= FitToScreen(&swp);
+    WinSetWindowPos(pState->hwndFrame, NULLHANDLE, swp.x, swp.y, swp.cx, swp.cy,
+                    flState | SWP_SHOW | SWP_ACTIVATE);
+}
 
 BOOL EXPENTRY RESTOREINI(PEDITORSTATE pState, PCSZ pszProgram) {
-    (void)pszProgram;
-    pState->cTabChars = 5;
+    BYTE abRecord[CBPROFILERECORD];
+    ULONG cbRecord = CBPROFILERECORD;
+    HINI hini = OpenSettings(pState, pszProgram);
+    memset(abRecord, 0, sizeof abRecord);
+    /* An entry longer than the record does not fit the buffer and fails
+     * the query; one that is shorter is no whole record either. */
+    if (PrfQueryProfileData(HINI_PROFILE, szPrfApp, szPrfKey, abRecord, &cbRecord) && cbRecord == CBPROFILERECORD)
+        ApplySettings(pState, abRecord);
+    else
+        pState->cTabChars = CTABDEFAULT;
     WinShowWindow(pState->hwndFrame, TRUE);
-    return TRUE;
+    return PrfCloseProfile(hini);
 }
 
 BOOL EXPENTRY STOREINI(PEDITORSTATE pState, PCSZ pszProgram) {
-    (void)pState;
-    (void)pszProgram;
-    return TRUE;
+    BYTE abRecord[CBPROFILERECORD];
+    SWP swp;
+    FATTRS fat;
+    HINI hini;
+    USHORT fWrap;
+    memset(abRecord, 0, sizeof abRecord);
+    memset(&swp, 0, sizeof swp);
+    memset(&fat, 0, sizeof fat);
+    WinQueryWindowPos(pState->hwndFrame, &swp);
+    hini = OpenSettings(pState, pszProgram);
+    PutLong(abRecord, OFS_BACKCOLOR, LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYBACKCOLOR, MPVOID, MPVOID)));
+    PutLong(abRecord, OFS_TEXTCOLOR, LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYTEXTCOLOR, MPVOID, MPVOID)));
+    WinSendMsg(pState->hwndEdit, MLM_QUERYFONT, MPFROMP(&fat), MPVOID);
+    fWrap = WinSendMsg(pState->hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE),
+                       MPFROMSHORT(MIA_CHECKED)) != 0;
+    PutLong(abRecord, OFS_TABCHARS, (ULONG)pState->cTabChars);
+    PutShort(abRecord, OFS_MENUHIDDEN, LOUSHORT(pState->fMenuHidden));
+    if (swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) {
+        swp.x = (LONG)(ULONG)WinQueryWindowUShort(pState->hwndFrame, QWS_XRESTORE);
+        swp.y = (LONG)(ULONG)WinQueryWindowUShort(pState->hwndFrame, QWS_YRESTORE);
+        swp.cx = (LONG)(ULONG)WinQueryWindowUShort(pState->hwndFrame, QWS_CXRESTORE);
+        swp.cy = (LONG)(ULONG)WinQueryWindowUShort(pState->hwndFrame, QWS_CYRESTORE);
+    }
+    swp.fl &= SWP_MINIMIZE | SWP_MAXIMIZE;
+    PutSwp(abRecord, &swp);
+    PutFattrs(abRecord, &fat);
+    PutShort(abRecord, OFS_WRAP, fWrap);
+    /* A failed write is not reported: the run's work is done and saved. */
+    PrfWriteProfileData(HINI_PROFILE, szPrfApp, szPrfKey, abRecord, CBPROFILERECORD);
+    return PrfCloseProfile(hini);
 }

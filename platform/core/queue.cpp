@@ -116,7 +116,11 @@ bool TakeAny(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last) {
     return false;
 }
 
+thread_local ERRORID g_lastError = 0;
+
 }  // namespace
+
+void SetLastError(ERRORID err) { g_lastError = err; }
 
 uint64_t Now() {
     BackendFuncs* b = CurrentBackend();
@@ -374,6 +378,12 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG idTimer) {
 
 ULONG WinGetCurrentTime(HAB) { return ULONG(Now()); }
 
-ERRORID WinGetLastError(HAB) { return 0; }
+// The error is the calling thread's, as each thread has its own anchor
+// block; reading it clears it.
+ERRORID WinGetLastError(HAB) {
+    ERRORID err = g_lastError;
+    g_lastError = 0;
+    return err;
+}
 
 }  // extern "C"

@@ -18,6 +18,11 @@ struct Event;
 
 namespace pm::core {
 
+// ---- Errors -----------------------------------------------------------
+// Sets what the calling thread's next WinGetLastError reports (and then
+// clears): the services that answer FALSE with a reason record it here.
+void SetLastError(ERRORID err);
+
 // ---- Painting support for the graphics ------------------------------
 // The top-level surface a window draws into and the window's origin in it.
 Surface* SurfaceOf(HWND hwnd, POINTL* originInSurface);

@@ -9,5 +9,6 @@
 #include "pmstddlg.h"
 #include "pmdrag.h"
 #include "pmdev.h"
+#include "pmshapi.h"
 
 #endif

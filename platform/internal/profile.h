@@ -1,0 +1,60 @@
+// The profile store: one SQLite database file per profile, a table of
+// (application, key, bytes). Used by the Prf calls (platform/profile) and
+// by the tests, which look at the files it keeps.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace pm::profile {
+
+// The user profile and the system profile in the configuration folder.
+std::string UserProfilePath();
+std::string SystemProfilePath();
+
+enum class Status { kOk, kMissing, kFailed };
+
+// One open profile file. Every write is a transaction of its own; a busy
+// file is waited for (other programs may be writing it at the same time).
+class Store {
+public:
+    // Opens the file. With `create` a missing file is made (readable and
+    // writable by the user only) together with its folder; without it a
+    // missing file gives nullptr and *status kMissing. A damaged profile is
+    // renamed aside with one line on standard error and a fresh one made
+    // (for reads too: they then find nothing). With `ownPlace` (the user
+    // and system profiles, whose folder and names are the layer's own) the
+    // same holds for a foreign file and for something other than a file
+    // in its place; elsewhere such a file is left as it is and the open
+    // fails, so that a wrong name never moves another program's file. Any
+    // other failure gives nullptr and kFailed.
+    static std::unique_ptr<Store> Open(const std::string& path, bool create, bool ownPlace, Status* status);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // The bytes of app/key: kOk, kMissing or kFailed.
+    Status Read(const std::string& app, const std::string& key, std::string* data);
+    // Application names in the order they were first written, or the key
+    // names of `app` in that order (empty: none).
+    Status Apps(std::vector<std::string>* names);
+    Status Keys(const std::string& app, std::vector<std::string>* names);
+    Status Write(const std::string& app, const std::string& key, const std::string& data);
+    // kMissing when there was nothing to delete.
+    Status DeleteKey(const std::string& app, const std::string& key);
+    Status DeleteApp(const std::string& app);
+
+private:
+    Store(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    Status Names(const char* sql, const std::string* app, std::vector<std::string>* names);
+    Status Delete(const char* sql, const std::string& app, const std::string* key);
+    sqlite3* db_;
+    std::string path_;
+};
+
+}  // namespace pm::profile

@@ -1,0 +1,339 @@
+// A profile file: an SQLite database with one table of entries, opened in
+// write-ahead-log mode so that several programs read and write it at once.
+// Opening checks the file and puts a damaged or foreign one aside.
+#include <errno.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "places.h"
+#include "profile.h"
+
+namespace pm::profile {
+namespace {
+
+// "PMPR" in the database header marks a file as ours.
+constexpr int kApplicationId = 0x504D5052;
+// Another program writing the file holds it at most for one short
+// transaction; waiting this long covers a slow disk as well.
+constexpr int kBusyTimeoutMs = 10000;
+
+const char kSchema[] =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE entries(app BLOB NOT NULL, key BLOB NOT NULL, data BLOB NOT NULL, PRIMARY KEY(app, key));"
+    "PRAGMA application_id = 1347244114;"
+    "COMMIT;";
+static_assert(kApplicationId == 1347244114, "the schema text names the same id");
+
+std::string Folder(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Holds an exclusive lock on the folder of a profile while a program
+// checks, puts aside or creates the file, so that two programs starting
+// together never both put a file aside (the second one would move the
+// first one's fresh file). Entry reads and writes do not take it.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) close(fd_);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Renames the file (and its log) to the first free "<path>.damaged-N" and
+// removes the log's index, which a fresh file must not pick up. Returns
+// the new name, or "" when the rename failed.
+std::string MoveAside(const std::string& path) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string aside = path + ".damaged-" + std::to_string(n);
+        if (Exists(aside) || Exists(aside + "-wal")) continue;
+        if (Exists(path) && rename(path.c_str(), aside.c_str()) != 0) return "";
+        if (Exists(path + "-wal")) rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+        unlink((path + "-shm").c_str());
+        return aside;
+    }
+    return "";
+}
+
+// Whether the file starts as a database of ours does: the format's magic
+// text and our application id (big-endian at byte 68 of the header). A
+// profile whose pages are damaged still has this header.
+bool HeaderIsOurs(const std::string& path) {
+    unsigned char header[100];
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t n = pread(fd, header, sizeof header, 0);
+    close(fd);
+    if (n != ssize_t(sizeof header) || memcmp(header, "SQLite format 3", 16) != 0) return false;
+    unsigned id = unsigned(header[68]) << 24 | unsigned(header[69]) << 16 | unsigned(header[70]) << 8 | header[71];
+    return id == unsigned(kApplicationId);
+}
+
+enum class Check { kGood, kDamaged, kFailed };
+
+int QueryInt(sqlite3* db, const char* sql, int* value) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            *value = sqlite3_column_int(st, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    return rc;
+}
+
+bool IsDamage(int rc) {
+    int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Looks at an opened file: a whole database of ours is good (and is put in
+// write-ahead-log mode); an empty one gets the table; anything else is
+// damaged or foreign. *why says what was found.
+Check Examine(sqlite3* db, std::string* why) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            verdict = text ? reinterpret_cast<const char*>(text) : "";
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    if (IsDamage(rc)) {
+        *why = sqlite3_errstr(rc);
+        return Check::kDamaged;
+    }
+    if (rc != SQLITE_OK) {
+        *why = sqlite3_errmsg(db);
+        return Check::kFailed;
+    }
+    if (verdict != "ok") {
+        *why = "integrity check: " + verdict;
+        return Check::kDamaged;
+    }
+    int appId = 0, objects = 0;
+    if ((rc = QueryInt(db, "PRAGMA application_id", &appId)) != SQLITE_OK ||
+        (rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", &objects)) != SQLITE_OK) {
+        *why = sqlite3_errmsg(db);
+        return IsDamage(rc) ? Check::kDamaged : Check::kFailed;
+    }
+    if (appId == 0 && objects == 0) {
+        rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            *why = sqlite3_errmsg(db);
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return Check::kFailed;
+        }
+        return Check::kGood;
+    }
+    if (appId != kApplicationId) {
+        *why = "not a profile";
+        return Check::kDamaged;
+    }
+    rc = sqlite3_prepare_v2(db, "SELECT app, key, data FROM entries LIMIT 0", -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+        *why = "no table of entries";
+        return Check::kDamaged;
+    }
+    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        *why = sqlite3_errmsg(db);
+        return IsDamage(rc) ? Check::kDamaged : Check::kFailed;
+    }
+    return Check::kGood;
+}
+
+void Bind(sqlite3_stmt* st, int i, const std::string& s) {
+    sqlite3_bind_blob(st, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+std::string UserProfilePath() { return places::ConfigDir() + "/user-profile.sqlite"; }
+std::string SystemProfilePath() { return places::ConfigDir() + "/system-profile.sqlite"; }
+
+std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ownPlace, Status* status) {
+    *status = Status::kFailed;
+    std::string folder = Folder(path);
+    if (create ? !places::MakeDirs(folder) : !Exists(folder)) {
+        if (!create) *status = Status::kMissing;
+        return nullptr;
+    }
+    FolderLock lock(folder);
+    // Two rounds at most: the file as found, then a fresh one after the
+    // found one was put aside.
+    for (int round = 0; round < 2; ++round) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return nullptr;
+            if (!create) {
+                *status = Status::kMissing;
+                return nullptr;
+            }
+            // A log without its database belongs to a file that is gone;
+            // a fresh file must not take it over.
+            if (Exists(path + "-wal")) {
+                std::string aside = MoveAside(path);
+                fprintf(stderr, "pm: profile log %s-wal without its file; kept as %s-wal\n", path.c_str(),
+                        aside.c_str());
+            }
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) return nullptr;
+            close(fd);
+        } else if (!S_ISREG(st.st_mode)) {
+            if (!ownPlace) {
+                fprintf(stderr, "pm: profile %s is not a file; left as it is\n", path.c_str());
+                return nullptr;
+            }
+            std::string aside = MoveAside(path);
+            if (aside.empty()) {
+                fprintf(stderr, "pm: profile %s is not a file and cannot be put aside\n", path.c_str());
+                return nullptr;
+            }
+            fprintf(stderr, "pm: profile %s is not a file; kept as %s, starting a fresh one\n", path.c_str(),
+                    aside.c_str());
+            continue;
+        }
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        std::string why;
+        Check check = Check::kFailed;
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            check = Examine(db, &why);
+        } else {
+            why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+            if (IsDamage(rc)) check = Check::kDamaged;
+        }
+        if (check == Check::kGood) {
+            *status = Status::kOk;
+            return std::unique_ptr<Store>(new Store(db, path));
+        }
+        sqlite3_close_v2(db);
+        if (check == Check::kFailed) {
+            fprintf(stderr, "pm: profile %s cannot be opened: %s\n", path.c_str(), why.c_str());
+            return nullptr;
+        }
+        if (!ownPlace && !HeaderIsOurs(path)) {
+            fprintf(stderr, "pm: %s is not a profile (%s); left as it is\n", path.c_str(), why.c_str());
+            return nullptr;
+        }
+        std::string aside = MoveAside(path);
+        if (aside.empty()) {
+            fprintf(stderr, "pm: profile %s is damaged (%s) and cannot be put aside\n", path.c_str(), why.c_str());
+            return nullptr;
+        }
+        fprintf(stderr, "pm: profile %s is damaged (%s); kept as %s, starting a fresh one\n", path.c_str(),
+                why.c_str(), aside.c_str());
+        create = true;
+    }
+    return nullptr;
+}
+
+Store::~Store() { sqlite3_close_v2(db_); }
+
+Status Store::Read(const std::string& app, const std::string& key, std::string* data) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT data FROM entries WHERE app = ?1 AND key = ?2", -1, &st, nullptr) != SQLITE_OK)
+        return Status::kFailed;
+    Bind(st, 1, app);
+    Bind(st, 2, key);
+    Status result = Status::kMissing;
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const void* p = sqlite3_column_blob(st, 0);
+        int n = sqlite3_column_bytes(st, 0);
+        data->assign(static_cast<const char*>(p ? p : ""), size_t(n));
+        result = Status::kOk;
+    } else if (rc != SQLITE_DONE) {
+        result = Status::kFailed;
+    }
+    sqlite3_finalize(st);
+    return result;
+}
+
+Status Store::Names(const char* sql, const std::string* app, std::vector<std::string>* names) {
+    names->clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return Status::kFailed;
+    if (app) Bind(st, 1, *app);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const void* p = sqlite3_column_blob(st, 0);
+        names->emplace_back(static_cast<const char*>(p ? p : ""), size_t(sqlite3_column_bytes(st, 0)));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return Status::kFailed;
+    return names->empty() ? Status::kMissing : Status::kOk;
+}
+
+Status Store::Apps(std::vector<std::string>* names) {
+    return Names("SELECT app FROM entries GROUP BY app ORDER BY min(rowid)", nullptr, names);
+}
+
+Status Store::Keys(const std::string& app, std::vector<std::string>* names) {
+    return Names("SELECT key FROM entries WHERE app = ?1 ORDER BY rowid", &app, names);
+}
+
+Status Store::Write(const std::string& app, const std::string& key, const std::string& data) {
+    sqlite3_stmt* st = nullptr;
+    // An upsert keeps the entry's row, so that listings keep their order.
+    const char* sql =
+        "INSERT INTO entries(app, key, data) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(app, key) DO UPDATE SET data = excluded.data";
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return Status::kFailed;
+    Bind(st, 1, app);
+    Bind(st, 2, key);
+    Bind(st, 3, data);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? Status::kOk : Status::kFailed;
+}
+
+Status Store::Delete(const char* sql, const std::string& app, const std::string* key) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return Status::kFailed;
+    Bind(st, 1, app);
+    if (key) Bind(st, 2, *key);
+    int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return Status::kFailed;
+    return sqlite3_changes(db_) > 0 ? Status::kOk : Status::kMissing;
+}
+
+Status Store::DeleteKey(const std::string& app, const std::string& key) {
+    return Delete("DELETE FROM entries WHERE app = ?1 AND key = ?2", app, &key);
+}
+
+Status Store::DeleteApp(const std::string& app) { return Delete("DELETE FROM entries WHERE app = ?1", app, nullptr); }
+
+}  // namespace pm::profile
