@@ -40,8 +40,9 @@ public:
 
     // The bytes of app/key: kOk, kMissing or kFailed.
     Status Read(const std::string& app, const std::string& key, std::string* data);
-    // Application names in the order they were first written, or the key
-    // names of `app` in that order (empty: none).
+    // Application names ordered by their oldest entry, or the key names of
+    // `app` in the order they were first written (a rewrite keeps a key's
+    // place). kMissing when there are none.
     Status Apps(std::vector<std::string>* names);
     Status Keys(const std::string& app, std::vector<std::string>* names);
     Status Write(const std::string& app, const std::string& key, const std::string& data);
