@@ -55,7 +55,12 @@ WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::strin
     envStrings.push_back("PM_SCRIPT=" + scriptPath);
     envStrings.push_back("PM_ROOT=" + dir.path());
     envStrings.push_back("HOME=" + dir.path());
-    for (const auto& e : env) envStrings.push_back(e);
+    // A variable given in `env` replaces the one set above.
+    for (const auto& e : env) {
+        std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+        envStrings.push_back(e);
+    }
 
     std::string program = BinDir() + "/" + name;
     std::vector<char*> argv{program.data()};

@@ -27,7 +27,7 @@ private:
 
 // Runs bin/wexa with the arguments and the script (steps one a line) in the
 // folder `dir` (which also serves as PM_ROOT and HOME). `env` adds
-// variables ("NAME=value").
+// variables ("NAME=value"), replacing those of the same name.
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
             const std::vector<std::string>& env = {});
 
