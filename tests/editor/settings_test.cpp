@@ -108,10 +108,10 @@ std::string EditText(const std::string& dump) {
 }
 
 // A start that waits for the focus, dumps, types a Tab and an x, dumps
-// again and ends without saving.
+// again and ends with F3, which does not ask about the changed text.
 std::string ProbeScript(const TempDir& dir) {
     return "wait 400\ndump " + dir.File("probe.txt") + "\nkey Tab\ntype x\nwait 200\ndump " + dir.File("typed.txt") +
-           "\nkey F3\nexpect-window Sichern vor Abschluß ?\nkey n\n";
+           "\nkey F3\n";
 }
 
 // What the probe run shows.
