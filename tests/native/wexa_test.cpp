@@ -231,4 +231,39 @@ TEST_F(Wexa, IdleEditorUsesNoCpu) {
     EXPECT_LT(double(after - before) / double(sysconf(_SC_CLK_TCK)), 0.1) << after - before << " ticks";
 }
 
+// The window manager moves the frame (as a user dragging it would); at the
+// next start the frame comes up where it was left, from the settings
+// record written at the end.
+TEST_F(Wexa, PlaceMovedByTheWindowManagerComesBackAtTheNextStart) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    int wantX = f.x > 200 ? f.x - 150 : f.x + 150, wantY = f.y > 150 ? f.y - 100 : f.y + 100;
+    Sh("xdotool windowmove " + std::to_string(f.window) + " " + std::to_string(wantX) + " " + std::to_string(wantY));
+    xs::HostRect moved;
+    for (int i = 0; i < 100; ++i) {
+        auto clients = xs::ClientWindows();
+        if (clients.size() == 1 && (clients[0].x != f.x || clients[0].y != f.y)) {
+            moved = clients[0];
+            break;
+        }
+        Pause(50);
+    }
+    ASSERT_GT(moved.cx, 0) << "the window manager did not move the frame";
+    EXPECT_NE(moved.x, f.x);
+    Pause(500);
+    Sh("xdotool key alt+F4");
+    ASSERT_EQ(w->Wait(8000), 0) << w->err();
+
+    xs::HostRect again;
+    auto w2 = Start(&again);
+    ASSERT_GT(again.cx, 200) << "no frame of wexa appeared; " << w2->err();
+    EXPECT_EQ(again.x, moved.x);
+    EXPECT_EQ(again.y, moved.y);
+    EXPECT_EQ(again.cx, moved.cx);
+    EXPECT_EQ(again.cy, moved.cy);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w2->Wait(8000), 0) << w2->err();
+}
+
 }  // namespace
