@@ -400,7 +400,11 @@ void HandleEvent(const Event& ev) {
         if (fl) WinSetWindowPos(h, 0, 0, 0, 0, 0, fl);
         break;
     }
-    case EventType::Quit: PostQuit(); break;
+    case EventType::Quit:
+        // The backend's Quit means the display is gone.
+        ForceEnd(FORCEDEND_DISPLAY);
+        PostQuit();
+        break;
     default: break;
     }
 }

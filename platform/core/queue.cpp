@@ -3,6 +3,7 @@
 // messages, then input, then painting, then timers), timers on the
 // backend's clock and the nested loops of modal windows.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -29,6 +30,32 @@ std::vector<Timer> g_timers;
 ULONG g_nextSystemTimerId = 0x8000;
 
 std::vector<HWND> g_modal;
+
+ULONG g_forcedEnd = FORCEDEND_NONE;
+volatile sig_atomic_t g_endSignal = 0;
+
+// The handler only notes the signal; the queue turns it into WM_QUIT the
+// next time it is asked for a message (a wait in progress ends early, as
+// the signal interrupts it). The handler is reset by its first call, so a
+// second signal ends a program that no longer takes messages.
+void OnEndSignal(int signo) { g_endSignal = signo; }
+
+void CatchEndSignals() {
+    struct sigaction sa{};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction old{};
+        // A signal the starting process told us to ignore stays ignored.
+        if (sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(signo, &sa, nullptr);
+    }
+}
+
+void NoteEndSignal() {
+    if (g_endSignal && g_forcedEnd == FORCEDEND_NONE) ForceEnd(FORCEDEND_SIGNAL);
+}
 
 constexpr HAB kHab = 1;
 
@@ -105,6 +132,7 @@ void PollBackend() {
 }
 
 bool TakeAny(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last) {
+    NoteEndSignal();
     if (TakePosted(q, fRemove, hwndFilter, first, last)) return true;
     if (TakeInput(q, fRemove, hwndFilter, first, last)) return true;
     PollBackend();
@@ -170,6 +198,19 @@ void PostQuit() {
     g_posted.push_back(q);
 }
 
+void ForceEnd(ULONG reason) {
+    if (g_forcedEnd != FORCEDEND_NONE) return;
+    g_forcedEnd = reason;
+    PostQuit();
+}
+
+ULONG ForcedEnd() {
+    NoteEndSignal();
+    return g_forcedEnd;
+}
+
+bool EndSignalPending() { return g_endSignal != 0 && g_forcedEnd == FORCEDEND_NONE; }
+
 void WaitForInput(long timeoutMs) {
     FlushDamage();
     FlushPrimary();
@@ -183,7 +224,8 @@ void WaitForInput(long timeoutMs) {
         HandleEvent(ev);
         return;
     }
-    if (timeoutMs < 0) ScriptExhausted();
+    // A wait without limit ends early only for a signal that ends the program.
+    if (timeoutMs < 0 && !EndSignalPending()) ScriptExhausted();
 }
 
 // ---- Modal loops ----------------------------------------------------------
@@ -237,6 +279,7 @@ HAB WinInitialize(ULONG) {
     ResetQueue();
     ResetInput();
     ResetPointers();
+    CatchEndSignals();
     g_initialized = true;
     CreateRootWindows();
     RegisterCollectedClasses();
@@ -291,6 +334,11 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return Send(hwnd, msg, mp1, mp2); }
+
+ULONG WinQueryForcedEnd(HAB hab) {
+    if (!g_initialized || hab != kHab) return FORCEDEND_NONE;
+    return ForcedEnd();
+}
 
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     if (!g_initialized || hab != kHab || !pqmsg) return FALSE;

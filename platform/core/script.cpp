@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,17 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
         for (const std::string& x : w) st->word += (st->word.empty() ? "" : " ") + x;
         return true;
     }
+    if (op == "signal") {
+        // The process gets the signal, as if sent from outside.
+        if (w.size() != 1 || (w[0] != "TERM" && w[0] != "HUP" && w[0] != "INT"))
+            return bad("signal needs TERM, HUP or INT");
+        st->word = w[0];
+        return true;
+    }
+    if (op == "lose-display") {
+        if (!w.empty()) return bad("lose-display takes nothing");
+        return true;
+    }
     if (op == "expect-focus-class") {
         if (w.size() != 1) return bad("expect-focus-class needs a class name");
         st->word = w[0];
@@ -467,6 +479,10 @@ void RunStep(const Step& st) {
         std::string answer = LastDragAnswer();
         if (answer != st.word)
             Fail(4, Where(st.line) + "expect-drag: the last answer was \"" + answer + "\", not \"" + st.word + "\"");
+    } else if (op == "signal") {
+        raise(st.word == "TERM" ? SIGTERM : st.word == "HUP" ? SIGHUP : SIGINT);
+    } else if (op == "lose-display") {
+        headless::LoseDisplay();
     } else if (op == "expect-focus-class") {
         HWND f = FocusWindow();
         std::string cls = f ? ClassDisplayName(f) : std::string("(none)");

@@ -78,6 +78,10 @@ void RegisterCollectedClasses();
 // ---- Messages ----------------------------------------------------------
 MRESULT Send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void PostQuit();
+// An end forced from outside (FORCEDEND_*): noted once, and WM_QUIT posted.
+void ForceEnd(ULONG reason);
+// A signal that ends the program arrived and is not yet turned into an end.
+bool EndSignalPending();
 
 // ---- Painting ------------------------------------------------------------
 void AddUpdate(Window* w, const RECTL& rcl);  // window coordinates

@@ -312,6 +312,8 @@ ULONG DialogBox(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
     // Without a message queue there is no loop to run the dialog in.
     if (WinQueryWindowULong(HWND_DESKTOP, QWL_HMQ) == 0) return DID_ERROR;
+    // A program that is being ended from outside has no one to answer.
+    if (core::ForcedEnd() != FORCEDEND_NONE) return DID_ERROR;
     if (hwndParent != HWND_DESKTOP && !WinIsWindow(0, hwndParent)) return DID_ERROR;
     if (hwndOwner != NULLHANDLE && hwndOwner != HWND_DESKTOP && !WinIsWindow(0, hwndOwner)) return DID_ERROR;
     // The owner is disabled before WM_INITDLG, so that a procedure which

@@ -148,6 +148,9 @@ namespace headless {
 void PushEvent(const Event& ev);
 bool HasPendingEvents();
 void AdvanceClock(uint64_t ms);
+// From now on every wait reports that the display is gone, as the desktop
+// backend does after its connection broke.
+void LoseDisplay();
 // Writes a surface as a PNG file (8-bit RGB); false with *error on failure.
 bool WritePng(const Surface& s, const std::string& path, std::string* error);
 }  // namespace headless

@@ -71,6 +71,8 @@ void RegisterItemFinder(ItemFinder finder);
 void RunModalLoop(HWND hwndModal, const bool* pfDone);
 // While a modal window runs, focus and activation cannot leave it.
 void PushModal(HWND hwnd);
+// FORCEDEND_* once the display is gone or an ending signal arrived.
+ULONG ForcedEnd();
 void PopModal(HWND hwnd);
 HWND CurrentModal();
 

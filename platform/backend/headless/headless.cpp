@@ -20,6 +20,7 @@ bool g_haveClipboard = false;
 std::string g_primary;
 bool g_havePrimary = false;
 HostWindow g_nextHost = 1;
+bool g_displayLost = false;
 
 bool ParseScreen(const char* s, int* cx, int* cy) {
     if (!s || !*s) return false;
@@ -40,6 +41,7 @@ bool Init(int* cxScreen, int* cyScreen) {
     g_haveClipboard = false;
     g_primary.clear();
     g_havePrimary = false;
+    g_displayLost = false;
     *cxScreen = 1024;
     *cyScreen = 768;
     const char* s = getenv("PM_SCREEN");
@@ -51,6 +53,12 @@ bool Init(int* cxScreen, int* cyScreen) {
 HostWindow CreateWindow(int, int, int, int, unsigned, HostWindow) { return g_nextHost++; }
 
 bool WaitEvent(Event* ev, long) {
+    if (g_displayLost) {
+        g_events.clear();
+        *ev = Event{};
+        ev->type = EventType::Quit;
+        return true;
+    }
     if (g_events.empty()) return false;
     *ev = std::move(g_events.front());
     g_events.pop_front();
@@ -107,6 +115,7 @@ namespace headless {
 void PushEvent(const Event& ev) { g_events.push_back(ev); }
 bool HasPendingEvents() { return !g_events.empty(); }
 void AdvanceClock(uint64_t ms) { g_clock += ms; }
+void LoseDisplay() { g_displayLost = true; }
 
 bool WritePng(const Surface& s, const std::string& path, std::string* error) {
     FILE* f = fopen(path.c_str(), "wb");

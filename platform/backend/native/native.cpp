@@ -845,6 +845,11 @@ bool WaitEvent(Event* ev, long timeoutMs) {
         int fd = ConnectionNumber(g_dpy);
         pollfd p[2] = {{fd, POLLIN, 0}, {XdndFd(), POLLIN, 0}};
         int r = poll(p, p[1].fd >= 0 ? 2 : 1, int(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait));
+        if (r < 0 && errno == EINTR) {
+            // A signal: the core looks whether it ends the program.
+            *ev = Event{};
+            return true;
+        }
         if (r > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) &&
             ((p[0].revents & (POLLHUP | POLLERR)) || ConnectionClosed(fd))) {
             ReportDisplayGone();

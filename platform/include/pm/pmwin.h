@@ -138,6 +138,16 @@ PMAPI BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst
 #define PM_REMOVE 0x0001
 #define PM_NOREMOVE 0x0000
 PMAPI BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULONG msgFilterLast, ULONG fl);
+
+/* An end the program did not choose (a function of this PM layer): the
+ * display went away, or the process got SIGTERM, SIGHUP or SIGINT. The
+ * queue then hands out WM_QUIT, message boxes and dialogs return their
+ * error result at once, and the program should keep what must not be lost
+ * and end without asking. A second signal ends the process at once. */
+#define FORCEDEND_NONE 0
+#define FORCEDEND_DISPLAY 1 /* the connection to the display is lost */
+#define FORCEDEND_SIGNAL 2  /* SIGTERM, SIGHUP or SIGINT */
+PMAPI ULONG WinQueryForcedEnd(HAB hab);
 PMAPI MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 PMAPI BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 PMAPI MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
