@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,8 @@
 #define CB_TRANSFER 61440
 #define CB_BLOCK 57344
 
-static BOOL fNewCancelled; /* the last New was cancelled by the user */
+static BOOL fNewCancelled; /* the last New was cancelled by the user, or its save failed */
+static ULONG ulSaveOutcome; /* SAVE_* of the last save command */
 
 /* ---- The editing control ------------------------------------------- */
 
@@ -62,58 +64,163 @@ static void SetTitleFromName(PEDITORSTATE pState) {
 
 /* ---- Loading ------------------------------------------------------- */
 
-void LoadFile(PEDITORSTATE pState) {
-    FILE* pf = FaultInjected("open") ? NULL : fopen(pState->szFileName, "rb");
-    struct stat st;
-    if (pf && fstat(fileno(pf), &st) == 0 && S_ISDIR(st.st_mode)) {
-        /* A folder opens for reading here, but holds no text. */
-        fclose(pf);
-        pf = NULL;
+/* Bytes the process may still take: the least of what the machine has
+ * free, what its memory group allows and what its address-space and data
+ * limits leave. */
+static unsigned long long ReadNumber(const char* pszFile, const char* pszKey) {
+    FILE* pf = fopen(pszFile, "r");
+    if (!pf) return ULLONG_MAX;
+    char szLine[256];
+    unsigned long long ull = ULLONG_MAX;
+    size_t cchKey = pszKey ? strlen(pszKey) : 0;
+    while (fgets(szLine, sizeof szLine, pf)) {
+        if (pszKey && strncmp(szLine, pszKey, cchKey) != 0) continue;
+        char* pszEnd;
+        unsigned long long v = strtoull(szLine + cchKey, &pszEnd, 10);
+        if (pszEnd != szLine + cchKey) ull = v;
+        break;
     }
-    if (!pf) {
+    fclose(pf);
+    return ull;
+}
+
+static unsigned long long MemoryLeft(void) {
+    unsigned long long cbLeft = ULLONG_MAX;
+    unsigned long long kb = ReadNumber("/proc/meminfo", "MemAvailable:");
+    if (kb != ULLONG_MAX) {
+        unsigned long long kbSwap = ReadNumber("/proc/meminfo", "SwapFree:");
+        cbLeft = (kb + (kbSwap == ULLONG_MAX ? 0 : kbSwap)) * 1024;
+    }
+    unsigned long long cbMax = ReadNumber("/sys/fs/cgroup/memory.max", NULL);
+    unsigned long long cbNow = ReadNumber("/sys/fs/cgroup/memory.current", NULL);
+    if (cbMax != ULLONG_MAX && cbNow != ULLONG_MAX) cbLeft = cbMax > cbNow ? (cbMax - cbNow < cbLeft ? cbMax - cbNow : cbLeft) : 0;
+    long cbPage = sysconf(_SC_PAGESIZE);
+    FILE* pf = fopen("/proc/self/statm", "r");
+    unsigned long long cPagesVirtual = 0, cPagesResident = 0, cPagesShared = 0, cPagesText = 0, cPagesLib = 0,
+                       cPagesData = 0;
+    BOOL fStatm = pf && fscanf(pf, "%llu %llu %llu %llu %llu %llu", &cPagesVirtual, &cPagesResident, &cPagesShared,
+                               &cPagesText, &cPagesLib, &cPagesData) == 6;
+    if (pf) fclose(pf);
+    struct rlimit rl;
+    if (fStatm && getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+        unsigned long long cbUsed = cPagesVirtual * (unsigned long long)cbPage;
+        unsigned long long cb = rl.rlim_cur > cbUsed ? rl.rlim_cur - cbUsed : 0;
+        if (cb < cbLeft) cbLeft = cb;
+    }
+    if (fStatm && getrlimit(RLIMIT_DATA, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY) {
+        unsigned long long cbUsed = cPagesData * (unsigned long long)cbPage;
+        unsigned long long cb = rl.rlim_cur > cbUsed ? rl.rlim_cur - cbUsed : 0;
+        if (cb < cbLeft) cbLeft = cb;
+    }
+    return cbLeft;
+}
+
+/* A load stops while this much is still free, so that the editor can go on
+ * working with the part it has; a file is only begun when it fits with it.
+ * The control keeps a text in chunks with some room each: about one and a
+ * half times the file's size. */
+#define CB_MEMORYRESERVE (48ULL << 20)
+#define CB_CHECKEVERY (4ULL << 20)
+static BOOL FitsInMemory(unsigned long long cbMore) {
+    if (FaultInjected("memory")) return FALSE;
+    unsigned long long cbLeft = MemoryLeft();
+    return cbLeft >= CB_MEMORYRESERVE && cbMore + cbMore / 2 <= cbLeft - CB_MEMORYRESERVE;
+}
+
+/* The text loaded is not the whole file, or not one state of it: it stays
+ * untitled, so that a Save cannot replace the whole file by the part. */
+static void UntitlePartialText(PEDITORSTATE pState, PCSZ pszProblem) {
+    ShowErrorBox(pszProblem);
+    pState->szFileName[0] = 0;
+    WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
+}
+
+void LoadFile(PEDITORSTATE pState) {
+    /* Opening does not wait (a FIFO with no writer would block here before
+     * any window is shown), and only a regular file holds a text: devices,
+     * FIFOs, sockets and folders are refused. */
+    int fd = FaultInjected("open") ? (errno = EACCES, -1)
+                                   : open(pState->szFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int errOpen = errno;
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+        errOpen = EINVAL;
+    }
+    if (fd < 0) {
         ShowErrorBox(SZ_CANNOTOPEN);
+        /* Only a file that does not exist yet keeps its name, for a later
+         * Save to create it; a file that exists but cannot be read must not
+         * be replaced by what is typed next. */
+        if (errOpen != ENOENT) {
+            pState->szFileName[0] = 0;
+            WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
+        }
+        return;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!FitsInMemory((unsigned long long)st.st_size)) {
+        close(fd);
+        UntitlePartialText(pState, SZ_NOMEMORY);
         return;
     }
     char* pbBuffer = FaultInjected("alloc") ? NULL : (char*)malloc(CB_TRANSFER);
     if (!pbBuffer) {
-        fclose(pf);
-        ShowErrorBox(SZ_NOMEMORY);
+        close(fd);
+        UntitlePartialText(pState, SZ_NOMEMORY);
         return;
     }
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
 
     PCSZ pszProblem = NULL;
     IPT ipt = -1;
+    unsigned long long cbTotal = 0;
+    unsigned long long cbChecked = 0;
     for (;;) {
-        size_t cbRead = fread(pbBuffer, 1, CB_BLOCK, pf);
-        if (FaultInjected("read")) {
+        ssize_t cbRead = read(fd, pbBuffer, CB_BLOCK);
+        if (cbRead < 0 && errno == EINTR) continue;
+        if (cbRead < 0 || FaultInjected("read")) {
             pszProblem = SZ_READFAILED;
             break;
         }
-        ULONG cbTaken = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(cbRead)));
-        if (cbTaken < cbRead) {
+        /* A file that grows past the size it had when it was opened is
+         * being written meanwhile; files of size 0 (kernel files) are read
+         * to their end as long as memory lasts. */
+        if (st.st_size > 0 && cbTotal + (unsigned long long)cbRead > (unsigned long long)st.st_size) {
+            pszProblem = SZ_CHANGEDWHILEREAD;
+            break;
+        }
+        if (cbTotal + (unsigned long long)cbRead >= cbChecked + CB_CHECKEVERY) {
+            cbChecked = cbTotal;
+            if (!FitsInMemory(st.st_size > 0 ? (unsigned long long)st.st_size - cbTotal : CB_CHECKEVERY)) {
+                pszProblem = SZ_NOMEMORY;
+                break;
+            }
+        }
+        ULONG cbTaken = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG((ULONG)cbRead)));
+        if (cbTaken < (ULONG)cbRead || FaultInjected("import")) {
             pszProblem = SZ_NOMEMORY;
             break;
         }
-        if (cbRead < CB_BLOCK) {
-            if (ferror(pf)) pszProblem = SZ_READFAILED;
-            break;
-        }
+        cbTotal += (unsigned long long)cbRead;
+        if (cbRead == 0) break;
     }
-    fclose(pf);
+    struct stat stAfter;
+    if (!pszProblem &&
+        (fstat(fd, &stAfter) != 0 || (st.st_size > 0 && cbTotal != (unsigned long long)st.st_size) ||
+         stAfter.st_size != st.st_size || stAfter.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+         stAfter.st_mtim.tv_nsec != st.st_mtim.tv_nsec))
+        pszProblem = SZ_CHANGEDWHILEREAD;
+    close(fd);
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
     free(pbBuffer);
 
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
-    if (pszProblem) {
-        /* The text is only part of the file: it stays untitled, so that a
-         * Save cannot replace the whole file by the part. */
-        ShowErrorBox(pszProblem);
-        pState->szFileName[0] = 0;
-        WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
-    } else {
+    if (pszProblem)
+        UntitlePartialText(pState, pszProblem);
+    else
         SetTitleFromName(pState);
-    }
     WinSendMsg(pState->hwndFrame, WM_UPDATEFRAME, MPFROMLONG(FCF_TASKLIST), MPVOID);
 }
 
@@ -253,22 +360,40 @@ BOOL QuerySaveAsName(PEDITORSTATE pState) {
     /* The dialog's field holds fewer bytes than szFileName: a longer current
      * name is not proposed at all rather than proposed cut. */
     if (strlen(pState->szFileName) < sizeof fd.szFullFile) strcpy(fd.szFullFile, pState->szFileName);
-    if (!WinFileDlg(HWND_DESKTOP, pState->hwndEdit, &fd) || fd.lReturn != DID_OK) return FALSE;
+    if (!WinFileDlg(HWND_DESKTOP, pState->hwndEdit, &fd)) return FALSE;
+    if (fd.lReturn != DID_OK) {
+        if (fd.lReturn == DID_CANCEL) ulSaveOutcome = SAVE_CANCELLED;
+        return FALSE;
+    }
     snprintf(pState->szFileName, CCHFILENAME, "%s", fd.szFullFile);
     return TRUE;
 }
 
 /* ---- Commands ------------------------------------------------------ */
 
+ULONG QuerySaveOutcome(void) { return ulSaveOutcome; }
+
+/* Runs the save command for a changed text that the caller is about to
+ * discard (New, Open, a dropped file). FALSE when the save was tried and
+ * failed, or when the program is being ended from outside: the caller stops
+ * there and the text stays, marked changed. A save-as dialog that the user
+ * cancelled gives TRUE: the text is discarded, as the user chose. */
+BOOL SaveBeforeDiscard(HWND hwndFrame, PEDITORSTATE pState) {
+    (void)pState;
+    ulSaveOutcome = SAVE_FAILED;
+    WinSendMsg(hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
+    if (WinQueryForcedEnd(pState->hab)) return FALSE;
+    return ulSaveOutcome != SAVE_FAILED;
+}
+
 MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled) {
     fNewCancelled = FALSE;
     if (LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
         ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd, SZ_NEWPROMPT, SZ_NEWCAPTION, 0,
                                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_MOVEABLE);
-        if (ulAnswer == MBID_YES) {
-            WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
-        } else if (ulAnswer != MBID_NO) {
-            /* Cancel, or a box that could not be shown: nothing is discarded. */
+        if (ulAnswer != MBID_NO && (ulAnswer != MBID_YES || !SaveBeforeDiscard(hwnd, pState))) {
+            /* Cancel, a box that could not be shown, or a save that failed:
+             * nothing is discarded. */
             fNewCancelled = TRUE;
             *pfCancelled = TRUE;
             return 0;
@@ -328,6 +453,7 @@ MRESULT CmdSave(HWND hwnd, PEDITORSTATE pState, BOOL* pfPassedOn) {
     pState->hptrWait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
     WinSetPointer(HWND_DESKTOP, pState->hptrWait);
     BOOL fSaved = SaveFile(pState);
+    ulSaveOutcome = fSaved ? SAVE_DONE : SAVE_FAILED;
     WinSetPointer(HWND_DESKTOP, pState->hptrSaved);
     if (fSaved) WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
     pState->fChangeMarked = 1;
@@ -336,29 +462,66 @@ MRESULT CmdSave(HWND hwnd, PEDITORSTATE pState, BOOL* pfPassedOn) {
 }
 
 void CmdSaveAs(HWND hwnd, PEDITORSTATE pState) {
+    /* Missing dialog texts or a dialog that cannot be shown count as a failed
+     * save; only the user's Cancel is a choice. */
+    ulSaveOutcome = SAVE_FAILED;
     if (!QuerySaveAsName(pState)) return;
     SetTitleFromName(pState);
     WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
 }
 
-/* When the exit prompt cannot be shown at all, a changed text is written to
- * a rescue file (beside the file, or in the home folder for an untitled
- * text) instead of being dropped, and its name goes to standard error. */
-void RescueUnsavedText(PEDITORSTATE pState) {
-    char szRescue[CCHFILENAME + 32];
-    char szSaved[CCHFILENAME];
-    if (pState->szFileName[0]) {
-        snprintf(szRescue, sizeof szRescue, "%s.sicherung", pState->szFileName);
-    } else {
-        const char* pszHome = getenv("HOME");
-        snprintf(szRescue, sizeof szRescue, "%s/Wexa-Sicherung-%ld.txt", pszHome ? pszHome : ".", (long)getpid());
+/* Creates the rescue file `pszBase` + `pszExt`, or, when that exists, the
+ * first free one numbered -2, -3 …: an earlier rescue is never replaced.
+ * Links are not followed, and only the user may read it. */
+static int CreateRescueFile(PCSZ pszBase, PCSZ pszExt, char* pszName, size_t cbName) {
+    for (int i = 1; i < 1000; i++) {
+        int cch = i == 1 ? snprintf(pszName, cbName, "%s%s", pszBase, pszExt)
+                         : snprintf(pszName, cbName, "%s-%d%s", pszBase, i, pszExt);
+        if (cch < 0 || (size_t)cch >= cbName) return -1;
+        int fd = open(pszName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    if (strlen(szRescue) >= CCHFILENAME) return;
-    memcpy(szSaved, pState->szFileName, CCHFILENAME);
-    strcpy(pState->szFileName, szRescue);
-    if (SaveFile(pState))
+    return -1;
+}
+
+static BOOL WriteRescueFile(PEDITORSTATE pState, int fd) {
+    char* pbBuffer = (char*)malloc(CB_TRANSFER);
+    if (!pbBuffer) return FALSE;
+    WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
+    BOOL fOk = ExportText(pState, pbBuffer, fd) && fsync(fd) == 0;
+    WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
+    free(pbBuffer);
+    return fOk;
+}
+
+/* When the program ends without asking (the display gone, a signal) or the
+ * exit prompt cannot be shown at all, a changed text is written to a rescue
+ * file instead of being dropped: beside the file ("NAME.sicherung"), else,
+ * and for an untitled text, in the home folder; its name goes to standard
+ * error. The text stays marked changed. */
+void RescueUnsavedText(PEDITORSTATE pState) {
+    char szBase[CCHFILENAME + 64];
+    char szRescue[CCHFILENAME + 96];
+    const char* pszHome = getenv("HOME");
+    if (!pszHome || !*pszHome) pszHome = ".";
+    int fd = -1;
+    if (pState->szFileName[0]) {
+        fd = CreateRescueFile(pState->szFileName, ".sicherung", szRescue, sizeof szRescue);
+        if (fd < 0) {
+            const char* pszSlash = strrchr(pState->szFileName, '/');
+            snprintf(szBase, sizeof szBase, "%s/%s", pszHome, pszSlash ? pszSlash + 1 : pState->szFileName);
+            fd = CreateRescueFile(szBase, ".sicherung", szRescue, sizeof szRescue);
+        }
+    } else {
+        snprintf(szBase, sizeof szBase, "%s/Wexa-Sicherung", pszHome);
+        fd = CreateRescueFile(szBase, ".txt", szRescue, sizeof szRescue);
+    }
+    BOOL fOk = fd >= 0 && WriteRescueFile(pState, fd);
+    if (fd >= 0 && close(fd) != 0) fOk = FALSE;
+    if (fOk) {
         fprintf(stderr, "wexa: der ungesicherte Text steht in %s\n", szRescue);
-    else
+    } else {
+        if (fd >= 0) unlink(szRescue);
         fprintf(stderr, "wexa: der ungesicherte Text konnte nicht gesichert werden\n");
-    memcpy(pState->szFileName, szSaved, CCHFILENAME);
+    }
 }

@@ -19,6 +19,8 @@ MRESULT CmdOpen(HWND hwnd, PEDITORSTATE pState, BOOL* pfEarlyExit);
 MRESULT CmdSave(HWND hwnd, PEDITORSTATE pState, BOOL* pfPassedOn);
 void CmdSaveAs(HWND hwnd, PEDITORSTATE pState);
 void RescueUnsavedText(PEDITORSTATE pState);
+BOOL SaveBeforeDiscard(HWND hwndFrame, PEDITORSTATE pState);
+ULONG QuerySaveOutcome(void);
 
 /* mle */
 void ToggleMenuBar(PEDITORSTATE pState);

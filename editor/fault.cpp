@@ -6,8 +6,9 @@
 
 #ifdef PM_TEST_SEAMS
 int FaultInjected(const char* pszOperation) {
-    static int acCalls[8];
-    static const char* const apszOps[8] = {"open", "read", "write", "fsync", "rename", "alloc", "close", 0};
+    static int acCalls[16];
+    static const char* const apszOps[16] = {"open",   "read",   "write",  "fsync",  "rename", "alloc",
+                                            "close",  "memory", "import", "backup", "restore", 0};
     const char* pszSpec = getenv("WEXA_FAULT");
     if (!pszSpec) return 0;
     int iOp = 0;

@@ -1,7 +1,9 @@
 /* A seam for tests: in builds with the test seams (the CMake option
  * PM_TEST_SEAMS, on in the test build), the environment variable WEXA_FAULT
  * names file operations that fail ("open", "read", "write", "fsync",
- * "rename", "alloc"), each optionally with the number of the call that
+ * "rename", "alloc", "close", "memory" (the check of free memory before and
+ * while loading), "import" (the control taking a block), "backup" and
+ * "restore"), each optionally with the number of the call that
  * fails ("write:2"), so that failed loads and saves are run, not assumed.
  * In other builds nothing ever fails here. */
 #ifndef WEXA_FAULT_H

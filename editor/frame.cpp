@@ -149,7 +149,8 @@ static BOOL Frame_Command(HWND hwnd, ULONG idCmd, PEDITORSTATE pState, MRESULT* 
             CmdSaveAs(hwnd, pState);
             return FALSE;
         case IDM_SAVEEXIT:
-            WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
+            /* A failed save keeps the program running with the changed text. */
+            if (!SaveBeforeDiscard(pState->hwndFrame, pState)) return FALSE;
             WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_EXIT), MPVOID);
             return FALSE;
         case IDM_WORDWRAP:
@@ -232,6 +233,8 @@ MRESULT EXPENTRY ZQNEWFRPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PE
         case WM_RESCUETEXT:
             RescueUnsavedText(pState);
             return 0;
+        case WM_QUERYSAVEOUTCOME:
+            return MRFROMLONG(QuerySaveOutcome());
         case WM_COMMAND: {
             MRESULT mr;
             if (Frame_Command(hwnd, SHORT1FROMMP(mp1), pState, &mr)) return mr;

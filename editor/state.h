@@ -57,5 +57,11 @@ PM_EXTERN_C_END
 #define WM_NEWEDIT (WM_USER + 4)      /* host frame subclass: subclass the new control */
 #define WM_FIRSTTICK (WM_USER + 5)    /* frame: a mouse move to the editing control */
 #define WM_RESCUETEXT (WM_USER + 6)   /* frame: the exit prompt cannot be shown; keep the text */
+#define WM_QUERYSAVEOUTCOME (WM_USER + 7) /* frame: SAVE_* of the last save command */
+
+/* What the last save command came to (WM_QUERYSAVEOUTCOME) */
+#define SAVE_DONE 1      /* the file was written */
+#define SAVE_FAILED 2    /* a save was tried and failed, with an error box */
+#define SAVE_CANCELLED 3 /* the user cancelled the save-as dialog */
 
 #endif

@@ -59,19 +59,28 @@ static MRESULT EXPENTRY ToolbarSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MP
     return pEditorState->pfnToolbarProc(hwnd, msg, mp1, mp2);
 }
 
-/* The unsaved-changes prompt. When the box cannot be shown at all, the
- * changed text goes to a rescue file instead of asking without end. */
-static void AskToSave(void) {
+/* The unsaved-changes prompt. It returns FALSE when the save the user
+ * asked for failed: the program then goes on with the changed text. An end
+ * that the program did not choose (the display gone, a signal) asks
+ * nothing, and neither does a box that cannot be shown: the changed text
+ * goes to a rescue file. */
+static BOOL AskToSave(void) {
     QMSG qmsg;
     while (LONGFROMMR(WinSendMsg(pEditorState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
+        if (WinQueryForcedEnd(pEditorState->hab) != FORCEDEND_NONE) {
+            WinSendMsg(pEditorState->hwndFrame, WM_RESCUETEXT, MPVOID, MPVOID);
+            break;
+        }
         /* A further close request already queued would end the box at once
          * and make it ask again without end; the loop has ended anyway. */
-        while (WinPeekMsg(pEditorState->hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        for (int i = 0; i < 64 && WinPeekMsg(pEditorState->hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE); i++) {
         }
         ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, pEditorState->hwndClient, "Sichern vor Abschlu\341 ?",
                                        "Abschlu\341", 0, MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
         if (ulAnswer == MBID_YES) {
             WinSendMsg(pEditorState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
+            if (LONGFROMMR(WinSendMsg(pEditorState->hwndFrame, WM_QUERYSAVEOUTCOME, MPVOID, MPVOID)) == SAVE_FAILED)
+                return FALSE;
             break;
         }
         if (ulAnswer == MBID_NO) break;
@@ -80,6 +89,7 @@ static void AskToSave(void) {
             break;
         }
     }
+    return TRUE;
 }
 
 int main(int argc, char* argv[]) {
@@ -111,9 +121,10 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
-
-    AskToSave();
+    /* The loop runs again when a save asked for at the end failed. */
+    do {
+        while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
+    } while (!AskToSave());
     STOREINI(pEditorState, argv[0]);
     if (pEditorState->hwndHelp) {
         WinAssociateHelpInstance(0, pEditorState->hwndFrame);

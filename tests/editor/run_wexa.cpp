@@ -2,7 +2,10 @@
 #include "run_wexa.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +34,102 @@ TempDir::~TempDir() {
 static std::string BinDir() {
     const char* bin = getenv("PM_BIN");
     return bin ? bin : "bin";
+}
+
+namespace {
+
+std::vector<std::string> WexaEnvironment(const TempDir& dir, const std::string& scriptPath,
+                                         const std::vector<std::string>& env) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        if (s.rfind("PM_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("HOME=", 0) == 0 ||
+            s.rfind("WEXA_", 0) == 0)
+            continue;
+        envStrings.push_back(s);
+    }
+    envStrings.push_back("PM_SCRIPT=" + scriptPath);
+    envStrings.push_back("PM_ROOT=" + dir.path());
+    envStrings.push_back("HOME=" + dir.path());
+    for (const auto& e : env) envStrings.push_back(e);
+    return envStrings;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> v;
+    for (auto& s : strings) v.push_back(s.data());
+    v.push_back(nullptr);
+    return v;
+}
+
+}  // namespace
+
+User UnprivilegedUser() {
+    User u;
+    if (geteuid() != 0) {
+        u.ok = true;
+        u.uid = geteuid();
+        u.gid = getegid();
+        return u;
+    }
+    struct passwd* pw = getpwnam("nobody");
+    if (!pw || pw->pw_uid == 0) {
+        u.why = "the tests run as root and there is no user \"nobody\" to run wexa as";
+        return u;
+    }
+    u.ok = true;
+    u.uid = pw->pw_uid;
+    u.gid = pw->pw_gid;
+    return u;
+}
+
+WexaRun RunWexaAs(const User& user, const TempDir& dir, const std::string& script,
+                  const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  unsigned long long cbAddressLimit) {
+    WexaRun run;
+    std::string scriptPath = dir.File("script.txt");
+    WriteFile(scriptPath, script);
+    std::string errPath = dir.File("stderr.txt");
+    WriteFile(errPath, "");
+    if (geteuid() == 0) {
+        if (chown(dir.path().c_str(), user.uid, user.gid) != 0 || chown(scriptPath.c_str(), user.uid, user.gid) != 0 ||
+            chown(errPath.c_str(), user.uid, user.gid) != 0) {
+            run.stderrText = "cannot hand the folder to the test user";
+            return run;
+        }
+    }
+    std::vector<std::string> envStrings = WexaEnvironment(dir, scriptPath, env);
+    std::string program = BinDir();
+    if (program.empty() || program[0] != '/') program = std::filesystem::absolute(program).string();
+    program += "/wexa";
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv = Pointers(argStrings);
+    std::vector<char*> envp = Pointers(envStrings);
+    pid_t pid = fork();
+    if (pid < 0) {
+        run.stderrText = "cannot fork";
+        return run;
+    }
+    if (pid == 0) {
+        int fdErr = open(errPath.c_str(), O_WRONLY | O_TRUNC);
+        int fdNull = open("/dev/null", O_RDONLY);
+        if (fdErr < 0 || fdNull < 0 || dup2(fdErr, 2) < 0 || dup2(fdNull, 0) < 0) _exit(120);
+        if (cbAddressLimit) {
+            struct rlimit rl = {cbAddressLimit, cbAddressLimit};
+            if (setrlimit(RLIMIT_AS, &rl) != 0) _exit(121);
+        }
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(user.gid) != 0 || setuid(user.uid) != 0))
+            _exit(122);
+        if (chdir(dir.path().c_str()) != 0) _exit(123);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(124);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    run.stderrText = ReadFile(errPath);
+    return run;
 }
 
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args,

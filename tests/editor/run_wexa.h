@@ -3,6 +3,8 @@
 // the window tree and the bytes of files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,23 @@ WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector
 // The same for another program of the build (bin/NAME).
 WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
                    const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+
+// The user whom file-permission tests run wexa as: the caller when it is not
+// root, else "nobody" (root may write every file, so no refusal could be
+// seen). `ok` is false, with the reason in `why`, when there is none.
+struct User {
+    bool ok = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string why;
+};
+User UnprivilegedUser();
+
+// RunWexa as `user`, optionally with an address-space limit in bytes (the
+// shell's ulimit -v). The folder is handed to the user first.
+WexaRun RunWexaAs(const User& user, const TempDir& dir, const std::string& script,
+                  const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                  unsigned long long cbAddressLimit = 0);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -1,0 +1,236 @@
+// Nothing the user typed is lost: a failed save stops the command that
+// asked for it, a load that cannot be whole leaves an untitled text (so a
+// later Save cannot shorten the file), and an end the editor did not choose
+// writes the changed text to a new rescue file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "run_wexa.h"
+
+using namespace wexatest;
+
+namespace {
+
+const char kWriteFailed[] = "Fehler beim Schreiben der Datei. Die Datei blieb unverändert.";
+const char kCannotOpen[] = "Kann Datei nicht öffnen";
+const char kNoMemory[] = "Nicht genug Speicher für die Datei. Der Text ist unvollständig.";
+const char kChanged[] = "Die Datei wurde beim Lesen verändert. Der Text ist unvollständig.";
+
+TEST(WexaKeepsText, AFailedSaveStopsTheCommandThatAskedForIt) {
+    // Every write fails; each command asks for a save first and must stop
+    // when it fails: the text stays, marked changed, under its name, and the
+    // program goes on (the dump after the error box is only written then).
+    struct Case {
+        const char* command;
+        std::string steps;
+    } cases[] = {
+        {"New", "click-item 2001\nexpect-window Gegenwärtige Datei speichern\nkey y\n"},
+        {"Open", "click-item 2002\nexpect-window Öffnen\ntype @OTHER@\nkey Enter\n"
+                 "expect-window Gegenwärtige Datei speichern\nkey y\n"},
+        {"exit prompt", "key alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n"},
+        {"save and exit (F4)", "key F4\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        std::string other = dir.File("anderer.txt");
+        WriteFile(name, "alt");
+        WriteFile(other, "anderer Text");
+        std::string steps = c.steps;
+        size_t at = steps.find("@OTHER@");
+        if (at != std::string::npos) steps.replace(at, 7, other);
+        WexaRun run = RunWexa(dir,
+                              "wait 200\ntype neu\n" + steps + "expect-window " + kWriteFailed +
+                                  "\nkey Enter\nwait 400\ndump " + dir.File("d.txt") + "\nkey F3\n",
+                              {name}, {"WEXA_FAULT=write"});
+        ASSERT_EQ(run.status, 0) << c.command << ": " << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"neualt\""})) << c.command << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + name + "\""})) << c.command << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"drawn", "Geändert"})) << c.command << "\n" << dump;
+        EXPECT_EQ(ReadFile(name), "alt") << c.command;
+    }
+}
+
+TEST(WexaKeepsText, AFailedSaveAtTheExitPromptAsksAgainAtTheNextEnd) {
+    // The first save fails, the program goes on; the second end saves.
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    WexaRun run = RunWexa(dir,
+                          std::string("wait 200\ntype neu\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n"
+                                      "expect-window ") +
+                              kWriteFailed +
+                              "\nkey Enter\nwait 200\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n",
+                          {name}, {"WEXA_FAULT=write:1"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(name), "neualt");
+}
+
+// Runs wexa on `name`, expects `message`, then checks that the text is
+// untitled: the frame title is "Wexa" and F2 asks for a name.
+void ExpectRefusedAndUntitled(const TempDir& dir, const std::string& what, const std::string& name,
+                              const std::string& message, const std::vector<std::string>& env = {},
+                              const User* user = nullptr) {
+    std::string script = "expect-window " + message + "\nkey Enter\nwait 200\ndump " + dir.File("d.txt") +
+                         "\ntype neu\nkey F2\nexpect-window Sichern\nkey Escape\nkey F3\n";
+    WexaRun run = user ? RunWexaAs(*user, dir, script, {name}, env) : RunWexa(dir, script, {name}, env);
+    ASSERT_EQ(run.status, 0) << what << ": " << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""})) << what;
+}
+
+TEST(WexaLoad, WhatCannotBeLoadedWholeIsReportedAndLeavesTheTextUntitled) {
+    struct Case {
+        const char* what;
+        const char* message;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"a FIFO without a writer", kCannotOpen, {}},
+        {"a character device", kCannotOpen, {}},
+        {"a sparse file larger than the memory", kNoMemory, {}},
+        {"the memory running short before the load", kNoMemory, {"WEXA_FAULT=memory:1"}},
+        {"the memory running short during the load", kNoMemory, {"WEXA_FAULT=memory:2"}},
+        {"the control refusing a block", kNoMemory, {"WEXA_FAULT=import:3"}},
+        {"the transfer buffer missing", kNoMemory, {"WEXA_FAULT=alloc:1"}},
+    };
+    std::string big(5 << 20, 'z');  // more than one memory check apart
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        std::string what = c.what;
+        if (what == "a FIFO without a writer") {
+            ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+        } else if (what == "a character device") {
+            name = "/dev/zero";
+        } else if (what == "a sparse file larger than the memory") {
+            WriteFile(name, "");
+            ASSERT_EQ(truncate(name.c_str(), 1LL << 42), 0);  // 4 TiB of holes
+        } else {
+            WriteFile(name, big);
+        }
+        ExpectRefusedAndUntitled(dir, what, name, c.message, c.env);
+        if (name != "/dev/zero" && what != "a FIFO without a writer" && what != "a sparse file larger than the memory") {
+            EXPECT_TRUE(ReadFile(name) == big) << what;
+        }
+    }
+}
+
+TEST(WexaLoad, AnExistingFileThatCannotBeReadIsNotOverwrittenUnasked) {
+    User user = UnprivilegedUser();
+    if (!user.ok) {
+        GTEST_SKIP() << user.why;
+    }
+    TempDir dir;
+    std::string name = dir.File("geheim.txt");
+    WriteFile(name, "nur schreibbar");
+    ASSERT_EQ(chown(name.c_str(), user.uid, user.gid), 0);
+    ASSERT_EQ(chmod(name.c_str(), 0200), 0);
+    ExpectRefusedAndUntitled(dir, "mode 0200", name, kCannotOpen, {}, &user);
+    chmod(name.c_str(), 0600);
+    EXPECT_EQ(ReadFile(name), "nur schreibbar");
+}
+
+TEST(WexaLoad, AFileLargerThanTheAddressSpaceLimitIsRefused) {
+#ifdef PM_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit the test could set";
+#else
+    User user = UnprivilegedUser();
+    if (!user.ok) {
+        GTEST_SKIP() << user.why;
+    }
+    TempDir dir;
+    std::string name = dir.File("gross.txt");
+    WriteFile(name, "");
+    ASSERT_EQ(truncate(name.c_str(), 3LL << 30), 0);  // 3 GiB of holes under a limit of 1 GiB
+    std::string script = std::string("expect-window ") + kNoMemory + "\nkey Enter\nwait 200\ndump " +
+                         dir.File("d.txt") + "\ntype x\nkey F3\n";
+    WexaRun run = RunWexaAs(user, dir, script, {name}, {}, 1ULL << 30);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+#endif
+}
+
+TEST(WexaLoad, AFileGrowingWhileItIsReadIsReported) {
+    TempDir dir;
+    std::string name = dir.File("log.txt");
+    WriteFile(name, std::string(8 << 20, 'l'));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::ofstream out(name, std::ios::binary | std::ios::app);
+        std::string line(4096, 'w');
+        while (!stop) {
+            out.write(line.data(), std::streamsize(line.size()));
+            out.flush();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    ExpectRefusedAndUntitled(dir, "growing", name, kChanged);
+    stop = true;
+    writer.join();
+}
+
+// The text as the rescue file must hold it, and where wexa put it.
+struct Rescue {
+    const char* how;
+    const char* steps;
+};
+
+const Rescue kForcedEnds[] = {
+    {"SIGTERM", "signal TERM\n"},
+    {"SIGHUP", "signal HUP\n"},
+    {"SIGINT", "signal INT\n"},
+    {"display lost", "lose-display\n"},
+    {"display lost in the exit prompt", "key alt+F4\nexpect-window Sichern vor Abschluß ?\nlose-display\n"},
+    {"SIGTERM in the New prompt", "click-item 2001\nexpect-window Gegenwärtige Datei speichern\nsignal TERM\n"},
+};
+
+TEST(WexaRescue, AnEndNotChosenWritesTheChangedTextToANewRescueFileEachTime) {
+    for (const Rescue& r : kForcedEnds) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "alt");
+        // The second run finds the first rescue file and must not replace it.
+        const char* texts[] = {"eins", "zwei"};
+        const std::string rescues[] = {name + ".sicherung", name + "-2.sicherung"};
+        for (int i = 0; i < 2; ++i) {
+            // Nothing after the end: a prompt would exhaust the script (status 3).
+            WexaRun run = RunWexa(dir, std::string("wait 200\ntype ") + texts[i] + "\n" + r.steps + "wait 200\n", {name});
+            ASSERT_EQ(run.status, 0) << r.how << ": " << run.stderrText;
+            EXPECT_NE(run.stderrText.find(rescues[i]), std::string::npos) << r.how << ": " << run.stderrText;
+            EXPECT_EQ(ReadFile(rescues[i]), std::string(texts[i]) + "alt") << r.how << " " << i;
+            struct stat st;
+            ASSERT_EQ(stat(rescues[i].c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << r.how;
+        }
+        EXPECT_EQ(ReadFile(rescues[0]), "einsalt") << r.how;
+        EXPECT_EQ(ReadFile(name), "alt") << r.how;
+    }
+}
+
+TEST(WexaRescue, AnUntitledTextIsRescuedInTheHomeFolder) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir, "wait 200\ntype ohne Namen\nsignal TERM\nwait 200\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(dir.File("Wexa-Sicherung.txt")), "ohne Namen");
+    EXPECT_NE(run.stderrText.find(dir.File("Wexa-Sicherung.txt")), std::string::npos) << run.stderrText;
+}
+
+TEST(WexaRescue, AnUnchangedTextEndsWithoutARescueFile) {
+    for (const Rescue& r : kForcedEnds) {
+        if (std::string(r.steps).find("expect-window") != std::string::npos) continue;  // those need a change
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "alt");
+        WexaRun run = RunWexa(dir, std::string("wait 200\n") + r.steps + "wait 200\n", {name});
+        ASSERT_EQ(run.status, 0) << r.how << ": " << run.stderrText;
+        EXPECT_FALSE(FileExists(name + ".sicherung")) << r.how;
+    }
+}
+
+}  // namespace
