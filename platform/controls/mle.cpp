@@ -6,6 +6,7 @@
 // Sections: state; rows and layout; drawing; changes and notifications;
 // clipboard; keyboard; mouse; messages; the class and its dump hook.
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -991,7 +992,14 @@ MRESULT OnImport(Mle* p, PIPT pipt, ULONG cb) {
     else if (*pipt < 0) b = t.ByteOfChar(p->cursor);
     else b = t.ByteOfChar(uint64_t(*pipt));
     uint64_t before = t.Bytes();
-    bool ok = t.Insert(b, std::string_view(p->ieBuf, cb));
+    // Memory running out inside the text's tree ends the import with what
+    // it took; the caller sees the shortfall and says so.
+    bool ok;
+    try {
+        ok = t.Insert(b, std::string_view(p->ieBuf, cb));
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     uint64_t added = t.Bytes() - before;
     p->lastImportByte = b + added;
     *pipt = IPT(std::min<uint64_t>(t.CharOfByte(p->lastImportByte), 0x7fffffff));
