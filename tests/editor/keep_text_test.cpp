@@ -199,8 +199,9 @@ TEST(WexaRescue, AnEndNotChosenWritesTheChangedTextToANewRescueFileEachTime) {
         const char* texts[] = {"eins", "zwei"};
         const std::string rescues[] = {name + ".sicherung", name + "-2.sicherung"};
         for (int i = 0; i < 2; ++i) {
-            // Nothing after the end: a prompt would exhaust the script (status 3).
-            WexaRun run = RunWexa(dir, std::string("wait 200\ntype ") + texts[i] + "\n" + r.steps + "wait 200\n", {name});
+            // The end is the script's last step: a prompt would exhaust the
+            // script (status 3), going on past it would leave steps (status 5).
+            WexaRun run = RunWexa(dir, std::string("wait 200\ntype ") + texts[i] + "\n" + r.steps, {name});
             ASSERT_EQ(run.status, 0) << r.how << ": " << run.stderrText;
             EXPECT_NE(run.stderrText.find(rescues[i]), std::string::npos) << r.how << ": " << run.stderrText;
             EXPECT_EQ(ReadFile(rescues[i]), std::string(texts[i]) + "alt") << r.how << " " << i;
@@ -215,7 +216,7 @@ TEST(WexaRescue, AnEndNotChosenWritesTheChangedTextToANewRescueFileEachTime) {
 
 TEST(WexaRescue, AnUntitledTextIsRescuedInTheHomeFolder) {
     TempDir dir;
-    WexaRun run = RunWexa(dir, "wait 200\ntype ohne Namen\nsignal TERM\nwait 200\n");
+    WexaRun run = RunWexa(dir, "wait 200\ntype ohne Namen\nsignal TERM\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(dir.File("Wexa-Sicherung.txt")), "ohne Namen");
     EXPECT_NE(run.stderrText.find(dir.File("Wexa-Sicherung.txt")), std::string::npos) << run.stderrText;
@@ -227,7 +228,7 @@ TEST(WexaRescue, AnUnchangedTextEndsWithoutARescueFile) {
         TempDir dir;
         std::string name = dir.File("f.txt");
         WriteFile(name, "alt");
-        WexaRun run = RunWexa(dir, std::string("wait 200\n") + r.steps + "wait 200\n", {name});
+        WexaRun run = RunWexa(dir, std::string("wait 200\n") + r.steps, {name});
         ASSERT_EQ(run.status, 0) << r.how << ": " << run.stderrText;
         EXPECT_FALSE(FileExists(name + ".sicherung")) << r.how;
     }
