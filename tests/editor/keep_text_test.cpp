@@ -19,13 +19,27 @@ namespace {
 
 const char kWriteFailed[] = "Fehler beim Schreiben der Datei. Die Datei blieb unverändert.";
 const char kCannotOpen[] = "Kann Datei nicht öffnen";
+const char kCannotWrite[] = "Kann Datei nicht öffnen. Vielleicht schreibgeschützt ??";
 const char kNoMemory[] = "Nicht genug Speicher für die Datei. Der Text ist unvollständig.";
 const char kChanged[] = "Die Datei wurde beim Lesen verändert. Der Text ist unvollständig.";
 
+// A file its owner may only read: the save is refused, as it would be for
+// any user (wexa runs as one who is not root).
+struct ReadOnlyFile {
+    User user = UnprivilegedUser();
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    explicit ReadOnlyFile(const std::string& bytes) {
+        WriteFile(name, bytes);
+        if (user.ok && geteuid() == 0 && chown(name.c_str(), user.uid, user.gid) != 0) user.ok = false;
+        chmod(name.c_str(), 0444);
+    }
+};
+
 TEST(WexaKeepsText, AFailedSaveStopsTheCommandThatAskedForIt) {
-    // Every write fails; each command asks for a save first and must stop
-    // when it fails: the text stays, marked changed, under its name, and the
-    // program goes on (the dump after the error box is only written then).
+    // Each command asks for a save first and must stop when it fails: the
+    // text stays, marked changed, under its name, and the program goes on
+    // (the dump after the error box is only written then).
     struct Case {
         const char* command;
         std::string steps;
@@ -37,29 +51,33 @@ TEST(WexaKeepsText, AFailedSaveStopsTheCommandThatAskedForIt) {
         {"save and exit (F4)", "key F4\n"},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        std::string name = dir.File("f.txt");
-        std::string other = dir.File("anderer.txt");
-        WriteFile(name, "alt");
+        ReadOnlyFile f("alt");
+        if (!f.user.ok) {
+            GTEST_SKIP() << f.user.why;
+        }
+        std::string other = f.dir.File("anderer.txt");
         WriteFile(other, "anderer Text");
         std::string steps = c.steps;
         size_t at = steps.find("@OTHER@");
         if (at != std::string::npos) steps.replace(at, 7, other);
-        WexaRun run = RunWexa(dir,
-                              "wait 200\ntype neu\n" + steps + "expect-window " + kWriteFailed +
-                                  "\nkey Enter\nwait 400\ndump " + dir.File("d.txt") + "\nkey F3\n",
-                              {name}, {"WEXA_FAULT=write"});
+        WexaRun run = RunWexaAs(f.user, f.dir,
+                                "wait 200\ntype neu\n" + steps + "expect-window " + kCannotWrite +
+                                    "\nkey Enter\nwait 400\ndump " + f.dir.File("d.txt") + "\nkey F3\n",
+                                {f.name});
         ASSERT_EQ(run.status, 0) << c.command << ": " << run.stderrText;
-        std::string dump = ReadFile(dir.File("d.txt"));
+        std::string dump = ReadFile(f.dir.File("d.txt"));
         EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"neualt\""})) << c.command << "\n" << dump;
-        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + name + "\""})) << c.command << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + f.name + "\""})) << c.command << "\n" << dump;
         EXPECT_TRUE(DumpHas(dump, {"drawn", "Geändert"})) << c.command << "\n" << dump;
-        EXPECT_EQ(ReadFile(name), "alt") << c.command;
+        EXPECT_EQ(ReadFile(f.name), "alt") << c.command;
     }
 }
 
 TEST(WexaKeepsText, AFailedSaveAtTheExitPromptAsksAgainAtTheNextEnd) {
     // The first save fails, the program goes on; the second end saves.
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "alt");
@@ -71,6 +89,7 @@ TEST(WexaKeepsText, AFailedSaveAtTheExitPromptAsksAgainAtTheNextEnd) {
                           {name}, {"WEXA_FAULT=write:1"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "neualt");
+#endif
 }
 
 // Runs wexa on `name`, expects `message`, then checks that the text is
@@ -101,6 +120,9 @@ TEST(WexaLoad, WhatCannotBeLoadedWholeIsReportedAndLeavesTheTextUntitled) {
     };
     std::string big(5 << 20, 'z');  // more than one memory check apart
     for (const Case& c : cases) {
+#ifndef PM_TEST_SEAMS
+        if (!c.env.empty()) continue;  // the fault seam is not built in
+#endif
         TempDir dir;
         std::string name = dir.File("f.txt");
         std::string what = c.what;
