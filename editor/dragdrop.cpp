@@ -91,10 +91,9 @@ MRESULT DropOnEdit(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState) {
     if (LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
         ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, hwnd, SZ_DROPPROMPT, SZ_DROPCAPTION, 0,
                                        MB_YESNOCANCEL | MB_ICONQUESTION | MB_MOVEABLE);
-        if (ulAnswer == MBID_YES) {
-            WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_SAVE), MPVOID);
-        } else if (ulAnswer != MBID_NO) {
-            /* Cancel, or a box that could not be shown: the text stays. */
+        if (ulAnswer != MBID_NO && (ulAnswer != MBID_YES || !SaveBeforeDiscard(pState->hwndFrame, pState))) {
+            /* Cancel, a box that could not be shown, or a save that failed:
+             * the text stays. */
             if (fAccess) DrgFreeDraginfo(pdinfo);
             return pState->pfnEditProc(hwnd, DM_DROP, mp1, mp2);
         }

@@ -49,6 +49,7 @@ TEST(WexaKeepsText, AFailedSaveStopsTheCommandThatAskedForIt) {
                  "expect-window Gegenwärtige Datei speichern\nkey y\n"},
         {"exit prompt", "key alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n"},
         {"save and exit (F4)", "key F4\n"},
+        {"a dropped file", "drop @OTHER@ 300 500\nexpect-window Gegenwärtige Datei speichern ?\nkey y\n"},
     };
     for (const Case& c : cases) {
         ReadOnlyFile f("alt");
