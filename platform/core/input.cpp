@@ -297,6 +297,8 @@ void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
             while (at != v.end() && Win(*at) && (Win(*at)->hostFlags & kSurfacePopup) && (Win(*at)->style & WS_VISIBLE))
                 ++at;
         v.insert(at, top);
+        // Its owned windows (a modeless dialog) stay above it.
+        RaiseOwnedAbove(top);
     }
     if (fTakeFocus && !(g_focus && IsDescendant(g_focus, top))) WinSetFocus(HWND_DESKTOP, top);
 }

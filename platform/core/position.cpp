@@ -31,13 +31,69 @@ void Restack(Window* w, HWND hwndBehind) {
     }
 }
 
+// Hides the owned windows of a top-level window that is being minimised,
+// and shows those again when it is restored or maximised, above it.
+void FollowOwnerState(HWND hwndOwner, bool fMinimized) {
+    std::vector<HWND> owned = OwnedTopLevels(hwndOwner);
+    if (fMinimized) {
+        for (HWND h : owned) {
+            Window* o = Win(h);
+            if (!o || !(o->style & WS_VISIBLE)) continue;
+            WinSetWindowPos(h, 0, 0, 0, 0, 0, SWP_HIDE);
+            if ((o = Win(h))) o->hiddenWithOwner = true;
+        }
+        return;
+    }
+    for (HWND h : owned) {
+        Window* o = Win(h);
+        if (!o || !o->hiddenWithOwner) continue;
+        WinSetWindowPos(h, 0, 0, 0, 0, 0, SWP_SHOW);
+    }
+    RaiseOwnedAbove(hwndOwner);
+}
+
 }  // namespace
+
+namespace pm::core {
+
+std::vector<HWND> OwnedTopLevels(HWND top) {
+    std::vector<HWND> out;
+    Window* d = Desktop();
+    if (!d || !Win(top)) return out;
+    for (HWND c : d->children) {
+        Window* w = Win(c);
+        if (!w || c == top || (w->hostFlags & kSurfacePopup)) continue;
+        // Follow the owners from top-level window to top-level window; the
+        // count bounds a chain that comes back to where it started.
+        HWND o = TopLevelOf(w->owner);
+        for (size_t n = 0; o && o != top && o != c && n < d->children.size(); ++n) {
+            Window* ow = Win(o);
+            o = ow ? TopLevelOf(ow->owner) : 0;
+        }
+        if (o == top) out.push_back(c);
+    }
+    return out;
+}
+
+void RaiseOwnedAbove(HWND top) {
+    std::vector<HWND> owned = OwnedTopLevels(top);
+    if (owned.empty()) return;
+    auto& v = Desktop()->children;
+    for (HWND h : owned) v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    auto at = std::find(v.begin(), v.end(), top);
+    v.insert(at, owned.begin(), owned.end());
+}
+
+}  // namespace pm::core
 
 extern "C" {
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     Window* w = Win(hwnd);
     if (!w || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT) return FALSE;
+    // Shown or hidden by the program itself: no longer waiting for its
+    // owner to come back from minimised.
+    if (fl & (SWP_SHOW | SWP_HIDE)) w->hiddenWithOwner = false;
     SWP swp{};
     swp.fl = fl;
     swp.x = x;
@@ -88,6 +144,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         if (top) SurfaceResized(w);
     }
     if (zorder) Restack(w, swp.hwndInsertBehind);
+    if (zorder && top) RaiseOwnedAbove(hwnd);
     if (show) w->style |= WS_VISIBLE;
     if (hide) w->style &= ~WS_VISIBLE;
 
@@ -141,6 +198,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         aswp[1].cx = oldCx;
         aswp[1].cy = oldCy;
         Send(hwnd, WM_WINDOWPOSCHANGED, aswp, 0);
+        if (!Win(hwnd)) return TRUE;
+    }
+    if (top && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {
+        FollowOwnerState(hwnd, (Win(hwnd)->style & WS_MINIMIZED) != 0);
         if (!Win(hwnd)) return TRUE;
     }
     if (fl & SWP_ACTIVATE) WinSetActiveWindow(HWND_DESKTOP, hwnd);

@@ -411,6 +411,9 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         if (Window* ow = Win(TopLevelOf(hwndOwner))) owner = ow->host;
         if (CurrentBackend()->createWindow)
             w->host = CurrentBackend()->createWindow(x, y, cx, cy, w->hostFlags, owner);
+        // The desktop knows the window by its title from the start.
+        if (w->host && !w->text.empty() && CurrentBackend()->setTitle)
+            CurrentBackend()->setTitle(w->host, pm::cp850::ToUtf8(w->text));
     }
 
     CREATESTRUCT cs{};
@@ -536,6 +539,10 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
     for (Window* o = Win(hwndNewOwner); o; o = Win(o->owner))
         if (o->hwnd == hwnd) return FALSE;
     w->owner = hwndNewOwner;
+    if (IsTopLevel(w) && w->host && CurrentBackend()->setOwner) {
+        Window* ow = Win(TopLevelOf(hwndNewOwner));
+        CurrentBackend()->setOwner(w->host, ow && ow != w ? ow->host : 0);
+    }
     return TRUE;
 }
 
@@ -571,6 +578,8 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
         if (Window* ow = Win(TopLevelOf(w->owner))) owner = ow->host;
         if (CurrentBackend()->createWindow)
             w->host = CurrentBackend()->createWindow(w->x, w->y, w->cx, w->cy, w->hostFlags, owner);
+        if (w->host && !w->text.empty() && CurrentBackend()->setTitle)
+            CurrentBackend()->setTitle(w->host, pm::cp850::ToUtf8(w->text));
         if ((w->style & WS_VISIBLE) && CurrentBackend()->showWindow) CurrentBackend()->showWindow(w->host, true);
     }
     if (IsVisibleOnScreen(w)) WinInvalidateRect(hwnd, nullptr, TRUE);

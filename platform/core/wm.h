@@ -53,6 +53,7 @@ struct Window {
     HostWindow host = 0;
     unsigned hostFlags = 0;
     bool destroying = false;
+    bool hiddenWithOwner = false;  // hidden because its owner was minimised
     unsigned paintSerial = 0;  // counts WinBeginPaint calls
 };
 
@@ -70,6 +71,14 @@ bool IsDescendant(HWND hwnd, HWND hwndAncestor);  // hwnd == ancestor counts
 bool IsVisibleOnScreen(const Window* w);          // it and every ancestor up to the desktop visible
 void ScreenOrigin(const Window* w, LONG* px, LONG* py);  // lower left corner on the screen
 std::vector<HWND> AllWindows();      // depth-first from the desktop, then the object window
+
+// Owned top-level windows: those whose owner lies inside the top-level
+// window `top` (directly, or through a window owned by one of them).
+std::vector<HWND> OwnedTopLevels(HWND top);
+// Moves the owned top-level windows of `top` directly above it, keeping
+// their order among themselves (a window owned by an owned one stays above
+// that one).
+void RaiseOwnedAbove(HWND top);
 
 void ResetWindows();  // WinTerminate: every window gone
 void CreateRootWindows();

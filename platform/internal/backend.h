@@ -96,6 +96,9 @@ struct BackendFuncs {
     void (*setWindowPos)(HostWindow w, int x, int y, int cx, int cy) = nullptr;
     void (*showWindow)(HostWindow w, bool show) = nullptr;
     void (*raiseWindow)(HostWindow w) = nullptr;  // to the top of the z-order, and activate
+    // The window is owned by `owner` (0: by none): the window manager keeps
+    // it above that window. createWindow's owner is the first such call.
+    void (*setOwner)(HostWindow w, HostWindow owner) = nullptr;
     void (*setTitle)(HostWindow w, const std::string& utf8) = nullptr;
     // The window became minimised, maximised or normal again
     // (kHostMinimized, …): the host's window manager is told, so that it

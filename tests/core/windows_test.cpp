@@ -102,6 +102,61 @@ TEST_F(Windows, AnOpenPopupMenuStaysAboveAWindowThatIsActivated) {
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), f2);
 }
 
+// The desktop's children from the top of the z-order, by name.
+std::string DesktopOrder() {
+    std::string s;
+    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+        if (!s.empty()) s += ' ';
+        s += NameOf(h);
+    }
+    return s;
+}
+
+TEST_F(Windows, OwnedWindowsStayAboveTheirOwner) {
+    // "ed" owns "find" (through its child "cl", as a dialog owned by a
+    // client) and "colours"; "find" owns "msg". "other" is unrelated.
+    struct Case {
+        const char* what;
+        const char* raised;  // the window activated or moved to the top
+        bool fActivate;      // activation, else WinSetWindowPos HWND_TOP
+        const char* order;   // the desktop's z-order afterwards
+    } cases[] = {
+        {"activating the owner", "ed", true, "msg colours find ed other"},
+        {"the owner moved to the top", "ed", false, "msg colours find ed other"},
+        {"an unrelated window over all", "other", true, "other msg colours find ed"},
+        {"an owned window activated", "find", true, "msg find other colours ed"},
+        {"the owner again", "ed", true, "msg find colours ed other"},
+        {"a window owned by an owned one", "msg", false, "msg find colours ed other"},
+    };
+    HWND ed = Make("ed", HWND_DESKTOP, 0, 0, 300, 200);
+    HWND cl = Make("cl", ed, 0, 0, 300, 180);
+    HWND other = Make("other", HWND_DESKTOP, 50, 50, 300, 200);
+    HWND find = Make("find", HWND_DESKTOP, 10, 10, 100, 60, WS_VISIBLE, cl);
+    HWND colours = Make("colours", HWND_DESKTOP, 10, 10, 100, 60, WS_VISIBLE, ed);
+    HWND msg = Make("msg", HWND_DESKTOP, 10, 10, 50, 30, WS_VISIBLE, find);
+    ASSERT_TRUE(ed && cl && other && find && colours && msg);
+    // Start with the unrelated window on top and the owner's windows below.
+    ASSERT_TRUE(WinSetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+    ASSERT_TRUE(WinSetWindowPos(ed, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER));
+    ASSERT_EQ(DesktopOrder(), "other msg colours find ed");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND h = WinWindowFromID(HWND_DESKTOP, 0);
+        for (HWND x : {ed, other, find, colours, msg})
+            if (NameOf(x) == c.raised) h = x;
+        if (c.fActivate)
+            ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, h));
+        else
+            ASSERT_TRUE(WinSetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER));
+        EXPECT_EQ(DesktopOrder(), c.order);
+    }
+    // A window no longer owned stays where it is when its old owner rises.
+    ASSERT_TRUE(WinSetOwner(colours, 0));
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, other));
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, ed));
+    EXPECT_EQ(DesktopOrder(), "msg find ed other colours");
+}
+
 TEST_F(Windows, DestroyingTheFocusWindowGivesTheFocusToItsParent) {
     HWND f = Make("f", HWND_DESKTOP, 0, 0, 100, 100);
     HWND client = Make("client", f, 0, 0, 50, 50);

@@ -285,6 +285,51 @@ TEST_F(FrameTest, ButtonsAndTitleBarByMouse) {
     EXPECT_EQ(sized.cy, 300);
 }
 
+TEST_F(FrameTest, OwnedWindowsAreMinimisedAndRestoredWithTheirOwner) {
+    // A modeless dialog owned by the client, a window owned by that dialog,
+    // and a hidden owned window that the program shows itself later.
+    HWND dlg = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Suchen", WS_VISIBLE | FS_DLGBORDER, 50, 50, 120, 80,
+                               tf.hwndClient, HWND_TOP, 900, nullptr, nullptr);
+    HWND box = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Frage", WS_VISIBLE | FS_DLGBORDER, 60, 60, 80, 40, dlg,
+                               HWND_TOP, 901, nullptr, nullptr);
+    HWND later = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Farben", FS_DLGBORDER, 70, 70, 80, 40, tf.hwndFrame,
+                                 HWND_TOP, 902, nullptr, nullptr);
+    ASSERT_TRUE(dlg && box && later);
+    struct Step {
+        ULONG fl;            // for the owner
+        bool fDlg, fBox;     // visible afterwards
+    } steps[] = {
+        {SWP_MINIMIZE, false, false},
+        {SWP_RESTORE, true, true},
+        {SWP_MINIMIZE, false, false},
+        {SWP_MAXIMIZE, true, true},
+        {SWP_MINIMIZE, false, false},
+        {SWP_RESTORE, true, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.fl);
+        ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, s.fl));
+        EXPECT_EQ(bool(WinIsWindowVisible(dlg)), s.fDlg);
+        EXPECT_EQ(bool(WinIsWindowVisible(box)), s.fBox);
+        EXPECT_FALSE(WinIsWindowVisible(later)) << "a window hidden before stays hidden";
+        if (s.fDlg) {
+            // Shown again above the owner: the box over the dialog over the frame.
+            EXPECT_EQ(WinQueryWindow(box, QW_NEXT), dlg);
+            EXPECT_EQ(WinQueryWindow(dlg, QW_NEXT), tf.hwndFrame);
+        }
+    }
+    // A window the program hides while its owner is minimised stays hidden
+    // when the owner comes back.
+    ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE));
+    WinShowWindow(box, FALSE);
+    ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE));
+    EXPECT_TRUE(WinIsWindowVisible(dlg));
+    EXPECT_FALSE(WinIsWindowVisible(box));
+    WinDestroyWindow(box);
+    WinDestroyWindow(later);
+    WinDestroyWindow(dlg);
+}
+
 TEST_F(FrameTest, MinimisedIconRestoresOnDoubleClick) {
     WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 120, 90, 400, 300, SWP_MOVE | SWP_SIZE);
     ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE));

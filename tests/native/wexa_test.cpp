@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -44,9 +45,12 @@ protected:
     void TearDown() override {
         if (!dir_.empty()) Sh("rm -rf " + dir_);
     }
-    // Starts wexa on the file and waits for its frame; returns its rectangle.
-    std::unique_ptr<xs::Child> Start(xs::HostRect* frame) {
-        auto c = std::make_unique<xs::Child>(std::vector<std::string>{wexa_, file_},
+    // Starts wexa on the file (untitled when fUntitled) and waits for its
+    // frame; returns its rectangle.
+    std::unique_ptr<xs::Child> Start(xs::HostRect* frame, bool fUntitled = false) {
+        std::vector<std::string> argv{wexa_};
+        if (!fUntitled) argv.push_back(file_);
+        auto c = std::make_unique<xs::Child>(argv,
                                              std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + dir_ + "/root"});
         for (int i = 0; i < 200; ++i) {
             auto clients = xs::ClientWindows();
@@ -61,6 +65,40 @@ protected:
     }
     std::string wexa_, dir_, file_;
 };
+
+// A property of a host window as xprop prints it after " = " or "# "
+// (empty when the window has none).
+std::string Property(unsigned long window, const std::string& name) {
+    std::string out = Sh("xprop -id " + std::to_string(window) + " " + name);
+    size_t at = out.find(" = ");
+    if (at == std::string::npos) at = out.find("# ");
+    if (at == std::string::npos) return std::string();
+    std::string v = out.substr(at + (out[at] == ' ' ? 3 : 2));
+    while (!v.empty() && (v.back() == '\n' || v.back() == ' ')) v.pop_back();
+    return v;
+}
+
+// The window manager's client windows from the bottom of the stack up.
+std::vector<unsigned long> Stacking() {
+    std::string out = Sh("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> ids;
+    for (size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
+        ids.push_back(std::stoul(out.substr(at), nullptr, 16));
+    return ids;
+}
+
+int StackPlace(unsigned long window) {
+    std::vector<unsigned long> s = Stacking();
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i] == window) return int(i);
+    return -1;
+}
+
+std::string HexId(unsigned long window) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", window);
+    return buf;
+}
 
 // Dark pixels (text, icons) in a band of host rows and columns.
 int DarkPixels(const xs::Shot& s, int x0, int x1, int y0, int y1) {
@@ -214,6 +252,67 @@ TEST_F(Wexa, ClipboardBothWaysWithOtherPrograms) {
     Pause(2000);
     EXPECT_EQ(ReadFile(file_).size(), big.size());
     EXPECT_TRUE(ReadFile(file_) == big);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+// The desktop knows the editor by its title in UTF-8, an untitled one as
+// "Wexa".
+TEST_F(Wexa, TheDesktopShowsTheTitleInUtf8) {
+    file_ = dir_ + "/Übung für Jörg.txt";
+    std::ofstream(file_, std::ios::binary) << "Erste Zeile\n";
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    EXPECT_EQ(Property(f.window, "_NET_WM_NAME"), "\"Wexa  " + file_ + "\"");
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+
+    auto u = Start(&f, true);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << u->err();
+    EXPECT_EQ(Property(f.window, "_NET_WM_NAME"), "\"Wexa\"");
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(u->Wait(8000), 0) << u->err();
+}
+
+// The modeless find dialog is transient for the editor, and a click into the
+// text leaves it above the editor, where a click gives it the keyboard.
+TEST_F(Wexa, FindDialogStaysAboveTheEditor) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    Sh("xdotool key alt+s");
+    xs::HostRect dlg;
+    for (int i = 0; i < 100 && dlg.cx == 0; ++i) {
+        for (const xs::HostRect& r : xs::ClientWindows())
+            if (r.window != f.window) dlg = r;
+        Pause(50);
+    }
+    ASSERT_GT(dlg.cx, 0) << "no find dialog";
+    Pause(500);
+    EXPECT_EQ(Property(dlg.window, "WM_TRANSIENT_FOR"), HexId(f.window));
+    auto at = [](int hx, int hy) { return std::to_string(hx) + " " + std::to_string(hy); };
+    // Into the text, left of the dialog (which is centred on the screen).
+    ASSERT_LT(f.x + 40, dlg.x);
+    Sh("xdotool mousemove " + at(f.x + 40, f.y + 150) + " click 1");
+    Pause(600);
+    EXPECT_GT(StackPlace(dlg.window), StackPlace(f.window)) << "the editor covered the find dialog";
+    Sh("xdotool type 'vorn '");
+    Pause(300);
+    // (The click put the cursor at the end of the text.) A click on the
+    // dialog's face gives it the keyboard: Escape closes it, and the
+    // editor, active again, saves with F2.
+    Sh("xdotool mousemove " + at(dlg.x + dlg.cx - 6, dlg.y + dlg.cy - 6) + " click 1");
+    Pause(600);
+    Sh("xdotool key Escape");
+    Pause(600);
+    bool gone = true;
+    for (const xs::HostRect& r : xs::ClientWindows())
+        if (r.window == dlg.window) gone = false;
+    EXPECT_TRUE(gone) << "Escape did not reach the find dialog";
+    Sh("xdotool key F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "Erste Zeile\nvorn ") << "the typing did not go to the editor";
     Sh("xdotool key alt+F4");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }

@@ -354,10 +354,16 @@ HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow
         SDL_SetWindowHitTest(win, HitTest, hw.get());
         if (hw->xwin) XdndAttach(hw->xwin);
     }
-    if ((flags & kSurfaceDialog) && owner) {
+    if (!(flags & kSurfacePopup) && owner) {
+        // Every owned window (a modeless dialog as well as a modal one) is
+        // transient for its owner, so the window manager keeps it above.
         if (HostWin* o = Find(owner)) {
-            SDL_SetWindowModalFor(win, o->sdl);
-            MarkModal(hw.get(), false);
+            if (flags & kSurfaceDialog) {
+                SDL_SetWindowModalFor(win, o->sdl);
+                MarkModal(hw.get(), false);
+            } else if (hw->xwin && o->xwin) {
+                XSetTransientForHint(g_dpy, hw->xwin, o->xwin);
+            }
         }
     }
     uint32_t id = hw->id;
@@ -453,10 +459,45 @@ void RaiseWindow(HostWindow w) {
     }
 }
 
+void SetOwner(HostWindow w, HostWindow owner) {
+    HostWin* hw = Find(w);
+    if (!hw || g_dead || !hw->xwin || (hw->flags & kSurfacePopup)) return;
+    HostWin* o = owner ? Find(owner) : nullptr;
+    if (o && o->xwin)
+        XSetTransientForHint(g_dpy, hw->xwin, o->xwin);
+    else
+        XDeleteProperty(g_dpy, hw->xwin, XA_WM_TRANSIENT_FOR);
+    XFlush(g_dpy);
+}
+
+// The title goes to the window manager as UTF-8 (_NET_WM_NAME) and, for
+// managers that read only the old property, as Latin-1 with '?' for what
+// Latin-1 lacks. Written here rather than through SDL, which converts
+// through the program's locale and leaves a non-ASCII title out in the
+// C locale.
 void SetTitle(HostWindow w, const std::string& utf8) {
     HostWin* hw = Find(w);
-    if (!hw || g_dead) return;
-    SDL_SetWindowTitle(hw->sdl, utf8.c_str());
+    if (!hw || g_dead || !hw->xwin) return;
+    Atom utf8String = XInternAtom(g_dpy, "UTF8_STRING", False);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"})
+        XChangeProperty(g_dpy, hw->xwin, XInternAtom(g_dpy, name, False), utf8String, 8, PropModeReplace, bytes,
+                        int(utf8.size()));
+    std::string latin1;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            latin1 += char(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() && (utf8[i + 1] & 0xC0) == 0x80) {
+            latin1 += char(((c & 0x03) << 6) | (utf8[++i] & 0x3F));  // U+0080..U+00FF
+        } else if ((c & 0xC0) != 0x80) {
+            latin1 += '?';  // the first byte of a character Latin-1 lacks
+        }
+    }
+    const auto* lbytes = reinterpret_cast<const unsigned char*>(latin1.data());
+    XChangeProperty(g_dpy, hw->xwin, XA_WM_NAME, XA_STRING, 8, PropModeReplace, lbytes, int(latin1.size()));
+    XChangeProperty(g_dpy, hw->xwin, XA_WM_ICON_NAME, XA_STRING, 8, PropModeReplace, lbytes, int(latin1.size()));
+    XFlush(g_dpy);
 }
 
 void SetHitAreas(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) {
@@ -1045,6 +1086,7 @@ BackendFuncs* NativeBackend() {
         f.raiseWindow = native::RaiseWindow;
         f.setTitle = native::SetTitle;
         f.setWindowState = native::SetWindowState;
+        f.setOwner = native::SetOwner;
         f.setHitAreas = native::SetHitAreas;
         f.present = native::Present;
         f.waitEvent = native::WaitEvent;
