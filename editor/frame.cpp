@@ -14,22 +14,26 @@ void ShowErrorBox(PCSZ pszText) {
     WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, SZ_ERRORCAPTION, 0, MB_OK);
 }
 
-/* Builds szTitle from szFileName. A name too long for the title field is
- * shown by its end, after "...", so the field is never overrun and the
- * file's own name stays visible. */
+/* Builds szTitle from szFileName. The name is a host name in UTF-8 and the
+ * title shows code page 850, one byte a character, so the name is
+ * translated first and then cut: a name too long for the title field is
+ * shown by its end, after "...", so the field is never overrun, no
+ * character is cut in two and the file's own name stays visible. */
 void BuildTitle(PEDITORSTATE pState) {
     static const char szPrefix[] = SZ_TITLEPREFIX;
     const size_t cchPrefix = sizeof szPrefix - 1;
     const size_t cchRoom = CCHTITLE - 1 - cchPrefix; /* characters left for the name */
-    size_t cchName = strlen(pState->szFileName);
+    char szName[CCHFILENAME];
+    if (!WinCpTranslateString(pState->hab, CP_UTF8, pState->szFileName, CP_850, sizeof szName, szName)) szName[0] = 0;
+    size_t cchName = strlen(szName);
     char* pch = pState->szTitle;
     memcpy(pch, szPrefix, cchPrefix);
     pch += cchPrefix;
     if (cchName <= cchRoom) {
-        memcpy(pch, pState->szFileName, cchName + 1);
+        memcpy(pch, szName, cchName + 1);
     } else {
         memcpy(pch, "...", 3);
-        memcpy(pch + 3, pState->szFileName + cchName - (cchRoom - 3), cchRoom - 3 + 1);
+        memcpy(pch + 3, szName + cchName - (cchRoom - 3), cchRoom - 3 + 1);
     }
 }
 

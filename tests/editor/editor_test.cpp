@@ -301,6 +301,69 @@ TEST(WexaTitle, LongNamesShowTheirEndWithinTheTitleField) {
     EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"" + expected + "\""})) << dump;
 }
 
+// Host names are UTF-8; the title shows them in code page 850, with '?' for
+// a character it cannot show, and the file is read and written by its own
+// bytes.
+TEST(WexaTitle, HostNamesShowInCodePage850AndTheFileKeepsItsName) {
+    struct Case {
+        std::string name;   // as on disk, relative to the run's folder
+        std::string title;  // the frame's text, as the dump writes it (UTF-8)
+    } cases[] = {
+        {"Übung für Jörg.txt", "Wexa  Übung für Jörg.txt"},
+        {"Ωmega 5€.txt", "Wexa  ?mega 5?.txt"},
+        {"J\xF6rg.txt", "Wexa  J÷rg.txt"},  // not UTF-8: the byte read as code page 850
+        // 60 umlauts: the cut keeps the last 50 characters whole.
+        {[] { std::string s; for (int i = 0; i < 60; ++i) s += "ä"; return s + "-ende.txt"; }(),
+         [] { std::string s = "Wexa  ..."; for (int i = 0; i < 41; ++i) s += "ä"; return s + "-ende.txt"; }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        WriteFile(dir.File(c.name), "Inhalt\n");
+        WexaRun run = RunWexa(dir,
+                              "wait 200\n"
+                              "expect-window " + c.title + "\n"
+                              "dump " + dir.File("d.txt") + "\n"
+                              "type neu \n"
+                              "key F2\n"
+                              "key F3\n",
+                              {c.name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"" + c.title + "\""})) << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_TITLEBAR", "text=\"" + c.title + "\""})) << dump;
+        EXPECT_EQ(ReadFile(dir.File(c.name)), "neu Inhalt\n");
+        // Beside the run's own files (script, standard error, dump) only the
+        // file itself.
+        std::vector<std::string> others;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            std::string n = e.path().filename().string();
+            if (e.is_regular_file() && n != c.name && n != "d.txt" && n != "script.txt" && n != "stderr.txt")
+                others.push_back(n);
+        }
+        EXPECT_TRUE(others.empty()) << "saved under another name: " << others.front();
+    }
+}
+
+TEST(WexaOpen, AFileWithUmlautsChosenInTheFileDialog) {
+    TempDir dir;
+    std::string name = "Übung für Jörg.txt";
+    WriteFile(dir.File(name), "Übung\n");
+    WexaRun run = RunWexa(dir,
+                          "wait 200\n"
+                          "click-item 2002\n"
+                          "expect-window Öffnen\n"
+                          "type " + name + "\n"
+                          "key Enter\n"
+                          "wait 200\n"
+                          "expect-window Wexa  " + dir.File(name) + "\n"
+                          "dump " + dir.File("d.txt") + "\n"
+                          "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"Übung\\n\""})) << dump;
+}
+
 TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";

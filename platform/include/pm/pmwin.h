@@ -463,6 +463,10 @@ PMAPI BOOL WinFocusChange(HWND hwndDesktop, HWND hwndFocus, ULONG fl);
 PMAPI ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
 PMAPI BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 PMAPI ULONG WinGetCurrentTime(HAB hab);
+/* The code pages of WinCpTranslateString: the windows' own and UTF-8, the
+ * code page of host file names. */
+#define CP_850 850
+#define CP_UTF8 1208
 /* Converts a zero-terminated text between code page 850 and UTF-8 (1208)
  * into pchDest (cbDest bytes with the zero). A character the target cannot
  * hold becomes "?"; invalid UTF-8 bytes are read as code page 850. FALSE
