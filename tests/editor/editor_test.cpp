@@ -364,6 +364,44 @@ TEST(WexaOpen, AFileWithUmlautsChosenInTheFileDialog) {
     EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"Übung\\n\""})) << dump;
 }
 
+// The ids of the frames on the desktop, from the top of the z-order.
+std::vector<std::string> TopFrameIds(const std::string& dump) {
+    std::vector<std::string> ids;
+    for (const std::string& l : DumpLines(dump, {"class=WC_FRAME"})) {
+        if (l.rfind("  hwnd=", 0) != 0) continue;  // not a child of the desktop
+        size_t at = l.find(" id=") + 4;
+        ids.push_back(l.substr(at, l.find(' ', at) - at));
+    }
+    return ids;
+}
+
+TEST(WexaDialogs, ModelessDialogsStayAboveTheEditorAndTakeTheKeyboardWhenClicked) {
+    TempDir dir;
+    // The find dialog (Alt+S) and the colours dialog (the menu), then a
+    // click into the text left of both, then a click on the find dialog's
+    // "Ziel:" label, left of the colours dialog.
+    WexaRun run = RunWexa(dir,
+                          "wait 200\n"
+                          "key alt+s\n"
+                          "wait 100\n"
+                          "click-item 1300\n"
+                          "click-item 10002\n"
+                          "wait 100\n"
+                          "mouse click 1 60 400\n"
+                          "expect-focus-class WC_MLE\n"
+                          "dump " + dir.File("d1.txt") + "\n"
+                          "mouse click 1 370 426\n"
+                          "type Wort\n"
+                          "dump " + dir.File("d2.txt") + "\n"
+                          "key Escape\n"
+                          "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string d1 = ReadFile(dir.File("d1.txt")), d2 = ReadFile(dir.File("d2.txt"));
+    EXPECT_EQ(TopFrameIds(d1), (std::vector<std::string>{"10000", "900", "20"})) << d1;
+    EXPECT_EQ(TopFrameIds(d2), (std::vector<std::string>{"900", "10000", "20"})) << d2;
+    EXPECT_TRUE(DumpHas(d2, {"class=WC_ENTRYFIELD", "id=901", "text=\"Wort\"", "focus=1"})) << d2;
+}
+
 TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
