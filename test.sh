@@ -2,7 +2,8 @@
 # Sets up the machine, builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings as errors, the test seams) and runs
 # every test; then builds the tests as users get the program (Release, the
-# project's defaults: no sanitizers, no seams) and runs the text engine's,
+# project's defaults: no sanitizers, no seams; here too with warnings as
+# errors, which a user's own build does not have) and runs the text engine's,
 # the editing control's and the editor's tests there:
 #   ./test.sh
 set -euo pipefail
@@ -11,12 +12,12 @@ scripts/setup.sh
 jobs=$(nproc)
 
 echo "== test build (sanitizers, test seams): every test"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPM_SANITIZE=ON -DPM_TEST_SEAMS=ON >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPM_SANITIZE=ON -DPM_TEST_SEAMS=ON -DPM_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 (cd build/test && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 echo "== release build (the shipped settings): text engine, editing control, editor"
-cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DPM_WERROR=ON >/dev/null
 release_tests=(mle_text_test mle_control_test wexa_behaviour_test wexa_chain_test wexa_dialog_look_test)
 cmake --build build/release-test -j"$jobs" --target "${release_tests[@]}" wexa109
 (cd build/release-test && ctest --output-on-failure -j"$jobs" --timeout 600 -R '^(mle_text_test|mle_control_test|wexa)')

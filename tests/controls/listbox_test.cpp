@@ -223,7 +223,11 @@ TEST_F(ListBoxTest, KeyboardMovesTheSelection) {
     };
     HWND h = List();
     const char* names[] = {"Apfel", "Birne", "Clementine", "Dattel", "Erdbeere", "Olive", "Orange"};
-    for (int i = 0; i < 30; i++) Insert(h, LIT_END, i < 7 ? names[i] : ("Z" + std::to_string(i)).c_str());
+    for (int i = 0; i < 30; i++) {
+        std::string item = i < 7 ? names[i] : "Z";
+        if (i >= 7) item += std::to_string(i);
+        Insert(h, LIT_END, item.c_str());
+    }
     LONG page = (150 - 2) / ItemHeight(h);
     WinSetFocus(HWND_DESKTOP, h);
     for (const Case& c : cases) {

@@ -57,7 +57,16 @@ pm::BackendFuncs MakeRecorder() {
     };
     b.now = []() -> uint64_t { return 0; };
     b.setPointer = [](const uint32_t* argb, int cx, int cy, int, int, int sptr) {
-        g_calls.push_back("pointer sptr=" + S(sptr) + (argb ? " " + S(cx) + "x" + S(cy) : std::string(" none")));
+        std::string call = "pointer sptr=" + S(sptr);
+        if (argb) {
+            call += ' ';
+            call += S(cx);
+            call += 'x';
+            call += S(cy);
+        } else {
+            call += " none";
+        }
+        g_calls.push_back(call);
     };
     b.alarm = [](unsigned type) { g_calls.push_back("alarm " + S(long(type))); };
     return b;

@@ -546,7 +546,7 @@ TEST_F(Text, AttributesFromMetricsSelectTheSameFontAgain) {
                 const FONTMETRICS want = Fm();
                 FATTRS fat{};
                 fat.usRecordLength = sizeof fat;
-                std::strncpy(fat.szFacename, want.szFacename, FACESIZE - 1);
+                std::memcpy(fat.szFacename, want.szFacename, strnlen(want.szFacename, FACESIZE - 1));
                 fat.lMaxBaselineExt = want.lMaxBaselineExt;
                 fat.lAveCharWidth = want.lAveCharWidth;
                 ASSERT_EQ(GpiCreateLogFont(hps, nullptr, 1, &fat), FONT_MATCH) << name;
