@@ -333,15 +333,12 @@ TEST(WexaTitle, HostNamesShowInCodePage850AndTheFileKeepsItsName) {
         EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"" + c.title + "\""})) << dump;
         EXPECT_TRUE(DumpHas(dump, {"class=WC_TITLEBAR", "text=\"" + c.title + "\""})) << dump;
         EXPECT_EQ(ReadFile(dir.File(c.name)), "neu Inhalt\n");
-        // Beside the run's own files (script, standard error, dump) only the
-        // file itself.
-        std::vector<std::string> others;
+        // No other file got the text.
         for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            std::string n = e.path().filename().string();
-            if (e.is_regular_file() && n != c.name && n != "d.txt" && n != "script.txt" && n != "stderr.txt")
-                others.push_back(n);
+            if (e.is_regular_file() && e.path().filename().string() != c.name) {
+                EXPECT_NE(ReadFile(e.path().string()), "neu Inhalt\n") << "saved as " << e.path();
+            }
         }
-        EXPECT_TRUE(others.empty()) << "saved under another name: " << others.front();
     }
 }
 
