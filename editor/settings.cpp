@@ -115,17 +115,24 @@ static BOOL FontIsInstalled(HWND hwndEdit, const FATTRS* pfat) {
     return lMatch == FONT_MATCH;
 }
 
-/* Fits the stored place to the screen: a size larger than the screen is
- * cut to it, a size that is not positive is not applied, and a place that
- * lies wholly off the screen is not applied (the shell's stays). Returns
- * the SWP_MOVE and SWP_SIZE that still apply. */
+/* Fits the stored place to the screen: a window larger than the screen
+ * is shrunk to it and moved onto it along that side, a size that is not
+ * positive is not applied, and a place that lies wholly off the screen is
+ * not applied (the shell's stays). Returns the SWP_MOVE and SWP_SIZE that
+ * still apply. */
 static ULONG FitToScreen(SWP* pswp) {
     LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
     LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     ULONG fl = SWP_MOVE | SWP_SIZE;
     if (pswp->cx <= 0 || pswp->cy <= 0) return 0;
-    if (pswp->cx > cxScreen) pswp->cx = cxScreen;
-    if (pswp->cy > cyScreen) pswp->cy = cyScreen;
+    if (pswp->cx > cxScreen) {
+        pswp->cx = cxScreen;
+        pswp->x = 0;
+    }
+    if (pswp->cy > cyScreen) {
+        pswp->cy = cyScreen;
+        pswp->y = 0;
+    }
     if (pswp->x >= cxScreen || pswp->y >= cyScreen || (int64_t)pswp->x + pswp->cx <= 0 ||
         (int64_t)pswp->y + pswp->cy <= 0)
         fl &= ~(ULONG)SWP_MOVE;

@@ -279,33 +279,41 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
     Place moved{shell.frame.x + 50, shell.frame.y - 40, shell.frame.cx, shell.frame.cy};
     const std::string defaultFattrs = good.fattrs();
 
+    // Where the frame comes up: where the good record puts it, where the
+    // shell puts it (the record's size is the shell's), or exactly there.
+    enum Where { kMoved, kShell, kExactly };
     struct Case {
         const char* name;
         void (*damage)(Record* r);
-        bool applied;      // the rest of the record is used
         size_t tabBlanks;  // what a Tab inserts at the start of a line
-        Place frame;       // where the frame comes up (0 size: as applied or the shell's)
+        Where where;
+        Place frame;
     } cases[] = {
-        {"short", [](Record* r) { r->bytes.resize(107); }, false, 5, {}},
-        {"long", [](Record* r) { r->bytes += '\0'; }, false, 5, {}},
-        {"tab width 0", [](Record* r) { r->Set32(8, 0); }, true, 5, {}},
-        {"tab width 13", [](Record* r) { r->Set32(8, 13); }, true, 5, {}},
-        {"tab width -1", [](Record* r) { r->Set32(8, 0xFFFFFFFF); }, true, 5, {}},
-        {"tab width 12", [](Record* r) { r->Set32(8, 12); }, true, 12, {}},
-        {"face name without its zero", [](Record* r) { r->bytes.replace(56, 32, std::string(32, 'M')); }, true, 5, {}},
+        {"short", [](Record* r) { r->bytes.resize(107); }, 5, kShell, {}},
+        {"long", [](Record* r) { r->bytes += '\0'; }, 5, kShell, {}},
+        {"tab width 0", [](Record* r) { r->Set32(8, 0); }, 5, kMoved, {}},
+        {"tab width 13", [](Record* r) { r->Set32(8, 13); }, 5, kMoved, {}},
+        {"tab width -1", [](Record* r) { r->Set32(8, 0xFFFFFFFF); }, 5, kMoved, {}},
+        {"tab width 12", [](Record* r) { r->Set32(8, 12); }, 12, kMoved, {}},
+        {"face name without its zero", [](Record* r) { r->bytes.replace(56, 32, std::string(32, 'M')); }, 5, kMoved,
+         {}},
         {"font that does not exist",
          [](Record* r) {
              std::string face = "Gibtsnicht Grotesk";
              face.resize(32, '\0');
              r->bytes.replace(56, 32, face);
          },
-         true, 5, {}},
-        {"position far off the screen", [](Record* r) { r->Set32(28, 30000), r->Set32(24, 20000); }, true, 5, {}},
+         5, kMoved, {}},
+        {"position far off the screen", [](Record* r) { r->Set32(28, 30000), r->Set32(24, 20000); }, 5, kShell, {}},
         {"position left of and below the screen",
-         [](Record* r) { r->Set32(28, uint32_t(-5000)), r->Set32(24, uint32_t(-5000)); }, true, 5, {}},
+         [](Record* r) { r->Set32(28, uint32_t(-5000)), r->Set32(24, uint32_t(-5000)); }, 5, kShell, {}},
         {"larger than the screen",
-         [](Record* r) { r->Set32(28, 0), r->Set32(24, 0), r->Set32(20, 3000), r->Set32(16, 2000); }, true, 5,
-         {0, 0, 1024, 768}},
+         [](Record* r) { r->Set32(28, 300), r->Set32(24, 200), r->Set32(20, 3000), r->Set32(16, 2000); }, 5,
+         kExactly, {0, 0, 1024, 768}},
+        {"wider than the screen",
+         [](Record* r) { r->Set32(28, 300), r->Set32(24, 200), r->Set32(20, 1500), r->Set32(16, 400); }, 5,
+         kExactly, {0, 200, 1024, 400}},
+        {"no size", [](Record* r) { r->Set32(20, 0), r->Set32(16, 0); }, 5, kShell, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,14 +327,8 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
         ASSERT_TRUE(ReadEntry(dir, &after));
         ASSERT_EQ(after.bytes.size(), 108u);
         EXPECT_EQ(after.tabChars(), int32_t(c.tabBlanks)) << "the tab width in use is stored";
-        std::string name = c.name;
-        if (c.frame.cx) EXPECT_EQ(s.frame, c.frame) << s.dump;
-        else if (!c.applied || name.rfind("position", 0) == 0) {
-            EXPECT_EQ(s.frame.x, shell.frame.x) << "the shell's place is kept\n" << s.dump;
-            EXPECT_EQ(s.frame.y, shell.frame.y) << s.dump;
-        } else {
-            EXPECT_EQ(s.frame, moved) << s.dump;
-        }
+        Place want = c.where == kMoved ? moved : c.where == kShell ? shell.frame : c.frame;
+        EXPECT_EQ(s.frame, want) << s.dump;
         // A face that cannot be used leaves the control's default font,
         // which is what the next record holds.
         EXPECT_EQ(Hex(after.fattrs()), Hex(defaultFattrs));
