@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -366,3 +367,105 @@ TEST_F(Wexa, PlaceMovedByTheWindowManagerComesBackAtTheNextStart) {
 }
 
 }  // namespace
+
+// Files dragged onto the real editor by an XDND source (pmxdnd-drag, as a
+// file manager drags them): a text file's text is shown and the title names
+// it; several files open the first; folders, pictures and other URIs are
+// refused while they move and the text stays.
+namespace {
+
+std::string Uri(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string Quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
+    std::string blank = dir_ + "/mit Blank 100% fertig.txt";
+    std::string first = dir_ + "/erste.txt", second = dir_ + "/zweite.txt";
+    std::string png = dir_ + "/bild.png", folder = dir_ + "/Ordner";
+    std::ofstream(blank, std::ios::binary) << "Text mit Blanks";
+    std::ofstream(first, std::ios::binary) << "die erste Datei";
+    std::ofstream(second, std::ios::binary) << "die zweite Datei";
+    std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29);
+    Sh("mkdir " + Quote(folder));
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    const std::string drag = std::string(std::getenv("PM_BIN") ? std::getenv("PM_BIN") : ".") + "/pmxdnd-drag";
+    const std::string at = " " + std::to_string(f.x + f.cx / 2) + " " + std::to_string(f.y + f.cy / 2) + " ";
+    struct Case {
+        const char* what;
+        std::string args;       // options and URIs
+        std::string status;     // the answer to each position
+        std::string finished;   // the answer to the drop, "" without a drop
+        std::string shown;      // the file whose text is shown afterwards
+    } cases[] = {
+        {"blanks and a percent sign, copied", "--action copy" + at + Quote(Uri(blank)), "status accept=1 action=XdndActionCopy",
+         "finished accepted=1 action=XdndActionCopy", blank},
+        // The source is told a copy whatever was asked: nothing may delete the file just opened.
+        {"moved", "--action move" + at + Quote(Uri(first)), "status accept=1 action=XdndActionMove",
+         "finished accepted=1 action=XdndActionCopy", first},
+        {"the target's choice is a move", "--action ask" + at + Quote(Uri(blank)),
+         "status accept=1 action=XdndActionMove", "finished accepted=1 action=XdndActionCopy", blank},
+        {"linked", "--action link" + at + Quote(Uri(first)), "status accept=1 action=XdndActionLink",
+         "finished accepted=1 action=XdndActionCopy", first},
+        {"several files open the first", "--action copy" + at + Quote(Uri(second)) + " " + Quote(Uri(first)),
+         "status accept=1 action=XdndActionCopy", "finished accepted=1 action=XdndActionCopy", second},
+        {"a folder", "--action copy" + at + Quote(Uri(folder)), "status accept=0 action=none",
+         "finished accepted=0 action=none", second},
+        {"a picture", "--action copy" + at + Quote(Uri(png)), "status accept=0 action=none",
+         "finished accepted=0 action=none", second},
+        {"another scheme", "--action copy" + at + "http://example.org/brief.txt", "status accept=0 action=none",
+         "finished accepted=0 action=none", second},
+        {"taken away again", "--action copy --no-drop" + at + Quote(Uri(blank)), "status accept=1 action=XdndActionCopy",
+         "", second},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        std::string out = Sh(drag + " " + c.args, &status);
+        EXPECT_EQ(status, 0) << c.what << "\n" << out;
+        std::istringstream lines(out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line.rfind("target 0x", 0), 0u) << c.what << ": " << out;
+        EXPECT_NE(line.find(" proxy 0x"), std::string::npos) << c.what << ": drops go through the proxy; " << out;
+        for (int i = 0; i < 3; ++i) {
+            std::getline(lines, line);
+            EXPECT_EQ(line, c.status) << c.what << " position " << i;
+        }
+        std::getline(lines, line);
+        if (!c.finished.empty()) {
+            EXPECT_EQ(line, c.finished) << c.what;
+        }
+        Pause(600);
+        // The text shown is the file's: selected and copied from the editor.
+        Sh("xclip -selection clipboard -i /dev/null >/dev/null 2>&1");
+        Sh("xdotool key ctrl+a ctrl+c");
+        Pause(500);
+        EXPECT_EQ(Sh("xclip -selection clipboard -o"), ReadFile(c.shown)) << c.what;
+        EXPECT_EQ(Sh("xdotool getwindowname " + std::to_string(f.window)), "Wexa  " + c.shown + "\n") << c.what;
+        Sh("xdotool key Right");  // the selection ends before the next drag
+    }
+    // The text was never changed: the editor closes without a question.
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+    EXPECT_EQ(ReadFile(blank), "Text mit Blanks");
+}
