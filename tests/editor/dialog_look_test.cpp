@@ -1,7 +1,6 @@
 // What the editor's dialogs show on the screen: texts drawn whole inside
 // their items, read from a shot of the real program run headless.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -9,32 +8,11 @@
 #include <vector>
 
 #include "run_wexa.h"
+#include "shot.h"
 
 namespace {
 
 using namespace wexatest;
-
-struct Shot {
-    int cx = 0, cy = 0;
-    std::vector<png_byte> rgb;
-    // Pixel 0xRRGGBB at screen coordinates (origin bottom left).
-    uint32_t At(int x, int y) const {
-        const png_byte* p = &rgb[(size_t(cy - 1 - y) * size_t(cx) + size_t(x)) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-bool ReadShot(const std::string& file, Shot* s) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, file.c_str())) return false;
-    img.format = PNG_FORMAT_RGB;
-    s->rgb.resize(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, s->rgb.data(), 0, nullptr)) return false;
-    s->cx = int(img.width);
-    s->cy = int(img.height);
-    return true;
-}
 
 // x, y, cx, cy of the first dump line with all the fragments.
 bool WindowRect(const std::string& dump, const std::vector<std::string>& fragments, int r[4]) {

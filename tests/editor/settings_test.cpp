@@ -18,6 +18,7 @@
 
 #include "pm/pm.h"
 #include "run_wexa.h"
+#include "shot.h"
 
 using namespace wexatest;
 
@@ -107,27 +108,45 @@ std::string EditText(const std::string& dump) {
     return std::regex_search(dump, m, re) ? m[1].str() : "?";
 }
 
-// A start that waits for the focus, dumps, types a Tab and an x, dumps
-// again and ends with F3, which does not ask about the changed text.
-std::string ProbeScript(const TempDir& dir) {
-    return "wait 400\ndump " + dir.File("probe.txt") + "\nkey Tab\ntype x\nwait 200\ndump " + dir.File("typed.txt") +
+// A start that waits for the focus, dumps (and takes a shot), types a Tab
+// and an x, dumps again and ends with F3, which does not ask about the
+// changed text.
+std::string ProbeScript(const TempDir& dir, bool withShot) {
+    return "wait 400\ndump " + dir.File("probe.txt") + (withShot ? "\nshot " + dir.File("probe.png") : "") +
+           "\nkey Tab\ntype x\nwait 200\ndump " + dir.File("typed.txt") +
            "\nkey F3\n";
 }
 
 // What the probe run shows.
 struct Seen {
     std::string dump, typed;
-    Place frame;
+    Place frame, edit;
+    Shot shot;
     size_t tabBlanks = 0;
+    // The background of the editing control below its first rows, and how
+    // many pixels of a colour its first row shows.
+    uint32_t Background() const { return shot.At(edit.x + edit.cx / 2, edit.y + 40); }
+    int InFirstRow(uint32_t rgb) const {
+        int n = 0;
+        for (int y = edit.y + edit.cy - 22; y < edit.y + edit.cy - 2; ++y)
+            for (int x = edit.x + 2; x < edit.x + edit.cx - 20; ++x) n += shot.At(x, y) == rgb;
+        return n;
+    }
 };
 
-Seen Probe(const TempDir& dir, const std::vector<std::string>& args = {}) {
+Seen Probe(const TempDir& dir, const std::vector<std::string>& args = {}, bool withShot = false) {
     Seen s;
-    WexaRun run = RunWexa(dir, ProbeScript(dir), args);
+    WexaRun run = RunWexa(dir, ProbeScript(dir, withShot), args);
     EXPECT_EQ(run.status, 0) << run.stderrText;
     s.dump = ReadFile(dir.File("probe.txt"));
     s.typed = ReadFile(dir.File("typed.txt"));
     s.frame = FramePlace(s.dump);
+    std::smatch m;
+    static const std::regex re("class=WC_MLE id=3000 .* x=(-?\\d+) y=(-?\\d+) cx=(\\d+) cy=(\\d+)");
+    if (std::regex_search(s.dump, m, re)) s.edit = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
+    if (withShot) {
+        EXPECT_TRUE(ReadShot(dir.File("probe.png"), &s.shot));
+    }
     std::string text = EditText(s.typed);
     s.tabBlanks = text.find('x');
     return s;
@@ -173,6 +192,7 @@ TEST(WexaSettings, EachSettingComesBackAtTheNextStart) {
         const char* name;
         std::string change;  // steps of the first run, before it ends with F3
         void (*check)(const Record& before, const Record& after, const Seen& first, const Seen& next);
+        bool shots = false;  // the probes take shots for pixel checks
     } cases[] = {
         {"word wrap", "click-item 1300\nclick-item 1007\n",
          [](const Record& before, const Record&, const Seen&, const Seen& next) {
@@ -223,12 +243,21 @@ TEST(WexaSettings, EachSettingComesBackAtTheNextStart) {
          // The third colour of the first row as background, the fourth as text.
          "click-item 1300\nclick-item 10002\nkey Right\nkey Right\nclick-id 10004\n"
          "click-id 10011\nkey Tab\nkey Right\nclick-id 10004\nclick-id 10005\n",
-         [](const Record& before, const Record& after, const Seen&, const Seen&) {
+         [](const Record& before, const Record& after, const Seen& first, const Seen& next) {
              EXPECT_EQ(before.backColor(), CLR_DARKGRAY);
              EXPECT_EQ(before.textColor(), CLR_BLUE);
              EXPECT_EQ(after.backColor(), CLR_DARKGRAY);
              EXPECT_EQ(after.textColor(), CLR_BLUE);
-         }},
+             // On the screen: dark grey behind blue text, where the first
+             // start showed black on white.
+             EXPECT_EQ(first.Background(), 0xFFFFFFu);
+             EXPECT_GT(first.InFirstRow(0x000000), 20);
+             EXPECT_EQ(first.InFirstRow(0x0000FF), 0);
+             EXPECT_EQ(next.Background(), 0x808080u);
+             EXPECT_GT(next.InFirstRow(0x0000FF), 20);
+             EXPECT_EQ(next.InFirstRow(0x000000), 0);
+         },
+         true},
         // The third family, two sizes up from 10, bold.
         {"font",
          "click-item 1300\nclick-item 1301\nexpect-window Schriftart\n"
@@ -249,7 +278,7 @@ TEST(WexaSettings, EachSettingComesBackAtTheNextStart) {
         TempDir dir;
         WriteFile(dir.File("lang.txt"), longLine + "\n");
         std::vector<std::string> args{dir.File("lang.txt")};
-        Seen first = Probe(dir, args);
+        Seen first = Probe(dir, args, c.shots);
         Record initial;
         ASSERT_TRUE(ReadEntry(dir, &initial));
         WexaRun run = RunWexa(dir, "wait 200\n" + c.change + "key F3\n", args, {kScreen});
@@ -258,7 +287,7 @@ TEST(WexaSettings, EachSettingComesBackAtTheNextStart) {
         ASSERT_TRUE(ReadEntry(dir, &before));
         ASSERT_EQ(before.bytes.size(), 108u);
         EXPECT_NE(Hex(before.applied()), Hex(initial.applied())) << "the run changed the setting";
-        Seen next = Probe(dir, args);
+        Seen next = Probe(dir, args, c.shots);
         ASSERT_TRUE(ReadEntry(dir, &after));
         c.check(before, after, first, next);
         EXPECT_EQ(Hex(after.applied()), Hex(before.applied())) << "the next start shows the same settings";
