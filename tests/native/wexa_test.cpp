@@ -399,9 +399,11 @@ std::string Quote(const std::string& s) {
 
 TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
     std::string blank = dir_ + "/mit Blank 100% fertig.txt";
+    std::string umlaut = dir_ + "/Grüße für Jörg.txt";
     std::string first = dir_ + "/erste.txt", second = dir_ + "/zweite.txt";
     std::string png = dir_ + "/bild.png", folder = dir_ + "/Ordner";
     std::ofstream(blank, std::ios::binary) << "Text mit Blanks";
+    std::ofstream(umlaut, std::ios::binary) << "Grüße aus dem Süden";
     std::ofstream(first, std::ios::binary) << "die erste Datei";
     std::ofstream(second, std::ios::binary) << "die zweite Datei";
     std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29);
@@ -423,6 +425,8 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
         // The source is told a copy whatever was asked: nothing may delete the file just opened.
         {"moved", "--action move" + at + Quote(Uri(first)), "status accept=1 action=XdndActionMove",
          "finished accepted=1 action=XdndActionCopy", first},
+        {"umlauts", "--action copy" + at + Quote(Uri(umlaut)), "status accept=1 action=XdndActionCopy",
+         "finished accepted=1 action=XdndActionCopy", umlaut},
         {"the target's choice is a move", "--action ask" + at + Quote(Uri(blank)),
          "status accept=1 action=XdndActionMove", "finished accepted=1 action=XdndActionCopy", blank},
         {"linked", "--action link" + at + Quote(Uri(first)), "status accept=1 action=XdndActionLink",
@@ -461,7 +465,9 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
         Sh("xdotool key ctrl+a ctrl+c");
         Pause(500);
         EXPECT_EQ(Sh("xclip -selection clipboard -o"), ReadFile(c.shown)) << c.what;
-        EXPECT_EQ(Sh("xdotool getwindowname " + std::to_string(f.window)), "Wexa  " + c.shown + "\n") << c.what;
+        // The title as the window manager reads it (UTF-8).
+        std::string title = Sh("xprop -id " + std::to_string(f.window) + " -notype _NET_WM_NAME");
+        EXPECT_EQ(title, "_NET_WM_NAME = \"Wexa  " + c.shown + "\"\n") << c.what;
         Sh("xdotool key Right");  // the selection ends before the next drag
     }
     // The text was never changed: the editor closes without a question.
