@@ -2,10 +2,7 @@
  * control by an empty one, and the transfer of text between file and control
  * in 57,344-byte blocks through one 61,440-byte buffer per operation.
  *
- * Saving never destroys the old file: the text is written to a new file
- * beside it, flushed to disk and then renamed over the old one, keeping its
- * permissions; every write, flush, close and rename error is reported and
- * leaves the text marked changed. */
+ * Saving itself is in save.cpp. */
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -20,9 +17,6 @@
 #include "fault.h"
 #include "texts.h"
 #include "wexa_res.h"
-
-#define CB_TRANSFER 61440
-#define CB_BLOCK 57344
 
 static BOOL fNewCancelled; /* the last New was cancelled by the user, or its save failed */
 static ULONG ulSaveOutcome; /* SAVE_* of the last save command */
@@ -224,120 +218,6 @@ void LoadFile(PEDITORSTATE pState) {
     WinSendMsg(pState->hwndFrame, WM_UPDATEFRAME, MPFROMLONG(FCF_TASKLIST), MPVOID);
 }
 
-/* ---- Saving -------------------------------------------------------- */
-
-static BOOL WriteAll(int fd, const char* pb, size_t cb) {
-    while (cb > 0) {
-        if (FaultInjected("write")) {
-            errno = EIO;
-            return FALSE;
-        }
-        ssize_t cbDone = write(fd, pb, cb);
-        if (cbDone < 0) {
-            if (errno == EINTR) continue;
-            return FALSE;
-        }
-        pb += cbDone;
-        cb -= (size_t)cbDone;
-    }
-    return TRUE;
-}
-
-/* The file a save replaces: a symbolic link is followed, so the link stays
- * and its target gets the new text. */
-static void ResolveTarget(PCSZ pszName, char* pszTarget, size_t cbTarget) {
-    char szReal[PATH_MAX];
-    if (realpath(pszName, szReal) && strlen(szReal) < cbTarget)
-        strcpy(pszTarget, szReal);
-    else
-        snprintf(pszTarget, cbTarget, "%s", pszName);
-}
-
-static mode_t NewFileMode(void) {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-/* Exports the control's text to an open file descriptor. */
-static BOOL ExportText(PEDITORSTATE pState, char* pbBuffer, int fd) {
-    IPT ipt = 0;
-    for (;;) {
-        ULONG cbWanted = CB_BLOCK;
-        ULONG cb = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_EXPORT, MPFROMP(&ipt), MPFROMP(&cbWanted)));
-        if (cb == 0) return TRUE;
-        if (!WriteAll(fd, pbBuffer, cb)) return FALSE;
-    }
-}
-
-BOOL SaveFile(PEDITORSTATE pState) {
-    char* pbBuffer = FaultInjected("alloc") ? NULL : (char*)malloc(CB_TRANSFER);
-    if (!pbBuffer) {
-        ShowErrorBox(SZ_NOMEMORYSAVE);
-        return FALSE;
-    }
-    WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
-
-    char szTarget[PATH_MAX];
-    char szTemp[PATH_MAX + 32];
-    ResolveTarget(pState->szFileName, szTarget, sizeof szTarget);
-    struct stat st;
-    BOOL fExists = stat(szTarget, &st) == 0;
-    const char* pszSlash = strrchr(szTarget, '/');
-    /* The new file's name carries at most 100 bytes of the old one, so it
-     * stays within the file system's limit for a name. */
-    if (pszSlash)
-        snprintf(szTemp, sizeof szTemp, "%.*s.%.100s.wexa-XXXXXX", (int)(pszSlash - szTarget + 1), szTarget,
-                 pszSlash + 1);
-    else
-        snprintf(szTemp, sizeof szTemp, ".%.100s.wexa-XXXXXX", szTarget);
-
-    BOOL fOk = FALSE;
-    int fd = -1;
-    if ((fExists && (!S_ISREG(st.st_mode) || access(szTarget, W_OK) != 0)) || FaultInjected("open") ||
-        (fd = mkstemp(szTemp)) < 0) {
-        ShowErrorBox(SZ_CANNOTWRITE);
-        goto done;
-    }
-    if (fExists) {
-        fchmod(fd, st.st_mode & 07777);
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) { /* not owner: the file becomes ours */ }
-    } else {
-        fchmod(fd, NewFileMode());
-    }
-    if (!ExportText(pState, pbBuffer, fd) || FaultInjected("fsync") || fsync(fd) != 0) {
-        close(fd);
-        goto writeerr;
-    }
-    {
-        int rcClose = close(fd);
-        if (FaultInjected("close") || rcClose != 0) goto writeerr;
-    }
-    if (FaultInjected("rename") || rename(szTemp, szTarget) != 0) goto writeerr;
-    {
-        /* Make the rename itself durable. */
-        char szDir[PATH_MAX];
-        snprintf(szDir, sizeof szDir, "%.*s", pszSlash ? (int)(pszSlash - szTarget + 1) : 1, pszSlash ? szTarget : ".");
-        int fdDir = open(szDir, O_RDONLY | O_DIRECTORY);
-        if (fdDir >= 0) {
-            fsync(fdDir);
-            close(fdDir);
-        }
-    }
-    fOk = TRUE;
-    WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
-    SetTitleFromName(pState);
-    goto done;
-
-writeerr:
-    unlink(szTemp);
-    ShowErrorBox(SZ_WRITEFAILED);
-done:
-    WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
-    free(pbBuffer);
-    return fOk;
-}
-
 /* ---- File dialogs -------------------------------------------------- */
 
 BOOL QuerySaveAsName(PEDITORSTATE pState) {
@@ -488,7 +368,7 @@ static BOOL WriteRescueFile(PEDITORSTATE pState, int fd) {
     char* pbBuffer = (char*)malloc(CB_TRANSFER);
     if (!pbBuffer) return FALSE;
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
-    BOOL fOk = ExportText(pState, pbBuffer, fd) && fsync(fd) == 0;
+    BOOL fOk = ExportTextTo(pState, pbBuffer, fd) && fsync(fd) == 0;
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
     free(pbBuffer);
     return fOk;

@@ -8,11 +8,17 @@
 void ShowErrorBox(PCSZ pszText);
 void BuildTitle(PEDITORSTATE pState);
 
+/* Files move between file and control in blocks of CB_BLOCK bytes through
+ * one buffer of CB_TRANSFER bytes per operation. */
+#define CB_TRANSFER 61440
+#define CB_BLOCK 57344
+
 /* document */
 HWND RecreateEditControl(PEDITORSTATE pState, ULONG flStyle);
 void ReplaceEditControl(PEDITORSTATE pState);
 void LoadFile(PEDITORSTATE pState);
 BOOL SaveFile(PEDITORSTATE pState);
+BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd);
 BOOL QuerySaveAsName(PEDITORSTATE pState);
 MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled);
 MRESULT CmdOpen(HWND hwnd, PEDITORSTATE pState, BOOL* pfEarlyExit);

@@ -4,11 +4,14 @@
  * "rename", "alloc", "close", "memory" (the check of free memory before and
  * while loading), "import" (the control taking a block), "backup" and
  * "restore"), each optionally with the number of the call that
- * fails ("write:2"), so that failed loads and saves are run, not assumed.
+ * fails ("write:2") and the error it fails with ("write:2=ENOSPC", EIO
+ * when none is named), so that failed loads and saves are run, not assumed.
  * In other builds nothing ever fails here. */
 #ifndef WEXA_FAULT_H
 #define WEXA_FAULT_H
 
 int FaultInjected(const char* pszOperation);
+/* The error of the fault FaultInjected reported last. */
+int FaultErrno(void);
 
 #endif

@@ -15,6 +15,7 @@
 #define SZ_READFAILED "Fehler beim Lesen der Datei. Der Text ist unvollst\204ndig."   /* … unvollständig. */
 #define SZ_NOMEMORY "Nicht genug Speicher f\201r die Datei. Der Text ist unvollst\204ndig." /* Nicht genug Speicher für … */
 #define SZ_CHANGEDWHILEREAD "Die Datei wurde beim Lesen ver\204ndert. Der Text ist unvollst\204ndig." /* … verändert … */
+#define SZ_WRITEFAILEDBACKUP "Fehler beim Schreiben der Datei. Der alte Inhalt steht in %s."
 #define SZ_NOMEMORYSAVE "Nicht genug Speicher zum Sichern. Die Datei blieb unver\204ndert." /* … unverändert. */
 #define SZ_NAMETOOLONG "Der Dateiname ist zu lang."
 #define SZ_NOTITLE "Kann den Titel nicht laden"

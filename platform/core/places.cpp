@@ -1,8 +1,10 @@
 // The PM layer's folders on the host: PM_ROOT or the XDG base folders.
 #include "places.h"
+#include "pm/pmwin.h"
 
 #include <errno.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 namespace pm::places {
@@ -39,3 +41,12 @@ bool MakeDirs(const std::string& dir) {
 }
 
 }  // namespace pm::places
+
+extern "C" BOOL WinQueryDataFolder(ULONG cbBuffer, PSZ pszBuffer) {
+    if (!pszBuffer || cbBuffer == 0) return FALSE;
+    pszBuffer[0] = 0;
+    std::string dir = pm::places::DataDir();
+    if (dir.size() >= cbBuffer || !pm::places::MakeDirs(dir)) return FALSE;
+    memcpy(pszBuffer, dir.c_str(), dir.size() + 1);
+    return TRUE;
+}

@@ -148,6 +148,12 @@ PMAPI BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirs
 #define FORCEDEND_DISPLAY 1 /* the connection to the display is lost */
 #define FORCEDEND_SIGNAL 2  /* SIGTERM, SIGHUP or SIGINT */
 PMAPI ULONG WinQueryForcedEnd(HAB hab);
+
+/* The PM layer's data folder, where programs keep copies of their own (a
+ * function of this PM layer): PM_ROOT when set, else the user's data folder
+ * for the layer. It is created, readable by the user only, when missing.
+ * FALSE when it cannot be made or its name does not fit the buffer. */
+PMAPI BOOL WinQueryDataFolder(ULONG cbBuffer, PSZ pszBuffer);
 PMAPI MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
 PMAPI BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 PMAPI MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
