@@ -25,7 +25,8 @@ public:
     // writable by the user only) together with its folder; without it a
     // missing file gives nullptr and *status kMissing. A damaged profile is
     // renamed aside with one line on standard error and a fresh one made
-    // (for reads too: they then find nothing). With `ownPlace` (the user
+    // (for reads too), which receives the damaged file's entries when its
+    // table of entries still reads whole, and is empty otherwise. With `ownPlace` (the user
     // and system profiles, whose folder and names are the layer's own) the
     // same holds for a foreign file and for something other than a file
     // in its place; elsewhere such a file is left as it is and the open

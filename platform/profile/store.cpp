@@ -104,6 +104,15 @@ int QueryInt(sqlite3* db, const char* sql, int* value) {
     return rc;
 }
 
+// SQLite's integrity report runs over several lines; the one line on
+// standard error takes its start with the lines joined.
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (text.size() > 200) text = text.substr(0, 200) + " ...";
+    return text;
+}
+
 bool IsDamage(int rc) {
     int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
@@ -134,7 +143,7 @@ Check Examine(sqlite3* db, std::string* why) {
         return Check::kFailed;
     }
     if (verdict != "ok") {
-        *why = "integrity check: " + verdict;
+        *why = "integrity check: " + OneLine(verdict);
         return Check::kDamaged;
     }
     int appId = 0, objects = 0;
@@ -175,6 +184,55 @@ void Bind(sqlite3_stmt* st, int i, const std::string& s) {
     sqlite3_bind_blob(st, i, s.data(), int(s.size()), SQLITE_TRANSIENT);
 }
 
+struct Row {
+    std::string app, key, data;
+};
+
+std::string Column(sqlite3_stmt* st, int i) {
+    const void* p = sqlite3_column_blob(st, i);
+    return std::string(static_cast<const char*>(p ? p : ""), size_t(sqlite3_column_bytes(st, i)));
+}
+
+// Every entry of a damaged profile, when its table of entries still reads
+// from start to end without an error (the damage lies elsewhere, in an
+// index or a free page). A table that fails part way gives nothing: which
+// of its rows are whole cannot be told, and the file is kept aside anyway.
+bool ReadEveryRow(const std::string& path, std::vector<Row>* rows) {
+    rows->clear();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    bool whole = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT app, key, data FROM entries ORDER BY rowid", -1, &st, nullptr) == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows->push_back({Column(st, 0), Column(st, 1), Column(st, 2)});
+        whole = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close_v2(db);
+    if (!whole) rows->clear();
+    return whole;
+}
+
+// Writes the rows into a fresh profile in one transaction.
+bool CarryOver(sqlite3* db, const std::vector<Row>& rows) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO entries(app, key, data) VALUES(?1, ?2, ?3)", -1, &st,
+                                 nullptr) == SQLITE_OK;
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+        Bind(st, 1, rows[i].app);
+        Bind(st, 2, rows[i].key);
+        Bind(st, 3, rows[i].data);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
+}
+
 }  // namespace
 
 std::string UserProfilePath() { return places::ConfigDir() + "/user-profile.sqlite"; }
@@ -188,12 +246,22 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
         return nullptr;
     }
     FolderLock lock(folder);
+    // What became of a damaged file, said in one line once the fresh one
+    // is there (or could not be made).
+    std::string notice;
+    std::vector<Row> carried;
+    auto say = [&](const std::string& end) {
+        if (!notice.empty()) fprintf(stderr, "%s%s\n", notice.c_str(), end.c_str());
+    };
     // Two rounds at most: the file as found, then a fresh one after the
     // found one was put aside.
     for (int round = 0; round < 2; ++round) {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) return nullptr;
+            if (errno != ENOENT) {
+                say("; no fresh one can be made");
+                return nullptr;
+            }
             if (!create) {
                 *status = Status::kMissing;
                 return nullptr;
@@ -206,7 +274,10 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
                         aside.c_str());
             }
             int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) return nullptr;
+            if (fd < 0) {
+                say("; no fresh one can be made");
+                return nullptr;
+            }
             close(fd);
         } else if (!S_ISREG(st.st_mode)) {
             if (!ownPlace) {
@@ -218,8 +289,8 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
                 fprintf(stderr, "pm: profile %s is not a file and cannot be put aside\n", path.c_str());
                 return nullptr;
             }
-            fprintf(stderr, "pm: profile %s is not a file; kept as %s, starting a fresh one\n", path.c_str(),
-                    aside.c_str());
+            notice = "pm: profile " + path + " is not a file; kept as " + aside;
+            create = true;
             continue;
         }
         sqlite3* db = nullptr;
@@ -235,27 +306,34 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
             if (IsDamage(rc)) check = Check::kDamaged;
         }
         if (check == Check::kGood) {
+            if (!carried.empty() && CarryOver(db, carried))
+                say(", its " + std::to_string(carried.size()) + " entries carried over to a fresh one");
+            else
+                say(", starting a fresh one");
             *status = Status::kOk;
             return std::unique_ptr<Store>(new Store(db, path));
         }
         sqlite3_close_v2(db);
         if (check == Check::kFailed) {
+            say("; no fresh one can be made");
             fprintf(stderr, "pm: profile %s cannot be opened: %s\n", path.c_str(), why.c_str());
             return nullptr;
         }
-        if (!ownPlace && !HeaderIsOurs(path)) {
+        bool ours = HeaderIsOurs(path);
+        if (!ownPlace && !ours) {
             fprintf(stderr, "pm: %s is not a profile (%s); left as it is\n", path.c_str(), why.c_str());
             return nullptr;
         }
+        if (ours && round == 0) ReadEveryRow(path, &carried);
         std::string aside = MoveAside(path);
         if (aside.empty()) {
             fprintf(stderr, "pm: profile %s is damaged (%s) and cannot be put aside\n", path.c_str(), why.c_str());
             return nullptr;
         }
-        fprintf(stderr, "pm: profile %s is damaged (%s); kept as %s, starting a fresh one\n", path.c_str(),
-                why.c_str(), aside.c_str());
+        notice = "pm: profile " + path + " is damaged (" + why + "); kept as " + aside;
         create = true;
     }
+    say("; no fresh one can be made");
     return nullptr;
 }
 

@@ -395,6 +395,65 @@ TEST_F(Profile, DamagedUserProfileIsPutAsideAndAFreshOneMade) {
     }
 }
 
+// The page of one b-tree of the profile overwritten with garbage. A damaged
+// index leaves the table of entries readable end to end: every entry is
+// carried into the fresh file. A damaged table gives nothing: which of its
+// entries are whole cannot be told.
+TEST_F(Profile, EntriesOfADamagedProfileAreCarriedOverWhenTheirTableIsWhole) {
+    struct Case {
+        int line;
+        const char* btree;  // the name in the schema whose root page is spoilt
+        bool carried;
+    } cases[] = {
+        {__LINE__, "sqlite_autoindex_entries_1", true},
+        {__LINE__, "entries", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        std::error_code ec;
+        fs::remove_all(Dir(), ec);
+        std::string path = pm::profile::UserProfilePath();
+        const std::string bytes("\x01\x00\x02", 3);
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
+        ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Andere", "Daten", (PVOID)bytes.data(), 3));
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Andere", "Text", "bleibt"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size()) FROM sqlite_schema "
+                                         "WHERE name = ?1",
+                                     -1, &st, nullptr),
+                  SQLITE_OK);
+        sqlite3_bind_text(st, 1, c.btree, -1, SQLITE_STATIC);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        int page = sqlite3_column_int(st, 0), pageSize = sqlite3_column_int(st, 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        ASSERT_GT(page, 1);
+        std::string file = ReadBytes(path);
+        ASSERT_GE(file.size(), size_t(page) * size_t(pageSize));
+        file.replace(size_t(page - 1) * size_t(pageSize), size_t(pageSize), RandomBytes(size_t(pageSize)));
+        WriteBytes(path, file);
+
+        testing::internal::CaptureStderr();
+        char buf[16];
+        PrfQueryProfileString(HINI_PROFILE, "Andere", "Text", "weg", buf, sizeof buf);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("kept as " + path + ".damaged-1"), std::string::npos) << err;
+        EXPECT_EQ(ReadBytes(path + ".damaged-1"), file);
+        if (c.carried) {
+            EXPECT_NE(err.find("its 3 entries carried over"), std::string::npos) << err;
+            EXPECT_STREQ(buf, "bleibt");
+            EXPECT_EQ(Query(HINI_PROFILE, "Andere", "Daten"), bytes);
+            EXPECT_EQ(Query(HINI_PROFILE, nullptr, nullptr), std::string("Wexa\0Andere\0\0", 13));
+        } else {
+            EXPECT_NE(err.find("starting a fresh one"), std::string::npos) << err;
+            EXPECT_STREQ(buf, "weg");
+        }
+    }
+}
+
 TEST_F(Profile, EachDamagedFileKeepsANameOfItsOwn) {
     std::string path = pm::profile::UserProfilePath();
     fs::create_directories(Dir());
