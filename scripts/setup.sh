@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libfreetype-dev libfontconfig-dev libpng-dev libsqlite3-dev libsdl2-dev libx11-dev
+  libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libsqlite3-dev libsdl2-dev libx11-dev
   libglib2.0-dev shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libcups2-dev cups cups-client poppler-utils

@@ -1,0 +1,878 @@
+// The help viewer. Its client window holds a row of buttons ("Zurück",
+// "Inhalt", "Index", a search field and "Suchen") over the text area with
+// a vertical scroll bar. The text area is painted by the client itself: the
+// page's title, then its blocks, wrapped to the window's width; links are
+// blue and underlined, the link the keyboard stands on is drawn inverted.
+//
+// Pages are panels of the document, or pages the viewer makes itself: the
+// contents (every panel marked for it, indented by level), the index (the
+// panel titles and the index entries, sorted) and the result of a search.
+// Each page shown goes on a history; "Zurück" goes back along it.
+//
+// Keys in the text area: Tab and Shift+Tab step through the links, Enter
+// follows the link, Backspace goes back, Up/Down/PageUp/PageDown/Home/End
+// scroll, Alt+Z back, Alt+I contents, Alt+X index, Alt+S the search field,
+// F1 help on using help, Escape closes the window.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codepage.h"
+#include "gpi.h"
+#include "helpsource.h"
+#include "helpviewer.h"
+#include "pm/pm.h"
+
+namespace pm::help {
+
+const char* const kViewerClass = "PMHelpViewer";
+
+namespace {
+
+// ---- pages ----------------------------------------------------------------
+
+enum class PageKind { Panel, Contents, Index, Search };
+
+struct Page {
+    PageKind kind = PageKind::Panel;
+    bool fOwnHelp = false;  // a panel of the help on using help
+    uint16_t id = 0;
+    std::string query;
+    int scroll = 0;
+    int focus = -1;  // the link the keyboard stands on
+};
+
+enum class Style { Body, Bold, Italic, Link, Title, Heading, Fixed };
+
+struct Piece {
+    int x, top, cx;  // document coordinates: top counts down from the page's top
+    int ascent;
+    Style style;
+    std::string text;
+    int link;  // index into links, or -1
+};
+
+struct Link {
+    bool fOwnHelp;
+    uint16_t id;
+    std::vector<RECTL> boxes;  // xLeft, yTop (top), xRight, yBottom (bottom) in document coordinates
+};
+
+struct Viewer {
+    HWND hwndFrame = NULLHANDLE, hwndClient = NULLHANDLE;
+    std::shared_ptr<const Document> doc;
+    bool fQuitOnClose = false;
+    std::vector<Page> history;  // the last one is shown
+    // Layout of the page shown, for the width it was made for.
+    int cxLayout = -1;
+    std::vector<Piece> pieces;
+    std::vector<Link> links;
+    int cyDoc = 0;
+    std::string pageTitle;
+};
+
+std::map<HWND, std::unique_ptr<Viewer>>& Viewers() {  // by client window
+    static std::map<HWND, std::unique_ptr<Viewer>> v;
+    return v;
+}
+
+Viewer* OfClient(HWND hwnd) {
+    auto it = Viewers().find(hwnd);
+    return it == Viewers().end() ? nullptr : it->second.get();
+}
+
+Viewer* OfFrame(HWND hwndFrame) { return OfClient(WinWindowFromID(hwndFrame, FID_CLIENT)); }
+
+constexpr int kBarHeight = 30;
+constexpr int kMargin = 12;
+constexpr uint32_t kRgbText = 0x000000, kRgbLink = 0x0000C0, kRgbBack = 0xFFFFFF, kRgbBar = 0xCCCCCC,
+                   kRgbTitle = 0x000080;
+
+std::string Cp(const char* utf8) {
+    std::string s;
+    pm::cp850::FromUtf8(utf8, &s);
+    return s;
+}
+
+const char* FontOf(Style s) {
+    switch (s) {
+        case Style::Bold: return "10.Helv.Bold";
+        case Style::Italic: return "10.Helv.Italic";
+        case Style::Title: return "14.Helv.Bold";
+        case Style::Heading: return "12.Helv.Bold";
+        case Style::Fixed: return "10.Courier";
+        default: return "10.Helv";
+    }
+}
+
+// Lower case in code page 850 for searching: ASCII and the letters with
+// accents and umlauts that have both forms.
+unsigned char Lower(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    switch (c) {
+        case 0x8E: return 0x84;  // Ä
+        case 0x99: return 0x94;  // Ö
+        case 0x9A: return 0x81;  // Ü
+        case 0x90: return 0x82;  // É
+        case 0x8F: return 0x86;  // Å
+        case 0x92: return 0x91;  // Æ
+        case 0x80: return 0x87;  // Ç
+        case 0xA5: return 0xA4;  // Ñ
+        default: return c;
+    }
+}
+
+std::string Lowered(std::string s) {
+    for (char& c : s) c = char(Lower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// ---- the pages as blocks ------------------------------------------------
+
+struct LayoutBlock {
+    BlockKind kind;
+    std::vector<Run> runs, desc;
+    int indent = 0;
+    int number = 0;
+};
+
+struct PageContent {
+    std::string title;
+    std::vector<LayoutBlock> blocks;
+    bool fOwnHelp = false;  // links lead into the help on using help
+};
+
+Run Text(const char* utf8) { return Run{RunKind::Text, 0, Cp(utf8)}; }
+Run LinkTo(const Panel& p) { return Run{RunKind::Link, p.id, p.title}; }
+
+PageContent PanelContent(const Panel& p, bool fOwnHelp) {
+    PageContent c;
+    c.title = p.title;
+    c.fOwnHelp = fOwnHelp;
+    int number = 0;
+    for (const Block& b : p.blocks) {
+        LayoutBlock lb{b.kind, b.runs, b.desc};
+        number = b.kind == BlockKind::Number ? number + 1 : 0;
+        lb.number = number;
+        c.blocks.push_back(std::move(lb));
+    }
+    return c;
+}
+
+PageContent ContentsContent(const Document& doc) {
+    PageContent c;
+    c.title = Cp("Inhalt");
+    for (const Panel& p : doc.panels) {
+        if (!p.fContents) continue;
+        LayoutBlock lb{BlockKind::Paragraph, {LinkTo(p)}, {}};
+        lb.indent = (p.level - 1) * 20;
+        c.blocks.push_back(std::move(lb));
+    }
+    return c;
+}
+
+std::vector<IndexEntry> IndexEntries(const Document& doc) {
+    std::vector<IndexEntry> v;
+    for (const Panel& p : doc.panels) v.push_back({p.title, p.id});
+    v.insert(v.end(), doc.index.begin(), doc.index.end());
+    std::stable_sort(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        std::string la = Lowered(a.term), lb = Lowered(b.term);
+        return la != lb ? la < lb : a.id < b.id;
+    });
+    v.erase(std::unique(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.id == b.id && a.term == b.term; }),
+            v.end());
+    return v;
+}
+
+PageContent IndexContent(const Document& doc) {
+    PageContent c;
+    c.title = Cp("Index");
+    for (const IndexEntry& e : IndexEntries(doc)) {
+        LayoutBlock lb{BlockKind::Paragraph, {Run{RunKind::Link, e.id, e.term}}, {}};
+        const Panel* p = doc.Find(e.id);
+        if (p && p->title != e.term) lb.runs.push_back(Run{RunKind::Text, 0, " (" + p->title + ")"});
+        c.blocks.push_back(std::move(lb));
+    }
+    return c;
+}
+
+bool PanelHolds(const Panel& p, const std::string& needle) {
+    if (Lowered(p.title).find(needle) != std::string::npos) return true;
+    for (const Block& b : p.blocks)
+        if (Lowered(PlainText(b.runs)).find(needle) != std::string::npos ||
+            Lowered(PlainText(b.desc)).find(needle) != std::string::npos)
+            return true;
+    return false;
+}
+
+PageContent SearchContent(const Document& doc, const std::string& query) {
+    PageContent c;
+    c.title = Cp("Suchergebnis");
+    std::string needle = Lowered(query);
+    std::vector<const Panel*> hits;
+    if (!needle.empty())
+        for (const Panel& p : doc.panels)
+            if (PanelHolds(p, needle)) hits.push_back(&p);
+    std::string quoted = "\"" + query + "\"";
+    if (needle.empty()) {
+        c.blocks.push_back({BlockKind::Paragraph, {Text("Bitte geben Sie in das Suchfeld ein Wort ein und w\xC3\xA4hlen Sie \"Suchen\".")}, {}});
+    } else if (hits.empty()) {
+        c.blocks.push_back({BlockKind::Paragraph, {Run{RunKind::Text, 0, Cp("Kein Abschnitt enth\xC3\xA4lt ") + quoted + "."}}, {}});
+    } else {
+        std::string n = std::to_string(hits.size());
+        std::string line = hits.size() == 1 ? Cp("Ein Abschnitt enth\xC3\xA4lt ") + quoted + ":"
+                                            : n + Cp(" Abschnitte enthalten ") + quoted + ":";
+        c.blocks.push_back({BlockKind::Paragraph, {Run{RunKind::Text, 0, line}}, {}});
+        for (const Panel* p : hits) c.blocks.push_back({BlockKind::Bullet, {LinkTo(*p)}, {}});
+    }
+    return c;
+}
+
+const Document& DocOf(const Viewer& v, const Page& pg) {
+    // The help on using help lives as long as the process.
+    return pg.fOwnHelp ? *HelpOnHelpDocument() : *v.doc;
+}
+
+PageContent ContentOf(const Viewer& v, const Page& pg) {
+    const Document& doc = DocOf(v, pg);
+    switch (pg.kind) {
+        case PageKind::Contents: return ContentsContent(doc);
+        case PageKind::Index: return IndexContent(doc);
+        case PageKind::Search: return SearchContent(doc, pg.query);
+        default: break;
+    }
+    const Panel* p = doc.Find(pg.id);
+    if (!p) return PageContent{Cp("Fehler"), {{BlockKind::Paragraph, {Text("Dieser Abschnitt fehlt in der Hilfedatei.")}, {}}}, false};
+    return PanelContent(*p, pg.fOwnHelp);
+}
+
+// ---- layout ---------------------------------------------------------------
+
+struct Token {
+    Style style;
+    std::string text;  // a word with the blanks after it
+    int link;
+};
+
+class Layouter {
+public:
+    Layouter(HPS hps, int left, int right, Viewer* v) : hps_(hps), left_(left), right_(right), v_(v) {}
+
+    void Title(const std::string& t) {
+        y_ += 8;
+        Block(std::vector<Token>{}, {}, 0, Style::Title, t);
+        y_ += 6;
+    }
+
+    void Add(const LayoutBlock& b, bool fOwnHelp) {
+        int indent = b.indent;
+        std::string prefix;
+        Style base = Style::Body;
+        switch (b.kind) {
+            case BlockKind::Heading: base = Style::Heading; y_ += 6; break;
+            case BlockKind::Bullet: prefix = "\x07"; break;  // drawn as a bullet below
+            case BlockKind::Number: prefix = std::to_string(b.number) + "."; break;
+            case BlockKind::Fixed: base = Style::Fixed; break;
+            default: break;
+        }
+        std::vector<Token> toks = Tokens(b.runs, base, fOwnHelp);
+        if (b.kind == BlockKind::Term) {
+            // The term on its own line in bold, the description indented below.
+            std::vector<Token> term = Tokens(b.runs, Style::Bold, fOwnHelp);
+            Block(term, {}, indent, Style::Bold, {});
+            Block(Tokens(b.desc, Style::Body, fOwnHelp), {}, indent + 24, Style::Body, {});
+            y_ += 4;
+            return;
+        }
+        if (b.kind == BlockKind::Fixed) {
+            Line1(toks, indent);
+            return;
+        }
+        Block(toks, prefix, indent + (prefix.empty() ? 0 : 20), base, {});
+        y_ += b.kind == BlockKind::Bullet || b.kind == BlockKind::Number ? 3 : 8;
+    }
+
+    int Height() const { return y_ + 12; }
+
+private:
+    std::vector<Token> Tokens(const std::vector<Run>& runs, Style base, bool fOwnHelp) {
+        std::vector<Token> out;
+        for (const Run& r : runs) {
+            Style s = base;
+            int link = -1;
+            if (r.kind == RunKind::Bold || r.kind == RunKind::Key) s = base == Style::Body ? Style::Bold : base;
+            if (r.kind == RunKind::Italic) s = base == Style::Body ? Style::Italic : base;
+            if (r.kind == RunKind::Link) {
+                s = Style::Link;
+                link = int(v_->links.size());
+                v_->links.push_back({fOwnHelp, r.target, {}});
+            }
+            const std::string& text = r.text;
+            size_t i = 0;
+            while (i < text.size()) {
+                size_t j = text.find(' ', i);
+                if (j == std::string::npos) j = text.size();
+                while (j < text.size() && text[j] == ' ') j++;
+                std::string w = text.substr(i, j - i);
+                // A word that goes on without a blank into the next run stays
+                // glued to it (a comma after a link, for one).
+                out.push_back({s, w, link});
+                i = j;
+            }
+        }
+        return out;
+    }
+
+    int Width(Style s, const std::string& t) {
+        pm::gpi::SelectFontByName(hps_, FontOf(s == Style::Link ? Style::Body : s));
+        return pm::gpi::TextWidth(hps_, t.data(), int(t.size()));
+    }
+
+    pm::gpi::TextMetrics Metrics(Style s) {
+        pm::gpi::SelectFontByName(hps_, FontOf(s == Style::Link ? Style::Body : s));
+        return pm::gpi::Metrics(hps_);
+    }
+
+    // One line of fixed text, not wrapped.
+    void Line1(const std::vector<Token>& toks, int indent) {
+        auto m = Metrics(Style::Fixed);
+        int x = left_ + indent;
+        std::string all;
+        for (const Token& t : toks) all += t.text;
+        Emit(x, Style::Fixed, all, -1, m.ascent);
+        y_ += m.ascent + m.descent + 1;
+    }
+
+    void Emit(int x, Style s, const std::string& text, int link, int ascent) {
+        pending_.push_back({x, 0, Width(s, text), ascent, s, text, link});
+    }
+
+    // Ends the line being filled: its pieces get the line's top, and the
+    // line's height is that of its largest font.
+    void FlushLine(int cyLine, int ascentLine) {
+        for (Piece& p : pending_) {
+            p.top = y_ + (ascentLine - p.ascent);
+            if (p.link >= 0) {
+                std::string trimmed = p.text;
+                while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+                int cx = Width(p.style, trimmed);
+                v_->links[size_t(p.link)].boxes.push_back(RECTL{p.x, p.top, p.x + cx, p.top + cyLine});
+            }
+            v_->pieces.push_back(p);
+        }
+        pending_.clear();
+        y_ += cyLine;
+    }
+
+    // Wraps tokens between left_ + indent and right_; a prefix (a bullet or
+    // a number) stands in the indent before the first line. A text given as
+    // `whole` is one token list of its own (the title).
+    void Block(std::vector<Token> toks, const std::string& prefix, int indent, Style base, const std::string& whole) {
+        if (!whole.empty()) {
+            size_t i = 0;
+            while (i < whole.size()) {
+                size_t j = whole.find(' ', i);
+                if (j == std::string::npos) j = whole.size();
+                while (j < whole.size() && whole[j] == ' ') j++;
+                toks.push_back({base, whole.substr(i, j - i), -1});
+                i = j;
+            }
+        }
+        int xStart = left_ + indent;
+        int x = xStart;
+        int cyLine = 0, ascentLine = 0;
+        auto noteFont = [&](Style s) {
+            auto m = Metrics(s);
+            cyLine = std::max(cyLine, m.ascent + m.descent + 2);
+            ascentLine = std::max(ascentLine, m.ascent);
+        };
+        noteFont(base);
+        if (!prefix.empty()) {
+            // "\x07" stands for a bullet, which Paint draws as a square.
+            auto m = Metrics(Style::Body);
+            if (prefix == "\x07")
+                pending_.push_back({xStart - 14, 0, 6, m.ascent, Style::Body, prefix, -1});
+            else
+                Emit(xStart - 20, Style::Body, prefix, -1, m.ascent);
+        }
+        // Tokens of the same style and link next to each other on a line
+        // become one piece, so that a line reads as one text.
+        std::string run;
+        Style runStyle = base;
+        int runLink = -2, runX = x;
+        auto flushRun = [&]() {
+            if (!run.empty()) {
+                auto m = Metrics(runStyle);
+                Emit(runX, runStyle, run, runLink, m.ascent);
+            }
+            run.clear();
+        };
+        for (const Token& t : toks) {
+            std::string word = t.text;
+            std::string bare = word;
+            while (!bare.empty() && bare.back() == ' ') bare.pop_back();
+            int cxBare = Width(t.style, bare);
+            if (x > xStart && x + cxBare > right_) {
+                flushRun();
+                FlushLine(cyLine, ascentLine);
+                cyLine = ascentLine = 0;
+                noteFont(base);
+                x = xStart;
+            }
+            noteFont(t.style);
+            if (run.empty() || t.style != runStyle || t.link != runLink) {
+                flushRun();
+                runStyle = t.style;
+                runLink = t.link;
+                runX = x;
+            }
+            run += word;
+            x += Width(t.style, word);
+        }
+        flushRun();
+        FlushLine(cyLine, ascentLine);
+    }
+
+    HPS hps_;
+    int left_, right_;
+    Viewer* v_;
+    int y_ = 0;
+    std::vector<Piece> pending_;
+};
+
+RECTL TextArea(HWND hwndClient) {
+    RECTL r;
+    WinQueryWindowRect(hwndClient, &r);
+    r.yTop = std::max<LONG>(r.yBottom, r.yTop - kBarHeight);
+    r.xRight = std::max<LONG>(r.xLeft, r.xRight - LONG(WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL)));
+    return r;
+}
+
+void Relayout(Viewer* v, bool fForce = false) {
+    RECTL area = TextArea(v->hwndClient);
+    int cx = int(area.xRight - area.xLeft);
+    if (!fForce && cx == v->cxLayout) return;
+    v->cxLayout = cx;
+    v->pieces.clear();
+    v->links.clear();
+    const Page& pg = v->history.back();
+    PageContent c = ContentOf(*v, pg);
+    v->pageTitle = c.title;
+    HPS hps = WinGetPS(v->hwndClient);
+    Layouter lay(hps, kMargin, std::max(kMargin + 40, cx - kMargin), v);
+    lay.Title(c.title);
+    for (const LayoutBlock& b : c.blocks) lay.Add(b, c.fOwnHelp);
+    v->cyDoc = lay.Height();
+    WinReleasePS(hps);
+}
+
+int MaxScroll(Viewer* v) {
+    RECTL area = TextArea(v->hwndClient);
+    return std::max(0, v->cyDoc - int(area.yTop - area.yBottom));
+}
+
+void UpdateScrollBar(Viewer* v) {
+    HWND hwndSb = WinWindowFromID(v->hwndClient, kIdScroll);
+    Page& pg = v->history.back();
+    int max = MaxScroll(v);
+    pg.scroll = std::clamp(pg.scroll, 0, max);
+    // Scroll bar positions are 16-bit; long pages are scaled down.
+    int scale = max / 30000 + 1;
+    RECTL area = TextArea(v->hwndClient);
+    WinSendMsg(hwndSb, SBM_SETSCROLLBAR, MPFROMSHORT(pg.scroll / scale), MPFROM2SHORT(0, max / scale));
+    WinSendMsg(hwndSb, SBM_SETTHUMBSIZE, MPFROM2SHORT(SHORT(std::min(30000, int(area.yTop - area.yBottom) / scale)), SHORT(v->cyDoc / scale)), 0);
+    WinEnableWindow(hwndSb, max > 0);
+}
+
+void EnableButtons(Viewer* v) {
+    WinEnableWindow(WinWindowFromID(v->hwndClient, kIdBack), v->history.size() > 1);
+}
+
+void Refresh(Viewer* v) {
+    Relayout(v, true);
+    UpdateScrollBar(v);
+    EnableButtons(v);
+    WinInvalidateRect(v->hwndClient, nullptr, FALSE);
+}
+
+void Show(Viewer* v, Page pg) {
+    v->history.push_back(std::move(pg));
+    Refresh(v);
+    if (!WinIsWindowVisible(v->hwndFrame)) WinShowWindow(v->hwndFrame, TRUE);
+    WinSetActiveWindow(HWND_DESKTOP, v->hwndFrame);
+    WinSetFocus(HWND_DESKTOP, v->hwndClient);
+}
+
+// ---- painting -------------------------------------------------------------
+
+void Paint(Viewer* v) {
+    RECTL rcPaint;
+    HPS hps = WinBeginPaint(v->hwndClient, NULLHANDLE, &rcPaint);
+    RECTL all;
+    WinQueryWindowRect(v->hwndClient, &all);
+    RECTL bar{all.xLeft, std::max<LONG>(all.yBottom, all.yTop - kBarHeight), all.xRight, all.yTop};
+    pm::gpi::FillRgb(hps, bar, kRgbBar);
+    RECTL area = TextArea(v->hwndClient);
+    pm::gpi::FillRgb(hps, area, kRgbBack);
+    RECTL line{all.xLeft, bar.yBottom, all.xRight, bar.yBottom + 1};
+    pm::gpi::FillRgb(hps, line, 0x808080);
+    Relayout(v);
+    const Page& pg = v->history.back();
+    GpiIntersectClipRectangle(hps, &area);
+    for (const Piece& p : v->pieces) {
+        int yTop = int(area.yTop) - (p.top - pg.scroll);
+        if (yTop < area.yBottom - 40 || yTop > area.yTop + 40) continue;
+        bool fFocus = p.link >= 0 && p.link == pg.focus;
+        uint32_t fore = p.style == Style::Link ? kRgbLink : p.style == Style::Title ? kRgbTitle : kRgbText;
+        pm::gpi::SelectFontByName(hps, FontOf(p.style == Style::Link ? Style::Body : p.style));
+        auto m = pm::gpi::Metrics(hps);
+        if (p.text == "\x07") {
+            // A bullet: a small filled square on the middle of the line.
+            int yMid = yTop - m.ascent + (m.ascent + m.descent) / 2 - 1;
+            RECTL b{p.x + 1, yMid - 2, p.x + 6, yMid + 3};
+            pm::gpi::FillRgb(hps, b, kRgbText);
+            continue;
+        }
+        std::string text = p.text;
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        if (text.empty()) continue;
+        int cx = pm::gpi::TextWidth(hps, text.data(), int(text.size()));
+        RECTL r{p.x, yTop - m.ascent - m.descent, p.x + cx + 2, yTop};
+        ULONG fl = DT_LEFT | DT_BOTTOM;
+        if (p.style == Style::Link) fl |= DT_UNDERSCORE;
+        if (fFocus) {
+            RECTL box{p.x - 1, r.yBottom, p.x + cx + 1, yTop};
+            pm::gpi::FillRgb(hps, box, kRgbLink);
+            fore = kRgbBack;
+        }
+        pm::gpi::DrawTextRgb(hps, LONG(text.size()), text.data(), &r, fore, kRgbBack, fl);
+    }
+    WinEndPaint(hps);
+}
+
+// ---- navigation -----------------------------------------------------------
+
+void ScrollTo(Viewer* v, int y) {
+    Page& pg = v->history.back();
+    int n = std::clamp(y, 0, MaxScroll(v));
+    if (n == pg.scroll) return;
+    pg.scroll = n;
+    UpdateScrollBar(v);
+    WinInvalidateRect(v->hwndClient, nullptr, FALSE);
+}
+
+// Scrolls so that the focused link is in view.
+void RevealFocus(Viewer* v) {
+    Page& pg = v->history.back();
+    if (pg.focus < 0 || pg.focus >= int(v->links.size()) || v->links[size_t(pg.focus)].boxes.empty()) return;
+    const RECTL& b = v->links[size_t(pg.focus)].boxes.front();
+    RECTL area = TextArea(v->hwndClient);
+    int cy = int(area.yTop - area.yBottom);
+    if (b.yTop < pg.scroll) ScrollTo(v, int(b.yTop) - 8);
+    else if (b.yBottom > pg.scroll + cy) ScrollTo(v, int(b.yBottom) - cy + 8);
+}
+
+void Follow(Viewer* v, int link) {
+    if (link < 0 || link >= int(v->links.size())) return;
+    Link l = v->links[size_t(link)];
+    v->history.back().focus = link;
+    Page pg;
+    pg.kind = PageKind::Panel;
+    pg.fOwnHelp = l.fOwnHelp;
+    pg.id = l.id;
+    Show(v, pg);
+}
+
+bool Back(Viewer* v) {
+    if (v->history.size() < 2) return false;
+    v->history.pop_back();
+    Refresh(v);
+    return true;
+}
+
+void StepFocus(Viewer* v, int dir) {
+    Page& pg = v->history.back();
+    int n = int(v->links.size());
+    if (n == 0) return;
+    if (pg.focus < 0) pg.focus = dir > 0 ? 0 : n - 1;
+    else pg.focus = (pg.focus + dir + n) % n;
+    RevealFocus(v);
+    WinInvalidateRect(v->hwndClient, nullptr, FALSE);
+}
+
+int LinkAt(Viewer* v, int x, int y) {
+    RECTL area = TextArea(v->hwndClient);
+    if (y >= area.yTop || y < area.yBottom || x >= area.xRight) return -1;
+    int docY = int(area.yTop) - y + v->history.back().scroll;
+    for (size_t i = 0; i < v->links.size(); ++i)
+        for (const RECTL& b : v->links[i].boxes)
+            if (x >= b.xLeft && x < b.xRight && docY >= b.yTop && docY < b.yBottom) return int(i);
+    return -1;
+}
+
+void DoSearch(Viewer* v) {
+    char buf[256] = {};
+    WinQueryWindowText(WinWindowFromID(v->hwndClient, kIdSearchText), sizeof buf, buf);
+    Page pg;
+    pg.kind = PageKind::Search;
+    pg.query = buf;
+    Show(v, pg);
+}
+
+void ShowKind(Viewer* v, PageKind kind) {
+    Page pg;
+    pg.kind = kind;
+    Show(v, pg);
+}
+
+// ---- the client window ----------------------------------------------------
+
+void Layout(HWND hwnd) {
+    RECTL r;
+    WinQueryWindowRect(hwnd, &r);
+    int x = 6, y = int(r.yTop) - kBarHeight + 4, cy = kBarHeight - 8;
+    HPS hps = WinGetPS(hwnd);
+    pm::gpi::SelectFontByName(hps, pm::gpi::DefaultFontName());
+    for (USHORT id : {kIdBack, kIdContents, kIdIndex}) {
+        HWND h = WinWindowFromID(hwnd, id);
+        char text[64] = {};
+        WinQueryWindowText(h, sizeof text, text);
+        int cx = pm::gpi::TextWidth(hps, text, int(strlen(text))) + 20;
+        WinSetWindowPos(h, HWND_TOP, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+        x += cx + 4;
+    }
+    x += 12;
+    WinSetWindowPos(WinWindowFromID(hwnd, kIdSearchText), HWND_TOP, x, y + 2, 160, cy - 4, SWP_MOVE | SWP_SIZE);
+    x += 166;
+    HWND hs = WinWindowFromID(hwnd, kIdSearch);
+    char text[64] = {};
+    WinQueryWindowText(hs, sizeof text, text);
+    WinSetWindowPos(hs, HWND_TOP, x, y, pm::gpi::TextWidth(hps, text, int(strlen(text))) + 20, cy, SWP_MOVE | SWP_SIZE);
+    WinReleasePS(hps);
+    LONG cxSb = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+    WinSetWindowPos(WinWindowFromID(hwnd, kIdScroll), HWND_TOP, r.xRight - cxSb, 0, cxSb,
+                    std::max<LONG>(0, r.yTop - kBarHeight), SWP_MOVE | SWP_SIZE);
+}
+
+MRESULT OnChar(Viewer* v, MPARAM mp1, MPARAM mp2) {
+    USHORT fs = SHORT1FROMMP(mp1);
+    USHORT ch = SHORT1FROMMP(mp2);
+    USHORT vk = SHORT2FROMMP(mp2);
+    if (fs & KC_KEYUP) return MRFROMLONG(FALSE);
+    HWND hwndEntry = WinWindowFromID(v->hwndClient, kIdSearchText);
+    bool fInEntry = WinQueryFocus(HWND_DESKTOP) == hwndEntry;
+    if ((fs & KC_ALT) && (fs & KC_CHAR || ch)) {
+        switch (Lower((unsigned char)ch)) {
+            case 'z': Back(v); return MRFROMLONG(TRUE);
+            case 'i': ShowKind(v, PageKind::Contents); return MRFROMLONG(TRUE);
+            case 'x': ShowKind(v, PageKind::Index); return MRFROMLONG(TRUE);
+            case 's': WinSetFocus(HWND_DESKTOP, hwndEntry); return MRFROMLONG(TRUE);
+            default: break;
+        }
+    }
+    if (!(fs & KC_VIRTUALKEY)) return MRFROMLONG(FALSE);
+    RECTL area = TextArea(v->hwndClient);
+    int page = std::max(20, int(area.yTop - area.yBottom) - 20);
+    Page& pg = v->history.back();
+    switch (vk) {
+        case VK_NEWLINE:
+        case VK_ENTER:
+            if (fInEntry) DoSearch(v);
+            else Follow(v, pg.focus);
+            return MRFROMLONG(TRUE);
+        case VK_TAB:
+            if (fInEntry) {
+                WinSetFocus(HWND_DESKTOP, v->hwndClient);
+                return MRFROMLONG(TRUE);
+            }
+            StepFocus(v, (fs & KC_SHIFT) ? -1 : 1);
+            return MRFROMLONG(TRUE);
+        case VK_BACKTAB:
+            if (fInEntry) WinSetFocus(HWND_DESKTOP, v->hwndClient);
+            else StepFocus(v, -1);
+            return MRFROMLONG(TRUE);
+        case VK_ESC:
+            WinSendMsg(v->hwndClient, WM_CLOSE, 0, 0);
+            return MRFROMLONG(TRUE);
+        case VK_F1:
+            ViewerShowHelpOnHelp(v->hwndFrame);
+            return MRFROMLONG(TRUE);
+        default: break;
+    }
+    if (fInEntry) return MRFROMLONG(FALSE);
+    switch (vk) {
+        case VK_BACKSPACE: Back(v); return MRFROMLONG(TRUE);
+        case VK_UP: ScrollTo(v, pg.scroll - 20); return MRFROMLONG(TRUE);
+        case VK_DOWN: ScrollTo(v, pg.scroll + 20); return MRFROMLONG(TRUE);
+        case VK_PAGEUP: ScrollTo(v, pg.scroll - page); return MRFROMLONG(TRUE);
+        case VK_PAGEDOWN: ScrollTo(v, pg.scroll + page); return MRFROMLONG(TRUE);
+        case VK_HOME: ScrollTo(v, 0); return MRFROMLONG(TRUE);
+        case VK_END: ScrollTo(v, MaxScroll(v)); return MRFROMLONG(TRUE);
+        default: return MRFROMLONG(FALSE);
+    }
+}
+
+MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Viewer* v = OfClient(hwnd);
+    switch (msg) {
+        case WM_CREATE: {
+            ULONG fl = WS_VISIBLE | BS_PUSHBUTTON | BS_NOPOINTERFOCUS;
+            WinCreateWindow(hwnd, WC_BUTTON, Cp("~Zur\xC3\xBC" "ck").c_str(), fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdBack, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Inhalt", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdContents, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "Inde~x", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdIndex, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, 0, 0, 0, 0, hwnd,
+                            HWND_TOP, kIdSearchText, nullptr, nullptr);
+            WinSendMsg(WinWindowFromID(hwnd, kIdSearchText), EM_SETTEXTLIMIT, MPFROMSHORT(100), 0);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Suchen", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdSearch, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kIdScroll, nullptr, nullptr);
+            return 0;
+        }
+        case WM_SIZE:
+            Layout(hwnd);
+            if (v && !v->history.empty()) {
+                Relayout(v);
+                UpdateScrollBar(v);
+            }
+            return 0;
+        case WM_PAINT:
+            if (v && !v->history.empty()) Paint(v);
+            else {
+                HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+                WinEndPaint(hps);
+            }
+            return 0;
+        case WM_COMMAND:
+            if (!v) return 0;
+            switch (SHORT1FROMMP(mp1)) {
+                case kIdBack: Back(v); break;
+                case kIdContents: ShowKind(v, PageKind::Contents); break;
+                case kIdIndex: ShowKind(v, PageKind::Index); break;
+                case kIdSearch: DoSearch(v); break;
+                default: break;
+            }
+            return 0;
+        case WM_VSCROLL: {
+            if (!v || v->history.empty()) return 0;
+            Page& pg = v->history.back();
+            RECTL area = TextArea(hwnd);
+            int page = std::max(20, int(area.yTop - area.yBottom) - 20);
+            int scale = MaxScroll(v) / 30000 + 1;
+            switch (SHORT2FROMMP(mp2)) {
+                case SB_LINEUP: ScrollTo(v, pg.scroll - 20); break;
+                case SB_LINEDOWN: ScrollTo(v, pg.scroll + 20); break;
+                case SB_PAGEUP: ScrollTo(v, pg.scroll - page); break;
+                case SB_PAGEDOWN: ScrollTo(v, pg.scroll + page); break;
+                case SB_SLIDERTRACK:
+                case SB_SLIDERPOSITION: ScrollTo(v, SHORT1FROMMP(mp2) * scale); break;
+                default: break;
+            }
+            return 0;
+        }
+        case WM_BUTTON1DOWN:
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_BUTTON1CLICK:
+            if (v) {
+                int link = LinkAt(v, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
+                if (link >= 0) Follow(v, link);
+            }
+            return MRFROMLONG(TRUE);
+        case WM_MOUSEMOVE:
+            if (v && LinkAt(v, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)) >= 0) {
+                WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+                return MRFROMLONG(TRUE);
+            }
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_CHAR:
+            if (v && !v->history.empty() && LONGFROMMR(OnChar(v, mp1, mp2))) return MRFROMLONG(TRUE);
+            return MRFROMLONG(FALSE);
+        case WM_CLOSE:
+            if (v && v->fQuitOnClose) WinPostMsg(hwnd, WM_QUIT, 0, 0);
+            else if (v) WinShowWindow(v->hwndFrame, FALSE);
+            return 0;
+        case WM_DESTROY:
+            Viewers().erase(hwnd);
+            return 0;
+        default: break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleCp850, HWND hwndOwner, bool fQuitOnClose) {
+    static bool fRegistered = false;
+    if (!fRegistered) {
+        if (!WinRegisterClass(0, kViewerClass, ViewerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0)) return NULLHANDLE;
+        fRegistered = true;
+    }
+    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_TASKLIST;
+    HWND hwndClient = NULLHANDLE;
+    HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, kViewerClass, titleCp850.c_str(), 0, 0, 0, &hwndClient);
+    if (!hwndFrame || !hwndClient) {
+        if (hwndFrame) WinDestroyWindow(hwndFrame);
+        return NULLHANDLE;
+    }
+    auto v = std::make_unique<Viewer>();
+    v->hwndFrame = hwndFrame;
+    v->hwndClient = hwndClient;
+    v->doc = std::move(doc);
+    v->fQuitOnClose = fQuitOnClose;
+    Viewers()[hwndClient] = std::move(v);
+    if (hwndOwner) WinSetOwner(hwndFrame, hwndOwner);
+    // Right half of the screen, most of its height.
+    LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    LONG cx = std::min<LONG>(cxScreen, std::max<LONG>(420, cxScreen * 55 / 100));
+    LONG cy = std::min<LONG>(cyScreen, std::max<LONG>(320, cyScreen * 85 / 100));
+    WinSetWindowPos(hwndFrame, HWND_TOP, cxScreen - cx - cxScreen / 40, (cyScreen - cy) / 2, cx, cy, SWP_MOVE | SWP_SIZE);
+    return hwndFrame;
+}
+
+bool ViewerShowPanel(HWND hwndFrame, uint16_t id) {
+    Viewer* v = OfFrame(hwndFrame);
+    if (!v || !v->doc->Find(id)) return false;
+    Page pg;
+    pg.id = id;
+    Show(v, pg);
+    return true;
+}
+
+void ViewerShowHelpOnHelp(HWND hwndFrame) {
+    Viewer* v = OfFrame(hwndFrame);
+    auto own = HelpOnHelpDocument();
+    if (!v || !own) return;
+    Page pg;
+    pg.fOwnHelp = true;
+    pg.id = own->panels.front().id;
+    Show(v, pg);
+}
+
+void ViewerShowContents(HWND hwndFrame) {
+    if (Viewer* v = OfFrame(hwndFrame)) ShowKind(v, PageKind::Contents);
+}
+
+void ViewerShowIndex(HWND hwndFrame) {
+    if (Viewer* v = OfFrame(hwndFrame)) ShowKind(v, PageKind::Index);
+}
+
+void ViewerSearch(HWND hwndFrame, const std::string& cp850) {
+    Viewer* v = OfFrame(hwndFrame);
+    if (!v) return;
+    WinSetWindowText(WinWindowFromID(v->hwndClient, kIdSearchText), cp850.c_str());
+    DoSearch(v);
+}
+
+bool ViewerBack(HWND hwndFrame) {
+    Viewer* v = OfFrame(hwndFrame);
+    return v && Back(v);
+}
+
+std::string ViewerPageTitle(HWND hwndFrame) {
+    Viewer* v = OfFrame(hwndFrame);
+    return v && !v->history.empty() ? v->pageTitle : std::string();
+}
+
+}  // namespace pm::help
