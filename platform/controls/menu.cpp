@@ -20,6 +20,7 @@
 #include "controls/menu.h"
 #include "core.h"
 #include "gpi.h"
+#include "helpmgr.h"
 #include "look.h"
 #include "pm/pmwin.h"
 #include "resources.h"
@@ -891,6 +892,16 @@ MRESULT MenuKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
             case VK_NEWLINE:
                 if (cur->iSel >= 0) Choose(hwndCur, cur->iSel, false);
                 return MRFROMLONG(TRUE);
+            case VK_F1: {
+                // Help for the highlighted item, from the help instance of
+                // the window the menu works for; menu mode ends first.
+                if (cur->iSel < 0) return MRFROMLONG(TRUE);
+                USHORT idItem = cur->items[size_t(cur->iSel)].id;
+                HWND hwndNotify = NotifyTarget();
+                EndMode(nullptr, NULLHANDLE, false);
+                pm::help::MenuItemHelp(hwndNotify, idItem);
+                return MRFROMLONG(TRUE);
+            }
             default:
                 break;
         }

@@ -240,7 +240,7 @@ MRESULT EXPENTRY InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return WinSendMsg(hwnd, HM_EXT_HELP, 0, 0);
         case HM_DISMISS_WINDOW:
             if (inst->hwndViewer && WinIsWindowVisible(inst->hwndViewer)) {
-                WinShowWindow(inst->hwndViewer, FALSE);
+                WinSendMsg(WinWindowFromID(inst->hwndViewer, FID_CLIENT), WM_CLOSE, 0, 0);
                 return 0;
             }
             return MRFROMLONG(HMERR_HELP_INST_CALLED_INVALID);

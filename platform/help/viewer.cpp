@@ -137,6 +137,7 @@ struct LayoutBlock {
     std::vector<Run> runs, desc;
     int indent = 0;
     int number = 0;
+    bool fTight = false;  // lines of a list the viewer makes (contents, index)
 };
 
 struct PageContent {
@@ -169,6 +170,7 @@ PageContent ContentsContent(const Document& doc) {
         if (!p.fContents) continue;
         LayoutBlock lb{BlockKind::Paragraph, {LinkTo(p)}, {}};
         lb.indent = (p.level - 1) * 20;
+        lb.fTight = true;
         c.blocks.push_back(std::move(lb));
     }
     return c;
@@ -194,6 +196,7 @@ PageContent IndexContent(const Document& doc) {
         LayoutBlock lb{BlockKind::Paragraph, {Run{RunKind::Link, e.id, e.term}}, {}};
         const Panel* p = doc.Find(e.id);
         if (p && p->title != e.term) lb.runs.push_back(Run{RunKind::Text, 0, " (" + p->title + ")"});
+        lb.fTight = true;
         c.blocks.push_back(std::move(lb));
     }
     return c;
@@ -292,7 +295,7 @@ public:
             return;
         }
         Block(toks, prefix, indent + (prefix.empty() ? 0 : 20), base, {});
-        y_ += b.kind == BlockKind::Bullet || b.kind == BlockKind::Number ? 3 : 8;
+        y_ += b.fTight || b.kind == BlockKind::Bullet || b.kind == BlockKind::Number ? 3 : 8;
     }
 
     int Height() const { return y_ + 12; }
@@ -504,6 +507,14 @@ void Show(Viewer* v, Page pg) {
     if (!WinIsWindowVisible(v->hwndFrame)) WinShowWindow(v->hwndFrame, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, v->hwndFrame);
     WinSetFocus(HWND_DESKTOP, v->hwndClient);
+}
+
+// A hidden help window hands the activation back to the window it helps.
+void Hide(Viewer* v) {
+    HWND owner = WinQueryWindow(v->hwndFrame, QW_OWNER);
+    bool fActive = WinQueryActiveWindow(HWND_DESKTOP) == v->hwndFrame;
+    WinShowWindow(v->hwndFrame, FALSE);
+    if (fActive && owner && WinIsWindowVisible(owner)) WinSetActiveWindow(HWND_DESKTOP, owner);
 }
 
 // ---- painting -------------------------------------------------------------
@@ -791,7 +802,7 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return MRFROMLONG(FALSE);
         case WM_CLOSE:
             if (v && v->fQuitOnClose) WinPostMsg(hwnd, WM_QUIT, 0, 0);
-            else if (v) WinShowWindow(v->hwndFrame, FALSE);
+            else if (v) Hide(v);
             return 0;
         case WM_DESTROY:
             Viewers().erase(hwnd);
