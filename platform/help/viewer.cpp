@@ -55,10 +55,15 @@ struct Piece {
     int link;  // index into links, or -1
 };
 
+// A rectangle in document coordinates: y counts down from the page's top.
+struct Box {
+    int left, top, right, bottom;
+};
+
 struct Link {
     bool fOwnHelp;
     uint16_t id;
-    std::vector<RECTL> boxes;  // xLeft, yTop (top), xRight, yBottom (bottom) in document coordinates
+    std::vector<Box> boxes;  // one for each line the link's text covers
 };
 
 struct Viewer {
@@ -130,6 +135,26 @@ std::string Lowered(std::string s) {
     return s;
 }
 
+// The key the index sorts by: letter case ignored, letters with umlauts
+// and accents next to their plain letters (ä with a, ß as ss).
+std::string SortKey(const std::string& s) {
+    std::string k;
+    for (char ch : Lowered(s)) {
+        switch (static_cast<unsigned char>(ch)) {
+            case 0x84: case 0x83: case 0x85: case 0xA0: case 0x86: case 0xC6: k += "a"; break;
+            case 0x94: case 0x93: case 0x95: case 0xA2: case 0xE4: case 0x9B: k += "o"; break;
+            case 0x81: case 0x96: case 0x97: case 0xA3: k += "u"; break;
+            case 0x82: case 0x88: case 0x89: case 0x8A: k += "e"; break;
+            case 0x8B: case 0x8C: case 0x8D: case 0xA1: k += "i"; break;
+            case 0x87: k += "c"; break;
+            case 0xA4: k += "n"; break;
+            case 0xE1: k += "ss"; break;
+            default: k += ch; break;
+        }
+    }
+    return k;
+}
+
 // ---- the pages as blocks ------------------------------------------------
 
 struct LayoutBlock {
@@ -181,7 +206,7 @@ std::vector<IndexEntry> IndexEntries(const Document& doc) {
     for (const Panel& p : doc.panels) v.push_back({p.title, p.id});
     v.insert(v.end(), doc.index.begin(), doc.index.end());
     std::stable_sort(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) {
-        std::string la = Lowered(a.term), lb = Lowered(b.term);
+        std::string la = SortKey(a.term), lb = SortKey(b.term);
         return la != lb ? la < lb : a.id < b.id;
     });
     v.erase(std::unique(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.id == b.id && a.term == b.term; }),
@@ -362,7 +387,7 @@ private:
                 std::string trimmed = p.text;
                 while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
                 int cx = Width(p.style, trimmed);
-                v_->links[size_t(p.link)].boxes.push_back(RECTL{p.x, p.top, p.x + cx, p.top + cyLine});
+                v_->links[size_t(p.link)].boxes.push_back(Box{p.x, p.top, p.x + cx, p.top + cyLine});
             }
             v_->pieces.push_back(p);
         }
@@ -579,11 +604,11 @@ void ScrollTo(Viewer* v, int y) {
 void RevealFocus(Viewer* v) {
     Page& pg = v->history.back();
     if (pg.focus < 0 || pg.focus >= int(v->links.size()) || v->links[size_t(pg.focus)].boxes.empty()) return;
-    const RECTL& b = v->links[size_t(pg.focus)].boxes.front();
+    const Box& b = v->links[size_t(pg.focus)].boxes.front();
     RECTL area = TextArea(v->hwndClient);
     int cy = int(area.yTop - area.yBottom);
-    if (b.yTop < pg.scroll) ScrollTo(v, int(b.yTop) - 8);
-    else if (b.yBottom > pg.scroll + cy) ScrollTo(v, int(b.yBottom) - cy + 8);
+    if (b.top < pg.scroll) ScrollTo(v, b.top - 8);
+    else if (b.bottom > pg.scroll + cy) ScrollTo(v, b.bottom - cy + 8);
 }
 
 void Follow(Viewer* v, int link) {
@@ -619,8 +644,8 @@ int LinkAt(Viewer* v, int x, int y) {
     if (y >= area.yTop || y < area.yBottom || x >= area.xRight) return -1;
     int docY = int(area.yTop) - y + v->history.back().scroll;
     for (size_t i = 0; i < v->links.size(); ++i)
-        for (const RECTL& b : v->links[i].boxes)
-            if (x >= b.xLeft && x < b.xRight && docY >= b.yTop && docY < b.yBottom) return int(i);
+        for (const Box& b : v->links[i].boxes)
+            if (x >= b.left && x < b.right && docY >= b.top && docY < b.bottom) return int(i);
     return -1;
 }
 
@@ -884,6 +909,22 @@ bool ViewerBack(HWND hwndFrame) {
 std::string ViewerPageTitle(HWND hwndFrame) {
     Viewer* v = OfFrame(hwndFrame);
     return v && !v->history.empty() ? v->pageTitle : std::string();
+}
+
+int ViewerLinkCount(HWND hwndFrame) {
+    Viewer* v = OfFrame(hwndFrame);
+    return v ? int(v->links.size()) : 0;
+}
+
+bool ViewerLinkPoint(HWND hwndFrame, int i, POINTL* pptl) {
+    Viewer* v = OfFrame(hwndFrame);
+    if (!v || i < 0 || i >= int(v->links.size()) || v->links[size_t(i)].boxes.empty()) return false;
+    const Box& b = v->links[size_t(i)].boxes.front();
+    RECTL area = TextArea(v->hwndClient);
+    POINTL p{(b.left + b.right) / 2, area.yTop - ((b.top + b.bottom) / 2 - v->history.back().scroll)};
+    WinMapWindowPoints(v->hwndClient, HWND_DESKTOP, &p, 1);
+    *pptl = p;
+    return true;
 }
 
 }  // namespace pm::help

@@ -43,6 +43,10 @@ void ViewerSearch(HWND hwndFrame, const std::string& cp850);
 bool ViewerBack(HWND hwndFrame);
 // The title of the page now shown (code page 850), for tests.
 std::string ViewerPageTitle(HWND hwndFrame);
+// The middle of the first box of link i of the page (screen coordinates)
+// and the number of links, for tests that click them.
+int ViewerLinkCount(HWND hwndFrame);
+bool ViewerLinkPoint(HWND hwndFrame, int i, POINTL* pptlScreen);
 
 // The help manager's document of help on using help (built in, German).
 std::shared_ptr<const Document> HelpOnHelpDocument();
