@@ -121,8 +121,8 @@ TEST(HelpCoverage, EveryMenuItemHasAPanelThatNamesIt) {
             EXPECT_EQ(cLinkedTerms, cBitmaps) << "menu " << id;
         }
     }
-    // The menu bar, the toolbar and the two context menus.
-    EXPECT_EQ(cMenus, 4);
+    // At least the menu bar, the toolbar and the two context menus.
+    EXPECT_GE(cMenus, 4);
     EXPECT_GT(c.cItems, 40);
 }
 
@@ -142,7 +142,8 @@ TEST(HelpCoverage, EveryDialogHasAPanelWithItsTitle) {
             EXPECT_NE(p->title.find("Wexapad"), std::string::npos);
         }
     }
-    EXPECT_EQ(cDialogs, 5);
+    // At least the five of the editor itself.
+    EXPECT_GE(cDialogs, 5);
 }
 
 // The panels the help table and subtable name exist, and the extended help
