@@ -22,6 +22,10 @@ ItemFinder& Finder() {
     static ItemFinder f;
     return f;
 }
+std::vector<std::function<void()>>& TerminateHooks() {
+    static std::vector<std::function<void()>> v;
+    return v;
+}
 DropHandler& Dropper() {
     static DropHandler h;
     return h;
@@ -118,6 +122,10 @@ void RegisterDumpHook(PCSZ pszClass, DumpHook hook) { DumpHooks()[ClassKey(pszCl
 void RegisterDumpTextHook(PCSZ pszClass, DumpTextHook hook) { TextHooks()[ClassKey(pszClass)] = std::move(hook); }
 void RegisterItemFinder(ItemFinder finder) { Finder() = std::move(finder); }
 void SetDropHandler(DropHandler h) { Dropper() = std::move(h); }
+void RegisterTerminateHook(std::function<void()> hook) { TerminateHooks().push_back(std::move(hook)); }
+void RunTerminateHooks() {
+    for (auto& h : TerminateHooks()) h();
+}
 
 bool FindMenuItem(ULONG id, RECTL* rcl) { return Finder() && Finder()(id, rcl); }
 

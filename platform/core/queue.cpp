@@ -291,6 +291,7 @@ HAB WinQueryAnchorBlock(HWND hwnd) { return g_initialized && Win(hwnd) ? kHab : 
 
 BOOL WinTerminate(HAB hab) {
     if (!g_initialized || hab != kHab) return FALSE;
+    RunTerminateHooks();
     for (HWND h : std::vector<HWND>(Desktop()->children)) WinDestroyWindow(h);
     for (HWND h : std::vector<HWND>(ObjectWin()->children)) WinDestroyWindow(h);
     ResetQueue();

@@ -150,6 +150,7 @@ std::string DumpText();
 std::string EscapeDumpText(std::string_view cp850);  // cp850 -> UTF-8 with the dump's escapes
 bool FindMenuItem(ULONG id, RECTL* rclScreen);
 bool DeliverDrop(const Event& ev);  // false: no handler
+void RunTerminateHooks();
 
 // Backend selection at WinInitialize.
 void SelectBackend();

@@ -293,11 +293,17 @@ void Answer(bool accept, USHORT usOp) {
     b->dropAnswer(accept, op);
 }
 
+// A drag refused before any window is asked.
+void RefuseUnasked() {
+    g_lastAnswer = "nodrop";
+    Answer(false, 0);
+}
+
 void OnForeignEvent(const Event& ev) {
     if (g_foreign.fDropping) {
         // A drop is being handled (its window may be asking the user):
         // nothing else is taken until it is done.
-        if (ev.type == EventType::DragOver) Answer(false, 0);
+        if (ev.type == EventType::DragOver) RefuseUnasked();
         return;
     }
     if (ev.type == EventType::DragLeave) {
@@ -305,7 +311,7 @@ void OnForeignEvent(const Event& ev) {
         return;
     }
     if (ev.files.empty()) {
-        if (ev.type == EventType::DragOver) Answer(false, 0);
+        if (ev.type == EventType::DragOver) RefuseUnasked();
         return;
     }
     bool same = g_foreign.fActive && g_foreign.files == ev.files;
@@ -313,7 +319,7 @@ void OnForeignEvent(const Event& ev) {
         EndForeign(false);
         StartForeign(ev.files);
         if (!g_foreign.fActive) {
-            Answer(false, 0);
+            RefuseUnasked();
             return;
         }
     }
@@ -331,8 +337,20 @@ void OnForeignEvent(const Event& ev) {
     EndForeign(true);
 }
 
+// The window system goes: a drag in progress ends without a word to its
+// windows, which go too.
+void ForgetForeign() {
+    if (!g_foreign.fActive) return;
+    g_foreign.conv.hwndTarget = 0;
+    g_foreign.conv.fAsked = false;
+    EndForeign(false);
+}
+
 struct Registration {
-    Registration() { pm::core::SetDropHandler(OnForeignEvent); }
+    Registration() {
+        pm::core::SetDropHandler(OnForeignEvent);
+        pm::core::RegisterTerminateHook(ForgetForeign);
+    }
 } g_registration;
 
 // ---- DrgDrag --------------------------------------------------------------

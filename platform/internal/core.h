@@ -81,6 +81,9 @@ HWND CurrentModal();
 // platform/drag.
 using DropHandler = std::function<void(const pm::Event& ev)>;
 void SetDropHandler(DropHandler h);
+// Called by WinTerminate before the windows go, for parts that keep state
+// about windows beyond a message (a drag from outside in progress).
+void RegisterTerminateHook(std::function<void()> hook);
 // The last answer of a window to a drag, for the script's expect-drag:
 // "drop copy", "drop move", "drop link", "nodrop", "nodropop", "neverdrop",
 // or "none" when no window was asked since the program started.

@@ -411,6 +411,40 @@ TEST_F(Conversation, DisabledWindowsAndWindowsBehindAModalOneAreNotAsked) {
     EXPECT_EQ(g_seen[0].substr(0, 10), "right over");
 }
 
+// A window whose drop handling asks the user (a message box runs the
+// program's loop) while another drag arrives from outside.
+MRESULT EXPENTRY NestingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == DM_DROP) {
+        g_seen.push_back(NameOf(hwnd) + " drop");
+        WinMessageBox(HWND_DESKTOP, hwnd, "Sicher?", "Frage", 0, MB_OK);
+        return 0;
+    }
+    return TargetProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Conversation, NoOtherDragIsTakenWhileADropIsHandled) {
+    WinRegisterClass(hab, "Nesting", NestingProc, 0, 0);
+    HWND nest = WinCreateWindow(HWND_DESKTOP, "Nesting", "", WS_VISIBLE, 400, 0, 100, 100, 0, HWND_TOP, 0, nullptr,
+                                nullptr);
+    Name(nest, "nest");
+    g_answers[nest] = {DOR_DROP, DO_COPY};
+    Run("drop /tmp/erste.txt 450 50\n"
+        "expect-window Sicher?\n"
+        "drag /tmp/zweite.txt 50 50\n"
+        "expect-drag nodrop\n"
+        "drop /tmp/zweite.txt 50 50\n"
+        "key Enter\n");
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].substr(0, 9), "nest over");
+    EXPECT_EQ(g_seen[1], "nest drop");
+    // Afterwards drags are asked again.
+    Run("drop /tmp/dritte.txt 50 50\n");
+    ASSERT_EQ(g_seen.size(), 4u);
+    EXPECT_NE(g_seen[2].find("left over"), std::string::npos);
+    EXPECT_NE(g_seen[2].find("|dritte.txt|"), std::string::npos);
+    EXPECT_NE(g_seen[3].find("left drop"), std::string::npos);
+}
+
 // ---- DrgDrag ----------------------------------------------------------------------
 
 // A window that drags one item from a button-1 press until the release.
