@@ -1097,7 +1097,13 @@ MRESULT OnSetFocus(Mle* p, MPARAM mp2) {
 void DefaultFont(Mle* p) {
     HPS hps = WinGetPS(p->hwnd);
     if (!hps) return;
-    pm::gpi::SelectFontByName(hps, pm::gpi::MonoFontName());
+    // A font set as a presentation parameter (the control's own, or one
+    // inherited from its owners), else the monospaced system font.
+    char szFont[FACESIZE + 8] = "";
+    ULONG idFound = 0;
+    if (WinQueryPresParam(p->hwnd, PP_FONTNAMESIZE, 0, &idFound, sizeof szFont - 1, szFont, 0) == 0 ||
+        !pm::gpi::SelectFontByName(hps, szFont))
+        pm::gpi::SelectFontByName(hps, pm::gpi::MonoFontName());
     FONTMETRICS fm{};
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     WinReleasePS(hps);

@@ -10,5 +10,7 @@
 #include "pmdrag.h"
 #include "pmdev.h"
 #include "pmshapi.h"
+#include "pmdos.h"
+#include "pmwp.h"
 
 #endif
