@@ -37,7 +37,8 @@ std::string Upper(std::string s) {
 bool Save(const Object& o) {
     if (!pm::places::MakeDirs(StoreDir())) return false;
     std::ostringstream out;
-    out << "class=" << o.cls << "\ntitle=" << o.title << "\nlocation=" << o.location << "\n";
+    out << "class=" << o.cls << "\ntitle=" << o.title << "\nlocation=" << o.location << "\nsetupString="
+        << o.setupString << "\n";
     for (const auto& [k, v] : o.setup) out << "setup." << k << "=" << v << "\n";
     std::string path = StoreDir() + "/" + std::to_string(o.handle) + ".obj";
     std::string tmp = path + ".new";
@@ -62,6 +63,7 @@ bool Load(const std::string& path, HOBJECT handle, Object* o) {
         if (k == "class") o->cls = v;
         else if (k == "title") o->title = v;
         else if (k == "location") o->location = v;
+        else if (k == "setupString") o->setupString = v;
         else if (k.rfind("setup.", 0) == 0) o->setup[k.substr(6)] = v;
     }
     return !o->cls.empty();
@@ -139,7 +141,11 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
     Object o;
     o.cls = cls;
     o.title = pszTitle;
-    o.setup = ParseSetup(pszSetupString ? pszSetupString : "");
+    o.setupString = pszSetupString ? pszSetupString : "";
+    // One line a field in the store: a setup string does not span lines.
+    if (o.setupString.find_first_of("\r\n") != std::string::npos || o.title.find_first_of("\r\n") != std::string::npos)
+        return NULLHANDLE;
+    o.setup = ParseSetup(o.setupString);
     // The location: the desktop, or a folder named by its object id.
     std::string loc = Trim(pszLocation);
     if (strcasecmp(loc.c_str(), "<WP_DESKTOP>") == 0) {
@@ -169,6 +175,7 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
         if (ulFlags == CO_UPDATEIFEXISTS) {
             for (const auto& [k, v] : o.setup) old.setup[k] = v;
             old.title = o.title;
+            old.setupString = o.setupString;
             o = old;
         } else {
             Remove(old);

@@ -15,6 +15,7 @@ struct Object {
     std::string title;     // code page 850
     std::string location;  // "<WP_DESKTOP>" or the object id of its folder
     std::map<std::string, std::string> setup;  // upper-case keys, trimmed values
+    std::string setupString;                   // as the caller gave it (the last one, after an update)
 };
 
 // KEY=VALUE pairs of a setup string; keys upper case, blanks around "=" and

@@ -14,19 +14,6 @@ namespace {
 
 using namespace wexatest;
 
-// x, y, cx, cy of the first dump line with all the fragments.
-bool WindowRect(const std::string& dump, const std::vector<std::string>& fragments, int r[4]) {
-    std::vector<std::string> lines = DumpLines(dump, fragments);
-    if (lines.empty()) return false;
-    const char* keys[4] = {" x=", " y=", " cx=", " cy="};
-    for (int i = 0; i < 4; ++i) {
-        size_t p = lines[0].find(keys[i]);
-        if (p == std::string::npos) return false;
-        r[i] = std::atoi(lines[0].c_str() + p + std::string(keys[i]).size());
-    }
-    return true;
-}
-
 TEST(WexaDialogLook, FindDialogShowsTheWholeCheckBoxText) {
     TempDir dir;
     WexaRun run = RunWexa(dir, "wait 400\nkey alt+s\nwait 200\nshot " + dir.File("s.png") + "\ndump " +

@@ -138,7 +138,7 @@ WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector
 }
 
 WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
-                   const std::vector<std::string>& args, const std::vector<std::string>& env) {
+                   const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd) {
     std::string scriptPath = dir.File("script.txt");
     WriteFile(scriptPath, script);
     std::string errPath = dir.File("stderr.txt");
@@ -161,7 +161,7 @@ WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::strin
         envStrings.push_back(e);
     }
 
-    std::string program = BinDir() + "/" + name;
+    std::string program = name.find('/') != std::string::npos ? name : BinDir() + "/" + name;
     std::vector<char*> argv{program.data()};
     std::vector<std::string> argsCopy = args;
     for (auto& a : argsCopy) argv.push_back(a.data());
@@ -174,7 +174,7 @@ WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::strin
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.empty() ? dir.path().c_str() : cwd.c_str());
     pid_t pid;
     WexaRun run;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {

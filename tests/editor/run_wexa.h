@@ -33,9 +33,11 @@ private:
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
             const std::vector<std::string>& env = {});
 
-// The same for another program of the build (bin/NAME).
+// The same for another program of the build (bin/NAME, or a path), in the
+// working directory `cwd` (the folder `dir` when empty).
 WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
-                   const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+                   const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                   const std::string& cwd = "");
 
 // The user whom file-permission tests run wexa as: the caller when it is not
 // root, else "nobody" (root may write every file, so no refusal could be

@@ -1,5 +1,5 @@
 // Screenshots of a headless run (the `shot` step's PNG files) read back
-// for pixel checks at chosen points.
+// for pixel checks at chosen points, and window places read from a dump.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,8 @@ struct Shot {
 };
 
 bool ReadShot(const std::string& file, Shot* s);
+
+// x, y, cx, cy of the first dump line with all the fragments.
+bool WindowRect(const std::string& dump, const std::vector<std::string>& fragments, int r[4]);
 
 }  // namespace wexatest

@@ -1,0 +1,282 @@
+// The installer as a user runs it: started in a folder holding the
+// installation set, headless through PM_SCRIPT, with PM_ROOT as the place of
+// the drives, the desktop objects and the launchers. Checked: the dialogs in
+// the dump, their faces by pixels, the files on the drives byte for byte,
+// the objects' setup strings, and the installed editor started through its
+// launcher.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run_wexa.h"
+#include "shot.h"
+
+namespace fs = std::filesystem;
+using namespace wexatest;
+
+namespace {
+
+const char* const kSet[] = {"WEXA.EXE", "PRINT.EXE", "WEXA.INF", "WEXA.hlp", "WEXA109.DLL", "Install.txt", "INSTALL.EXE"};
+
+// The installation set in `folder`, from the build's dist folder; members
+// the build does not make yet stand in as small files.
+void PrepareSet(const std::string& folder) {
+    fs::create_directories(folder);
+    for (const char* name : kSet) {
+        fs::path from = fs::path(PM_DIST) / name;
+        if (fs::exists(from)) fs::copy_file(from, fs::path(folder) / name, fs::copy_options::overwrite_existing);
+        else WriteFile(folder + "/" + name, std::string("stand-in for ") + name + "\n");
+    }
+}
+
+WexaRun Install(const TempDir& dir, const std::string& script, const std::string& setFolder) {
+    return RunProgram(setFolder + "/INSTALL.EXE", dir, script, {}, {}, setFolder);
+}
+
+std::string Drive(const TempDir& dir, const std::string& rest) { return dir.File("drives/C/" + rest); }
+
+// The fields of the stored objects: one map a file.
+std::vector<std::map<std::string, std::string>> Objects(const TempDir& dir) {
+    std::vector<std::map<std::string, std::string>> out;
+    if (!fs::is_directory(dir.File("wps"))) return out;
+    for (const auto& e : fs::directory_iterator(dir.File("wps"))) {
+        std::map<std::string, std::string> o;
+        std::istringstream in(ReadFile(e.path().string()));
+        std::string line;
+        while (std::getline(in, line)) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos && line.rfind("setup.", 0) != 0) o[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        out.push_back(o);
+    }
+    return out;
+}
+
+// The Exec key of a desktop entry as the program and its arguments: the
+// string value's escapes undone, then the quoting.
+std::vector<std::string> ExecArgs(const std::string& entry) {
+    std::smatch m;
+    std::vector<std::string> args;
+    if (!std::regex_search(entry, m, std::regex("\nExec=([^\n]*)"))) return args;
+    std::string value, v = m[1];
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '\\' && i + 1 < v.size()) {
+            char c = v[++i];
+            value += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        } else {
+            value += v[i];
+        }
+    }
+    std::string cur;
+    bool inQuote = false, any = false;
+    for (size_t i = 0; i < value.size(); ++i) {
+        char c = value[i];
+        if (inQuote) {
+            if (c == '\\' && i + 1 < value.size()) cur += value[++i];
+            else if (c == '"') inQuote = false;
+            else cur += c;
+        } else if (c == '"') {
+            inQuote = any = true;
+        } else if (c == ' ') {
+            if (any || !cur.empty()) args.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+        }
+    }
+    if (any || !cur.empty()) args.push_back(cur);
+    return args;
+}
+
+std::string WithoutHeader(const std::string& dump) { return dump.substr(dump.find('\n') + 1); }
+
+TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
+    TempDir dir;
+    const std::string set = dir.File("set");
+    PrepareSet(set);
+    auto d = [&dir](int n) { return dir.File("d" + std::to_string(n) + ".txt"); };
+    WexaRun run = Install(dir,
+                          "dump " + d(1) + "\nexpect-window Wexa Installationsprogramm Version 1.01\nkey Escape\ndump " +
+                              d(2) + "\nclick-id 107\ndump " + d(3) + "\nclick-id 304\ndump " + d(4) + "\nshot " +
+                              dir.File("s.png") + "\nclick-id 202\nexpect-window Installation\nclick-id 111\n",
+                          set);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+
+    // Dialog 103 alone on the screen, in its middle; the main window hidden.
+    std::string d1 = ReadFile(d(1));
+    int r[4];
+    ASSERT_TRUE(WindowRect(d1, {"class=WC_FRAME", " id=103 ", "visible=1"}, r)) << d1;
+    EXPECT_EQ(r[0], (1024 - r[2]) / 2);
+    EXPECT_EQ(r[1], (768 - r[3]) / 2);
+    EXPECT_TRUE(DumpHas(d1, {"class=WC_FRAME", "text=\"Install Wexa\"", "visible=0"})) << d1;
+    EXPECT_EQ(DumpLines(d1, {"class=WC_FRAME", "visible=1"}).size(), 1u) << d1;
+    // The read-me, and Escape changing nothing.
+    std::string readme = ReadFile(set + "/Install.txt").substr(0, 10);
+    EXPECT_TRUE(DumpHas(d1, {"class=WC_MLE", " id=108 ", "text=\"" + readme})) << d1;
+    EXPECT_EQ(WithoutHeader(ReadFile(d(2))), WithoutHeader(d1));
+    // The target directory proposed; the completion dialog at the end.
+    EXPECT_TRUE(DumpHas(ReadFile(d(3)), {"class=WC_ENTRYFIELD", " id=301 ", "text=\"C:\\\\WEXA\""}));
+    std::string d4 = ReadFile(d(4));
+    int dlg[4], btn[4];
+    ASSERT_TRUE(WindowRect(d4, {"class=WC_FRAME", " id=200 ", "visible=1"}, dlg)) << d4;
+    ASSERT_TRUE(WindowRect(d4, {"class=WC_BUTTON", " id=202 "}, btn)) << d4;
+
+    // Its face: 34 raised rings three pixels each (light left, dark right),
+    // the face inside them, and the sunken frame around the button.
+    Shot shot;
+    ASSERT_TRUE(ReadShot(dir.File("s.png"), &shot));
+    const int midY = dlg[1] + dlg[3] / 2, left = dlg[0], right = dlg[0] + dlg[2] - 1;
+    const uint32_t white = 0xFFFFFF, dark = 0x808080, face = 0xCCCCCC;
+    EXPECT_EQ(shot.At(left + 1, midY), white);
+    EXPECT_EQ(shot.At(right - 1, midY), dark);
+    EXPECT_EQ(shot.At(left + 34 * 3 - 1, midY), white) << "the last ring";
+    EXPECT_EQ(shot.At(right - (34 * 3 - 1), midY), dark);
+    EXPECT_EQ(shot.At(left + 34 * 3, midY), face) << "no 35th ring";
+    EXPECT_NE(shot.At(left, midY), white) << "the outline over the outermost pixels";
+    const int bMidY = btn[1] + btn[3] / 2, bMidX = btn[0] + btn[2] / 2;
+    EXPECT_EQ(shot.At(btn[0] - 2, bMidY), dark);
+    EXPECT_EQ(shot.At(btn[0] + btn[2] + 1, bMidY), white);
+    EXPECT_EQ(shot.At(bMidX, btn[1] + btn[3] + 1), dark);
+    EXPECT_EQ(shot.At(bMidX, btn[1] - 2), white);
+    EXPECT_EQ(shot.At(btn[0] - 4, bMidY), face) << "margin 3";
+
+    // The five files in their places, byte for byte.
+    const std::pair<const char*, std::string> placed[] = {
+        {"WEXA.EXE", Drive(dir, "WEXA/WEXA.EXE")},       {"PRINT.EXE", Drive(dir, "WEXA/PRINT.EXE")},
+        {"WEXA.INF", Drive(dir, "WEXA/WEXA.INF")},       {"WEXA.hlp", Drive(dir, "OS2/HELP/WEXA.hlp")},
+        {"WEXA109.DLL", Drive(dir, "OS2/DLL/WEXA109.DLL")},
+    };
+    for (const auto& [name, target] : placed) {
+        ASSERT_TRUE(FileExists(target)) << target;
+        EXPECT_EQ(ReadFile(target), ReadFile(set + "/" + name)) << name;
+    }
+    EXPECT_EQ(fs::status(Drive(dir, "WEXA/WEXA.EXE")).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+
+    // The three objects with their setup strings exactly.
+    auto objects = Objects(dir);
+    ASSERT_EQ(objects.size(), 3u);
+    std::map<std::string, std::map<std::string, std::string>> byTitle;
+    for (auto& o : objects) byTitle[o["class"] + " " + o["title"]] = o;
+    EXPECT_EQ(byTitle["wpFolder Wexapad"]["setupString"], "OBJECTID=<MY_FOLDER>");
+    EXPECT_EQ(byTitle["wpFolder Wexapad"]["location"], "<WP_DESKTOP>");
+    EXPECT_EQ(byTitle["wpProgram Wexapad"]["setupString"],
+              "EXENAME= C:\\WEXA\\WEXA.EXE;ASSOCFILTER =*.doc,*.txt;ASSOCTYPE =Plain Text,OS/2 Command File,Dos "
+              "Command File;");
+    EXPECT_EQ(byTitle["wpProgram Wexapad"]["location"], "<MY_FOLDER>");
+    EXPECT_EQ(byTitle["wpProgram Wexapad Handbuch"]["setupString"],
+              "EXENAME= \\OS2\\VIEW.EXE;PARAMETERS=C:\\WEXA\\WEXA.INF;OBJECTID=<MY_HANDB>");
+
+    // The launchers and the folder's menu.
+    std::string editor = ReadFile(dir.File("applications/pmlayer-Wexapad.desktop"));
+    EXPECT_NE(editor.find("\nName=Wexapad\n"), std::string::npos) << editor;
+    EXPECT_NE(editor.find("text/plain;"), std::string::npos) << editor;
+    std::vector<std::string> args = ExecArgs(editor);
+    ASSERT_EQ(args.size(), 3u) << editor;
+    EXPECT_EQ(fs::path(args[0]).filename(), "pmrun");
+    EXPECT_EQ(args[1], "C:\\WEXA\\WEXA.EXE");
+    EXPECT_EQ(args[2], "%f");
+    std::string manual = ReadFile(dir.File("applications/pmlayer-MY_HANDB.desktop"));
+    args = ExecArgs(manual);
+    ASSERT_EQ(args.size(), 3u) << manual;
+    EXPECT_EQ(args[1], "C:\\OS2\\VIEW.EXE") << "a program without a drive is on the boot drive";
+    EXPECT_EQ(args[2], "C:\\WEXA\\WEXA.INF");
+    std::string menu = ReadFile(dir.File("menus/applications-merged/pmlayer-MY_FOLDER.menu"));
+    EXPECT_NE(menu.find("<Filename>pmlayer-Wexapad.desktop</Filename>"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("<Filename>pmlayer-MY_HANDB.desktop</Filename>"), std::string::npos) << menu;
+    EXPECT_NE(ReadFile(dir.File("desktop-directories/pmlayer-MY_FOLDER.directory")).find("Name=Wexapad\n"),
+              std::string::npos);
+}
+
+TEST(Installer, TargetsAreUsedAsTyped) {
+    const std::string typed40(40, 'x');
+    struct Case {
+        const char* name;
+        std::string keys;            // in dialog 300, before "Weiter"
+        std::string installedExe;    // below drive C:, or empty for none
+        std::vector<std::string> absent;
+    } const cases[] = {
+        {"trailing backslash", "key End\ntype \\\n", "WEXA/WEXA.EXE", {}},
+        {"empty", "key Delete\n", "WEXA.EXE", {"WEXA"}},
+        {"two levels below a missing folder", "key Delete\ntype C:\\A\\B\n", "", {"A"}},
+        {"at most 32 characters", "key Delete\ntype C:\\" + typed40 + "\n", std::string(29, 'x') + "/WEXA.EXE", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // The set on drive C:, as from a folder of that drive.
+        const std::string set = Drive(dir, "INSTALL");
+        PrepareSet(set);
+        WexaRun run = Install(dir,
+                              "click-id 107\n" + c.keys + "dump " + dir.File("d.txt") +
+                                  "\nclick-id 304\nexpect-window Fertig\nclick-id 202\nclick-id 111\n",
+                              set);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        if (!c.installedExe.empty()) {
+            EXPECT_EQ(ReadFile(Drive(dir, c.installedExe)), ReadFile(set + "/WEXA.EXE"));
+        }
+        for (const std::string& a : c.absent) EXPECT_FALSE(FileExists(Drive(dir, a))) << a;
+        // The boot drive's copies are made whatever the target.
+        EXPECT_EQ(ReadFile(Drive(dir, "OS2/DLL/WEXA109.DLL")), ReadFile(set + "/WEXA109.DLL"));
+        EXPECT_EQ(ReadFile(Drive(dir, "OS2/HELP/WEXA.hlp")), ReadFile(set + "/WEXA.hlp"));
+        if (std::string(c.name) == "at most 32 characters") {
+            EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {" id=301 ", "text=\"C:\\\\" + std::string(29, 'x') + "\""}));
+        }
+    }
+}
+
+TEST(Installer, OnlyAFailedLibraryCopyIsToldOnceAndTheRunGoesOn) {
+    TempDir dir;
+    const std::string set = dir.File("set");
+    PrepareSet(set);
+    // A folder where the library belongs: that copy alone fails.
+    fs::create_directories(Drive(dir, "OS2/DLL/WEXA109.DLL/inhalt"));
+    WexaRun run = Install(dir,
+                          "click-id 107\nclick-id 304\nexpect-window Fehler bei Installation\nkey Enter\n"
+                          "expect-window Fertig\nclick-id 202\nclick-id 111\n",
+                          set);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(Drive(dir, "WEXA/WEXA.EXE")), ReadFile(set + "/WEXA.EXE"));
+    EXPECT_EQ(Objects(dir).size(), 3u) << "the objects are made all the same";
+}
+
+TEST(Installer, ASecondRunReplacesTheFirstsCopiesAndObjects) {
+    TempDir dir;
+    const std::string set = dir.File("set");
+    PrepareSet(set);
+    const std::string script = "click-id 107\nclick-id 304\nclick-id 202\nclick-id 111\n";
+    ASSERT_EQ(Install(dir, script, set).status, 0);
+    WriteFile(set + "/WEXA.INF", "zweite Fassung\n");
+    ASSERT_EQ(Install(dir, script, set).status, 0);
+    EXPECT_EQ(ReadFile(Drive(dir, "WEXA/WEXA.INF")), "zweite Fassung\n");
+    EXPECT_EQ(Objects(dir).size(), 3u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("applications")), fs::directory_iterator()), 2);
+}
+
+TEST(Installer, TheInstalledEditorRunsThroughItsLauncher) {
+    TempDir dir;
+    const std::string set = dir.File("set");
+    PrepareSet(set);
+    ASSERT_EQ(Install(dir, "click-id 107\nclick-id 304\nclick-id 202\nclick-id 111\n", set).status, 0);
+    WriteFile(dir.File("notiz.txt"), "Einkaufen: Brot\n");
+    std::vector<std::string> args = ExecArgs(ReadFile(dir.File("applications/pmlayer-Wexapad.desktop")));
+    ASSERT_EQ(args.size(), 3u);
+    args[2] = dir.File("notiz.txt");
+    // The editor from C:\WEXA, its library from C:\OS2\DLL: nothing of the
+    // build tree but the PM layer.
+    WexaRun run = RunProgram(args[0], dir, "expect-window Wexa  " + args[2] + "\nkey alt+F4\n", {args[1], args[2]});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    // Without the launcher's library path the library is not found beside
+    // the program, so the program does not start.
+    run = RunProgram(Drive(dir, "WEXA/WEXA.EXE"), dir, "key alt+F4\n");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.stderrText.find("WEXA109.DLL"), std::string::npos) << run.stderrText;
+}
+
+}  // namespace
