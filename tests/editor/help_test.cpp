@@ -68,6 +68,8 @@ protected:
         std::filesystem::create_directories(bin.File("bin"));
         std::filesystem::copy_file(Bin() + "/wexa", bin.File("bin/wexa"));
         std::filesystem::permissions(bin.File("bin/wexa"), std::filesystem::perms::owner_all);
+        // The editor's library goes with the program, as in the installation set.
+        std::filesystem::copy_file(Bin() + "/WEXA109.DLL", bin.File("bin/WEXA109.DLL"));
         saved = Bin();
         setenv("PM_BIN", bin.File("bin").c_str(), 1);
     }
