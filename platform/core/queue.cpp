@@ -30,6 +30,7 @@ std::vector<Timer> g_timers;
 ULONG g_nextSystemTimerId = 0x8000;
 
 std::vector<HWND> g_modal;
+std::vector<PFNINPUTHOOK> g_inputHooks;  // the last set is called first
 
 ULONG g_forcedEnd = FORCEDEND_NONE;
 volatile sig_atomic_t g_endSignal = 0;
@@ -146,6 +147,14 @@ bool TakeAny(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last) {
 
 thread_local ERRORID g_lastError = 0;
 
+// Offers a message about to be handed out to the input hooks; true when one
+// of them swallows it.
+bool Swallowed(QMSG* q) {
+    for (size_t i = g_inputHooks.size(); i-- > 0;)
+        if (g_inputHooks[i](kHab, q, PM_REMOVE)) return true;
+    return false;
+}
+
 }  // namespace
 
 void SetLastError(ERRORID err) { g_lastError = err; }
@@ -174,6 +183,7 @@ void ResetQueue() {
     g_posted.clear();
     g_timers.clear();
     g_modal.clear();
+    g_inputHooks.clear();
     g_hmq = 0;
     g_sendDepth = 0;
 }
@@ -345,6 +355,7 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     if (!g_initialized || hab != kHab || !pqmsg) return FALSE;
     for (;;) {
         if (TakeAny(pqmsg, true, hwndFilter, first, last)) {
+            if (Swallowed(pqmsg)) continue;
             g_msgTime = pqmsg->time;
             g_msgPos = pqmsg->ptl;
             return pqmsg->msg != WM_QUIT;
@@ -355,7 +366,10 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
 
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULONG fl) {
     if (!g_initialized || hab != kHab || !pqmsg) return FALSE;
-    if (!TakeAny(pqmsg, (fl & PM_REMOVE) != 0, hwndFilter, first, last)) return FALSE;
+    for (;;) {
+        if (!TakeAny(pqmsg, (fl & PM_REMOVE) != 0, hwndFilter, first, last)) return FALSE;
+        if (!(fl & PM_REMOVE) || !Swallowed(pqmsg)) break;
+    }
     if (fl & PM_REMOVE) {
         g_msgTime = pqmsg->time;
         g_msgPos = pqmsg->ptl;
@@ -395,6 +409,20 @@ BOOL WinQueryMsgPos(HAB, PPOINTL pptl) {
 }
 
 BOOL WinInSendMsg(HAB) { return FALSE; }
+
+BOOL WinSetHook(HAB hab, HMQ, LONG iHook, PFN pfnHook, HMODULE) {
+    if (!g_initialized || hab != kHab || !pfnHook || iHook != HK_INPUT) return FALSE;
+    g_inputHooks.push_back(reinterpret_cast<PFNINPUTHOOK>(pfnHook));
+    return TRUE;
+}
+
+BOOL WinReleaseHook(HAB hab, HMQ, LONG iHook, PFN pfnHook, HMODULE) {
+    if (!g_initialized || hab != kHab || iHook != HK_INPUT) return FALSE;
+    auto it = std::find(g_inputHooks.rbegin(), g_inputHooks.rend(), reinterpret_cast<PFNINPUTHOOK>(pfnHook));
+    if (it == g_inputHooks.rend()) return FALSE;
+    g_inputHooks.erase(std::next(it).base());
+    return TRUE;
+}
 
 ULONG WinStartTimer(HAB, HWND hwnd, ULONG idTimer, ULONG dtTimeout) {
     if (!g_initialized) return 0;

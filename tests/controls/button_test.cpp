@@ -33,7 +33,7 @@ protected:
 TEST_F(ButtonTest, AClickPostsTheCommandToTheOwner) {
     HWND h = Push();
     Run(Mouse("click", h, 50, 15));
-    EXPECT_SEQUENCE({{WM_COMMAND, 10, Pack(CMDSRC_PUSHBUTTON, TRUE)}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, TRUE)}});
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), h) << "a click takes the focus";
 }
 
@@ -91,7 +91,7 @@ TEST_F(ButtonTest, SpaceAndBmClickPressWithoutThePointerFlag) {
     Run("key Space\n");
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, BM_CLICK, MPFROMSHORT(FALSE), 0)));
     Idle();
-    EXPECT_SEQUENCE({{WM_COMMAND, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}, {WM_COMMAND, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}, {"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}});
 }
 
 TEST_F(ButtonTest, HelpAndSystemCommandButtonsSendTheirMessage) {
@@ -103,7 +103,7 @@ TEST_F(ButtonTest, HelpAndSystemCommandButtonsSendTheirMessage) {
         SCOPED_TRACE(c.msg);
         HWND h = Push(c.style, 12);
         Run(Mouse("click", h, 50, 15));
-        EXPECT_SEQUENCE({{c.msg, 12, Pack(CMDSRC_PUSHBUTTON, TRUE)}});
+        EXPECT_SUBSEQUENCE({{"owner", c.msg, kParams, 12, Pack(CMDSRC_PUSHBUTTON, TRUE)}});
         WinDestroyWindow(h);
     }
 }
@@ -180,7 +180,7 @@ TEST_F(ButtonTest, ARadioButtonUnchecksTheOthersOfItsGroupOnly) {
     Run(Mouse("click", r3, 5, 10));
     EXPECT_EQ((std::vector<USHORT>{Checked(r1), Checked(r2), Checked(r3), Checked(r4)}),
               (std::vector<USHORT>{0, 0, 1, 1}));
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(34, BN_CLICKED), r3}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(34, BN_CLICKED), r3}});
     EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(r1, BM_QUERYCHECKINDEX, 0, 0))), 2) << "the third radio button of the group";
     EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(r4, BM_QUERYCHECKINDEX, 0, 0))), 0);
     // The dot: the checked button shows it, the others not.

@@ -8,7 +8,7 @@ namespace ctltest {
 namespace {
 
 MRESULT EXPENTRY ProbeDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (msg == WM_COMMAND || msg == WM_CONTROL) Log().push_back(Rec{msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+    if (msg == WM_COMMAND || msg == WM_CONTROL) seq::Note(hwnd, msg, mp1, mp2);
     if (msg == WM_COMMAND) return 0;  // the dialog stays open
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -19,6 +19,7 @@ protected:
         ControlTest::SetUp();
         hwndDlg = WinLoadDlg(HWND_DESKTOP, hwndOwner, ProbeDlgProc, 0, 500, nullptr);
         ASSERT_NE(hwndDlg, NULLHANDLE);
+        seq::Name(hwndDlg, "dialog");
         Idle();
         Log().clear();
     }
@@ -53,7 +54,7 @@ TEST_F(DialogKeysTest, TabSelectsTheWholeTextOfTheNextField) {
 
 TEST_F(DialogKeysTest, EnterInAFieldPressesTheDefaultButton) {
     Run("type x\nkey Enter\n");
-    EXPECT_SEQUENCE({{WM_COMMAND, DID_OK, Pack(CMDSRC_PUSHBUTTON, FALSE)}});
+    EXPECT_SUBSEQUENCE({{"dialog", WM_COMMAND, kParams, DID_OK, Pack(CMDSRC_PUSHBUTTON, FALSE)}});
     EXPECT_EQ(Text(Item(501)), "x");
 }
 
@@ -82,7 +83,7 @@ TEST_F(DialogKeysTest, SpaceAndTheMnemonicPressTheCheckBox) {
 
 TEST_F(DialogKeysTest, EscapeFromAFieldCancels) {
     Run("key Escape\n");
-    EXPECT_SEQUENCE({{WM_COMMAND, DID_CANCEL, Pack(CMDSRC_OTHER, TRUE)}});
+    EXPECT_SUBSEQUENCE({{"dialog", WM_COMMAND, kParams, DID_CANCEL, Pack(CMDSRC_OTHER, TRUE)}});
 }
 
 }  // namespace

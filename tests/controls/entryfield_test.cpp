@@ -269,11 +269,11 @@ TEST_F(EntryFieldTest, ChangesAndFocusAreNotified) {
     WinSetFocus(HWND_DESKTOP, h);
     Run("type ab\n");
     WinSetFocus(HWND_DESKTOP, other);
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, EN_SETFOCUS), h},
-                     {WM_CONTROL, Pack(kId, EN_CHANGE), h},
-                     {WM_CONTROL, Pack(kId, EN_CHANGE), h},
-                     {WM_CONTROL, Pack(kId, EN_KILLFOCUS), h},
-                     {WM_CONTROL, Pack(kId, EN_SETFOCUS), other}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, EN_SETFOCUS), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_CHANGE), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_CHANGE), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_KILLFOCUS), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_SETFOCUS), other}});
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0)));
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0))) << "asking resets the flag";
     WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 1), 0);

@@ -38,7 +38,7 @@ MRESULT EXPENTRY Recorder(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     // Key-up transitions are of no interest; every test presses keys.
     bool fKeyUp = msg == WM_CHAR && (SHORT1FROMMP(mp1) & KC_KEYUP);
     if (Kept(msg) && !fKeyUp) {
-        Log().push_back(Rec{msg, LONGFROMMP(mp1), LONGFROMMP(mp2)});
+        seq::Note(hwnd, msg, mp1, mp2);
         if (g_onNote) g_onNote(Log().back());
     }
     return g_pfnOwner(hwnd, msg, mp1, mp2);
@@ -65,30 +65,13 @@ public:
         ASSERT_NE(g_hab, NULLHANDLE);
         ASSERT_NE(WinCreateMsgQueue(g_hab, 0), NULLHANDLE);
         ASSERT_TRUE(WinRegisterClass(g_hab, "CtlTestOwner", OwnerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0));
+        seq::Start(g_hab);
     }
 };
 
 const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
 
-std::string Describe(const Rec& r) {
-    std::ostringstream os;
-    os << "msg 0x" << std::hex << r.msg << " mp1 0x" << r.mp1 << " mp2 0x" << r.mp2;
-    return os.str();
-}
-
 }  // namespace
-
-std::vector<Rec>& Log() {
-    static std::vector<Rec> log;
-    return log;
-}
-
-std::vector<Rec> Recorded(ULONG msg) {
-    std::vector<Rec> out;
-    for (const Rec& r : Log())
-        if (r.msg == msg) out.push_back(r);
-    return out;
-}
 
 size_t CountNotes(USHORT id, USHORT code) {
     size_t n = 0;
@@ -112,40 +95,11 @@ std::string ClipboardText(ULONG fmt) {
     return s;
 }
 
-void CheckSequence(const std::vector<Expect>& want, const char* file, int line) {
-    auto mentioned = [&](const Rec& r) {
-        for (const Expect& e : want)
-            if (e.msg == r.msg) return true;
-        return false;
-    };
-    std::vector<Rec> got;
-    for (const Rec& r : Log())
-        if (mentioned(r)) got.push_back(r);
-    size_t n = std::max(want.size(), got.size());
-    for (size_t i = 0; i < n; i++) {
-        if (i >= got.size()) {
-            ADD_FAILURE_AT(file, line) << "entry " << i << ": expected "
-                                       << Describe(Rec{want[i].msg, want[i].mp1, want[i].mp2})
-                                       << ", got the end of the record";
-            return;
-        }
-        if (i >= want.size()) {
-            ADD_FAILURE_AT(file, line) << "unexpected " << Describe(got[i]) << " after the expected ones";
-            return;
-        }
-        const Expect& e = want[i];
-        if (got[i].msg != e.msg || got[i].mp1 != e.mp1 || got[i].mp2 != e.mp2) {
-            ADD_FAILURE_AT(file, line) << "entry " << i << ": expected " << Describe(Rec{e.msg, e.mp1, e.mp2})
-                                       << ", got " << Describe(got[i]);
-            return;
-        }
-    }
-}
-
 void ControlTest::SetUp() {
     hwndOwner = WinCreateWindow(HWND_DESKTOP, "CtlTestOwner", "Owner", WS_CLIPCHILDREN, 100, 100, 600, 400,
                                 NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
     ASSERT_NE(hwndOwner, NULLHANDLE);
+    seq::Name(hwndOwner, "owner");
     g_pfnOwner = WinSubclassWindow(hwndOwner, Recorder);
     ASSERT_NE(g_pfnOwner, nullptr);
     WinSetWindowPos(hwndOwner, HWND_TOP, 100, 100, 600, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);

@@ -11,37 +11,32 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "sequence.h"
 
 namespace ctltest {
 
 extern HAB g_hab;
 
-// One notification the owner received: the message and both parameters
-// (low 32 bits).
-struct Rec {
-    ULONG msg;
-    ULONG mp1;
-    ULONG mp2;
-};
-std::vector<Rec>& Log();
-
-// An expected entry; the record is first reduced to the messages that the
-// table mentions.
-struct Expect {
-    ULONG msg;
-    ULONG mp1;
-    ULONG mp2;
-};
-void CheckSequence(const std::vector<Expect>& want, const char* file, int line);
-#define EXPECT_SEQUENCE(...) ::ctltest::CheckSequence(__VA_ARGS__, __FILE__, __LINE__)
+// What the owner (named "owner") receives of interest to the controls'
+// tests (commands, notifications, scroll messages, WM_HELP, WM_SYSCOMMAND,
+// key presses but not releases, WM_BUTTON1DOWN) is noted in the shared
+// message-sequence recorder. EXPECT_SUBSEQUENCE compares the record,
+// reduced to the windows and messages a table names, with the table.
+using seq::Expect;
+using seq::kMp1;
+using seq::kMp2;
+using seq::kPosted;
+using seq::kSent;
+using seq::Rec;
+using seq::Recorded;
+inline std::vector<Rec>& Log() { return seq::Records(); }
+// Both parameters must match, as most of the controls' tables ask.
+constexpr unsigned kParams = seq::kMp1 | seq::kMp2;
 
 // Called for every notification the owner records (after recording), so
 // that a test can answer as an application would; empty by default and
 // reset after each test.
 extern std::function<void(const Rec&)> g_onNote;
-
-// The recorded messages of one kind, in order.
-std::vector<Rec> Recorded(ULONG msg);
 
 // Packs two 16-bit halves as MPFROM2SHORT does, for expectation tables.
 constexpr ULONG Pack(USHORT lo, USHORT hi) { return ULONG(lo) | (ULONG(hi) << 16); }

@@ -156,7 +156,7 @@ TEST_F(ListBoxTest, SelectingByMessageNotifiesTheOwner) {
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, LM_SELECTITEM, MPFROMSHORT(5), MPFROMLONG(TRUE))));
     WinSendMsg(h, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMLONG(FALSE));
     EXPECT_EQ(Selection(h), LIT_NONE);
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, LN_SELECT), h}, {WM_CONTROL, Pack(kId, LN_SELECT), h}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h}, {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h}});
 }
 
 TEST_F(ListBoxTest, MultipleSelectionKeepsEachItemsState) {
@@ -184,10 +184,10 @@ TEST_F(ListBoxTest, ClickSelectsAndDoubleClickEnters) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), h) << "a click takes the focus";
     Run(Mouse("dblclick", h, 50, ItemY(h, 2)));
     EXPECT_EQ(Selection(h), 2);
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, LN_SETFOCUS), h},
-                     {WM_CONTROL, Pack(kId, LN_SELECT), h},
-                     {WM_CONTROL, Pack(kId, LN_SELECT), h},
-                     {WM_CONTROL, Pack(kId, LN_ENTER), h}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_ENTER), h}});
     // Below the last item: nothing to select.
     Log().clear();
     Run(Mouse("click", h, 50, 10));
@@ -274,9 +274,9 @@ TEST_F(ListBoxTest, FocusChangesAreNotified) {
     Log().clear();
     WinSetFocus(HWND_DESKTOP, h);
     WinSetFocus(HWND_DESKTOP, other);
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, LN_SETFOCUS), h},
-                     {WM_CONTROL, Pack(kId, LN_KILLFOCUS), h},
-                     {WM_CONTROL, Pack(kId, LN_SETFOCUS), other}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_KILLFOCUS), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), other}});
 }
 
 TEST_F(ListBoxTest, EnterNotifiesAndStillReachesTheOwner) {

@@ -93,7 +93,7 @@ TEST_F(ScrollBarTest, ClicksOnArrowsAndPageAreasSendTheirCommand) {
         SCOPED_TRACE(c.part);
         HWND h = c.fVert ? Vertical() : Horizontal();
         Run(Mouse("click", h, c.x, c.y));
-        EXPECT_SEQUENCE({{c.msg, kId, Pack(50, c.cmd)}, {c.msg, kId, Pack(50, SB_ENDSCROLL)}});
+        EXPECT_SUBSEQUENCE({{"owner", c.msg, kParams, kId, Pack(50, c.cmd)}, {"owner", c.msg, kParams, kId, Pack(50, SB_ENDSCROLL)}});
         WinDestroyWindow(h);
     }
 }

@@ -82,10 +82,10 @@ TEST_F(ValueSetTest, ClickSelectsAndDoubleClickEnters) {
     EXPECT_EQ(Selected(h), Pack(2, 3));
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), h);
     Run(Mouse("dblclick", h, CellX(4), CellY(1)));
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, VN_SETFOCUS), h},
-                     {WM_CONTROL, Pack(kId, VN_SELECT), Pack(2, 3)},
-                     {WM_CONTROL, Pack(kId, VN_SELECT), Pack(1, 4)},
-                     {WM_CONTROL, Pack(kId, VN_ENTER), Pack(1, 4)}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, VN_SETFOCUS), h},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, VN_SELECT), Pack(2, 3)},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, VN_SELECT), Pack(1, 4)},
+                     {"owner", WM_CONTROL, kParams, Pack(kId, VN_ENTER), Pack(1, 4)}});
 }
 
 TEST_F(ValueSetTest, ArrowsMoveTheSelectionWithinTheGrid) {
@@ -116,7 +116,7 @@ TEST_F(ValueSetTest, ArrowsMoveTheSelectionWithinTheGrid) {
     }
     Log().clear();
     Run("key Enter\n");
-    EXPECT_SEQUENCE({{WM_CONTROL, Pack(kId, VN_ENTER), Pack(1, 1)}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, VN_ENTER), Pack(1, 1)}});
 }
 
 TEST_F(ValueSetTest, DisabledItemsCannotBeChosen) {

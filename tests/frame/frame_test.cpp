@@ -214,7 +214,8 @@ TEST_F(FrameTest, MinimiseMaximiseRestore) {
         SWP before = Pos(tf.hwndFrame);
         Log().clear();
         ASSERT_TRUE(WinSetWindowPos(tf.hwndFrame, NULLHANDLE, 0, 0, 0, 0, s.fl));
-        EXPECT_SEQUENCE({{'c', WM_MINMAXFRAME, 0, s.stateFlag}});
+        EXPECT_SUBSEQUENCE({{"client", WM_MINMAXFRAME, kSent}});
+        EXPECT_EQ(g_swpMinMaxNew.fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE), s.stateFlag) << "the new state";
         EXPECT_EQ(g_swpAtMinMax.x, before.x) << "the client hears it before the change";
         EXPECT_EQ(g_swpAtMinMax.cx, before.cx);
         SWP now = Pos(tf.hwndFrame);
@@ -370,7 +371,7 @@ TEST_F(FrameTest, PressOnTheMenuBarActivatesTheFrame) {
     RunSteps("click-item 2002\n");
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), tf.hwndFrame);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient) << "back from the toolbar once its command is chosen";
-    EXPECT_SEQUENCE({{'f', WM_COMMAND, 2002, CMDSRC_MENU}});
+    EXPECT_SUBSEQUENCE({{"frame", WM_COMMAND, kMp1Low | kMp2Low, 2002, CMDSRC_MENU}});
     WinDestroyWindow(hwndOther);
 }
 
@@ -402,15 +403,15 @@ TEST_F(FrameTest, MoveAndSizeFromTheSystemMenuByKeys) {
 TEST_F(FrameTest, SystemMenuClosesTheFrame) {
     Log().clear();
     RunSteps("click-item " + std::to_string(SC_SYSMENU) + "\nclick-item " + std::to_string(SC_CLOSE) + "\n");
-    EXPECT_SEQUENCE({
-        {'f', WM_SYSCOMMAND, SC_CLOSE, CMDSRC_MENU},
-        {'c', WM_CLOSE, 0, 0},
+    EXPECT_SUBSEQUENCE({
+        {"frame", WM_SYSCOMMAND, kPosted | kMp1Low | kMp2Low, SC_CLOSE, CMDSRC_MENU},
+        {"client", WM_CLOSE, kSent | kDefProc | kMp1Low | kMp2Low, 0, 0},
     });
 }
 
 TEST_F(FrameTest, CloseReachesTheClientWhichQuits) {
     WinSendMsg(tf.hwndFrame, WM_CLOSE, MPVOID, MPVOID);
-    EXPECT_SEQUENCE({{'c', WM_CLOSE, 0, 0}});
+    EXPECT_SUBSEQUENCE({{"client", WM_CLOSE, kMp1Low | kMp2Low, 0, 0}});
     QMSG q;
     EXPECT_TRUE(WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
@@ -426,18 +427,20 @@ TEST_F(FrameTest, UnhandledMessagesGoToTheClient) {
         WinSendMsg(tf.hwndFrame, c.msg, MPFROMSHORT(c.p1), MPVOID);
         // WM_HELP comes back from the client's default processing and
         // ends at the frame.
-        EXPECT_SEQUENCE({{'f', c.msg, c.p1, 0}, {'c', c.msg, c.p1, 0}, {'f', c.msg, c.p1, 0, true}});
+        EXPECT_SUBSEQUENCE({{"frame", c.msg, kSent | kMp1Low | kMp2Low, c.p1, 0},
+                            {"client", c.msg, kSent | kDefProc | kMp1Low | kMp2Low, c.p1, 0},
+                            {"frame", c.msg, kMp1Low | kMp2Low | kOptional, c.p1, 0}});
     }
 }
 
 TEST_F(FrameTest, AcceleratorKeysBecomeCommandsToTheFrame) {
     RunSteps("key F2\nkey ctrl+Insert\nkey shift+Insert\nkey alt+s\nkey shift+alt+s\nkey Insert\n");
-    EXPECT_SEQUENCE({
-        {'f', WM_COMMAND, 1004, CMDSRC_ACCELERATOR},
-        {'f', WM_COMMAND, 1101, CMDSRC_ACCELERATOR},
-        {'f', WM_COMMAND, 1103, CMDSRC_ACCELERATOR},
-        {'f', WM_COMMAND, 1107, CMDSRC_ACCELERATOR},
-        {'f', WM_COMMAND, 1107, CMDSRC_ACCELERATOR},
+    EXPECT_SUBSEQUENCE({
+        {"frame", WM_COMMAND, kPosted | kMp1Low | kMp2Low, 1004, CMDSRC_ACCELERATOR},
+        {"frame", WM_COMMAND, kPosted | kMp1Low | kMp2Low, 1101, CMDSRC_ACCELERATOR},
+        {"frame", WM_COMMAND, kPosted | kMp1Low | kMp2Low, 1103, CMDSRC_ACCELERATOR},
+        {"frame", WM_COMMAND, kPosted | kMp1Low | kMp2Low, 1107, CMDSRC_ACCELERATOR},
+        {"frame", WM_COMMAND, kPosted | kMp1Low | kMp2Low, 1107, CMDSRC_ACCELERATOR},
     });
 }
 
@@ -461,9 +464,9 @@ TEST_F(FrameTest, ActivationHandsTheFocusOnFromTheFrame) {
     EXPECT_TRUE(WinSendMsg(Ctl(FID_TITLEBAR), TBM_QUERYHILITE, MPVOID, MPVOID));
     bool fGained = false;
     for (const Rec& r : Log())
-        if (r.msg == WM_SETFOCUS && r.p2) {
+        if (r.msg == WM_SETFOCUS && SHORT1FROMMP(r.mp2)) {
             fGained = true;
-            EXPECT_NE(r.p1, 0) << "mp1 names the window that lost the focus";
+            EXPECT_NE(SHORT1FROMMP(r.mp1), 0) << "mp1 names the window that lost the focus";
         }
     EXPECT_TRUE(fGained);
     WinDestroyWindow(hwndOther);

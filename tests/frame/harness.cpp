@@ -15,11 +15,6 @@ namespace {
 PFNWP g_pfnFrame = nullptr;
 TestFrame* g_current = nullptr;
 
-void Note(char where, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    bool fMenuWindow = msg == WM_INITMENU || msg == WM_MENUEND;
-    Log().push_back(Rec{where, msg, SHORT1FROMMP(mp1), fMenuWindow ? USHORT(0) : SHORT1FROMMP(mp2), HWNDFROMMP(mp2)});
-}
-
 bool Recorded(ULONG msg) {
     switch (msg) {
         case WM_COMMAND:
@@ -37,12 +32,10 @@ bool Recorded(ULONG msg) {
 }
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (Recorded(msg)) Note('c', msg, mp1, mp2);
+    if (Recorded(msg)) seq::Note(hwnd, msg, mp1, mp2);
     if (msg == WM_MINMAXFRAME) {
-        // The new state's flags; and where the frame still is at this moment.
+        // The new position; and where the frame still is at this moment.
         PSWP pswp = (PSWP)PVOIDFROMMP(mp1);
-        Log().back().p1 = 0;
-        Log().back().p2 = USHORT(pswp ? pswp->fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE) : 0);
         WinQueryWindowPos(WinQueryWindow(hwnd, QW_PARENT), &g_swpAtMinMax);
         if (pswp) g_swpMinMaxNew = *pswp;
     }
@@ -54,7 +47,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinEndPaint(hps);
         return 0;
     }
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return seq::DefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 // The layout of an application with a toolbar: the toolbar (loaded last)
@@ -92,7 +85,7 @@ MRESULT FormatFrame(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT EXPENTRY FrameSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (Recorded(msg)) Note('f', msg, mp1, mp2);
+    if (Recorded(msg)) seq::Note(hwnd, msg, mp1, mp2);
     switch (msg) {
         case WM_QUERYFRAMECTLCOUNT:
             if (g_current && g_current->hwndToolbar)
@@ -103,7 +96,7 @@ MRESULT EXPENTRY FrameSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         default:
             break;
     }
-    return g_pfnFrame(hwnd, msg, mp1, mp2);
+    return seq::CallDefault(g_pfnFrame, hwnd, msg, mp1, mp2);
 }
 
 class Session : public ::testing::Environment {
@@ -113,48 +106,13 @@ public:
         ASSERT_NE(g_hab, NULLHANDLE);
         ASSERT_NE(WinCreateMsgQueue(g_hab, 0), NULLHANDLE);
         ASSERT_TRUE(WinRegisterClass(g_hab, "FrameTestClient", ClientProc, CS_SIZEREDRAW, 0));
+        seq::Start(g_hab);
     }
 };
 
 const auto* g_session = ::testing::AddGlobalTestEnvironment(new Session);
 
 }  // namespace
-
-std::vector<Rec>& Log() {
-    static std::vector<Rec> log;
-    return log;
-}
-
-void CheckSequence(const std::vector<Expect>& want, const char* file, int line) {
-    auto mentioned = [&](const Rec& r) {
-        for (const Expect& e : want)
-            if (e.msg == r.msg && e.where == r.where) return true;
-        return false;
-    };
-    std::vector<Rec> got;
-    for (const Rec& r : Log())
-        if (mentioned(r)) got.push_back(r);
-    size_t g = 0;
-    for (size_t i = 0; i < want.size(); i++) {
-        const Expect& e = want[i];
-        bool match = g < got.size() && got[g].msg == e.msg && got[g].where == e.where && got[g].p1 == e.p1 &&
-                     got[g].p2 == e.p2;
-        if (match) {
-            g++;
-            continue;
-        }
-        if (e.fOptional) continue;
-        std::string have = g < got.size() ? ("msg 0x" + std::to_string(got[g].msg) + " at '" + got[g].where +
-                                             "' p1=" + std::to_string(got[g].p1) + " p2=" + std::to_string(got[g].p2))
-                                          : std::string("the end of the record");
-        ADD_FAILURE_AT(file, line) << "entry " << i << ": expected msg " << e.msg << " at '" << e.where
-                                   << "' p1=" << e.p1 << " p2=" << e.p2 << ", got " << have;
-        return;
-    }
-    if (g < got.size())
-        ADD_FAILURE_AT(file, line) << "unexpected msg " << got[g].msg << " at '" << got[g].where << "' p1=" << got[g].p1
-                                   << " after the expected ones";
-}
 
 namespace {
 TestFrame g_tf;
@@ -169,6 +127,8 @@ TestFrame CreateShownOnly(ULONG fcf) {
     tf.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Probe", 0, 0, 20, &tf.hwndClient);
     if (!tf.hwndFrame) return tf;
     g_pfnFrame = WinSubclassWindow(tf.hwndFrame, FrameSubclass);
+    seq::Name(tf.hwndFrame, "frame");
+    seq::Name(tf.hwndClient, "client");
     tf.hwndMenu = WinLoadMenu(tf.hwndFrame, 0, 1000);
     tf.hwndToolbar = WinLoadMenu(tf.hwndFrame, 0, 2000);
     WinShowWindow(tf.hwndFrame, TRUE);
@@ -186,6 +146,8 @@ TestFrame CreateTestFrame(ULONG fcf, bool fMenus, LONG x, LONG y, LONG cx, LONG 
     tf.hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Probe", 0, 0, 20, &tf.hwndClient);
     if (!tf.hwndFrame) return tf;
     g_pfnFrame = WinSubclassWindow(tf.hwndFrame, FrameSubclass);
+    seq::Name(tf.hwndFrame, "frame");
+    seq::Name(tf.hwndClient, "client");
     if (fMenus) {
         tf.hwndMenu = WinLoadMenu(tf.hwndFrame, 0, 1000);
         tf.hwndToolbar = WinLoadMenu(tf.hwndFrame, 0, 2000);

@@ -10,34 +10,19 @@
 #include <vector>
 
 #include "pm/pm.h"
+#include "sequence.h"
 
 namespace frametest {
 
 extern HAB g_hab;
 
-// One recorded message: where it arrived ('f' the frame subclass, 'c' the
-// client), the message and the low words of its parameters.
-struct Rec {
-    char where;
-    ULONG msg;
-    USHORT p1;
-    USHORT p2;     // 0 for WM_INITMENU and WM_MENUEND, whose mp2 is a window
-    HWND hwnd2;    // mp2 as a window handle
-};
-std::vector<Rec>& Log();
-
-// An expected message; optional entries may be missing from the record.
-struct Expect {
-    char where;
-    ULONG msg;
-    USHORT p1;
-    USHORT p2;
-    bool fOptional = false;
-};
-// Compares the record, reduced to the messages the table mentions, with
-// the table; reports the first difference at the caller's file and line.
-void CheckSequence(const std::vector<Expect>& want, const char* file, int line);
-#define EXPECT_SEQUENCE(...) ::frametest::CheckSequence(__VA_ARGS__, __FILE__, __LINE__)
+// What reaches the frame (its subclass, named "frame") and the client
+// ("client") is noted in the shared message-sequence recorder: commands,
+// menu and min/max messages, WM_CLOSE, WM_HELP, WM_SETFOCUS and WM_USER and
+// above. EXPECT_SUBSEQUENCE compares the record, reduced to the windows and
+// messages a table names, with the table.
+using namespace seq;
+inline std::vector<Rec>& Log() { return Records(); }
 
 struct TestFrame {
     HWND hwndFrame = NULLHANDLE;

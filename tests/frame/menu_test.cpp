@@ -208,13 +208,13 @@ TEST_F(MenuTest, DumpListsTheItemsOfTheBar) {
 
 TEST_F(MenuTest, KeyboardChoosesAnItemAfterTheMenuClosed) {
     RunSteps("key F10\nkey Right\nkey Down\nkey Enter\n");
-    EXPECT_SEQUENCE({
-        {'c', WM_INITMENU, FID_MENU, 0, true},
-        {'c', WM_INITMENU, 1100, 0},
-        {'c', WM_MENUEND, 1100, 0},
-        {'c', WM_MENUEND, FID_MENU, 0},
-        {'f', WM_COMMAND, 1101, CMDSRC_MENU},
-        {'c', WM_COMMAND, 1101, CMDSRC_MENU},
+    EXPECT_SUBSEQUENCE({
+        {"client", WM_INITMENU, kMp1Low | kOptional, FID_MENU},
+        {"client", WM_INITMENU, kMp1Low, 1100},
+        {"client", WM_MENUEND, kMp1Low, 1100},
+        {"client", WM_MENUEND, kMp1Low, FID_MENU},
+        {"frame", WM_COMMAND, kPosted | kMp1Low | kMp2Low, 1101, CMDSRC_MENU},
+        {"client", WM_COMMAND, kSent | kDefProc | kMp1Low | kMp2Low, 1101, CMDSRC_MENU},
     });
 }
 
@@ -223,15 +223,15 @@ TEST_F(MenuTest, LoneAltEntersTheTextMenuBarNotTheToolbar) {
     ASSERT_FALSE(Log().empty());
     const Rec& first = Log().front();
     EXPECT_EQ(first.msg, ULONG(WM_INITMENU));
-    EXPECT_EQ(first.hwnd2, tf.hwndMenu) << "the bar with texts, though the toolbar was loaded last";
+    EXPECT_EQ(HWNDFROMMP(first.mp2), tf.hwndMenu) << "the bar with texts, though the toolbar was loaded last";
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndMenu);
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(tf.hwndMenu, MM_QUERYSELITEMID, MPVOID, MPVOID)), 1001);
     RunSteps("key Down\nkey Alt\n");
-    EXPECT_SEQUENCE({
-        {'c', WM_INITMENU, FID_MENU, 0},
-        {'c', WM_INITMENU, 1001, 0},
-        {'c', WM_MENUEND, 1001, 0},
-        {'c', WM_MENUEND, FID_MENU, 0},
+    EXPECT_SUBSEQUENCE({
+        {"client", WM_INITMENU, kMp1Low, FID_MENU},
+        {"client", WM_INITMENU, kMp1Low, 1001},
+        {"client", WM_MENUEND, kMp1Low, 1001},
+        {"client", WM_MENUEND, kMp1Low, FID_MENU},
     });
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), tf.hwndClient) << "the focus goes back";
 }
@@ -241,9 +241,9 @@ TEST_F(MenuTest, InitMenuComesWithTheSubmenuWindow) {
     RunSteps("key alt+b\n");
     bool seen = false;
     for (const Rec& r : Log())
-        if (r.where == 'c' && r.msg == WM_INITMENU && r.p1 == 1100) {
+        if (r.window == "client" && r.msg == WM_INITMENU && SHORT1FROMMP(r.mp1) == 1100) {
             seen = true;
-            EXPECT_EQ(r.hwnd2, hwndSub) << "mp2 is the submenu window";
+            EXPECT_EQ(HWNDFROMMP(r.mp2), hwndSub) << "mp2 is the submenu window";
         }
     EXPECT_TRUE(seen);
     EXPECT_TRUE(WinIsWindowVisible(hwndSub));
@@ -256,11 +256,11 @@ TEST_F(MenuTest, DisabledItemIsNotChosen) {
     // Down from "Kopieren" lands on the disabled "Löschen"; Enter and its
     // mnemonic do nothing; Escape twice leaves the menu.
     RunSteps("key alt+b\nkey Down\nkey Enter\nkey l\nkey Escape\nkey Escape\n");
-    EXPECT_SEQUENCE({
-        {'c', WM_INITMENU, FID_MENU, 0, true},
-        {'c', WM_INITMENU, 1100, 0},
-        {'c', WM_MENUEND, 1100, 0},
-        {'c', WM_MENUEND, FID_MENU, 0},
+    EXPECT_SUBSEQUENCE({
+        {"client", WM_INITMENU, kMp1Low | kOptional, FID_MENU},
+        {"client", WM_INITMENU, kMp1Low, 1100},
+        {"client", WM_MENUEND, kMp1Low, 1100},
+        {"client", WM_MENUEND, kMp1Low, FID_MENU},
     });
     for (const Rec& r : Log()) EXPECT_NE(r.msg, ULONG(WM_COMMAND));
 }
@@ -276,42 +276,42 @@ TEST_F(MenuTest, DoubleTildeIsNoMnemonicTheMarkAfterItIs) {
     RunSteps("key alt+d\nkey w\n");
     bool chosen = false;
     for (const Rec& r : Log())
-        if (r.where == 'f' && r.msg == WM_COMMAND && r.p1 == 1050) chosen = true;
+        if (r.window == "frame" && r.msg == WM_COMMAND && SHORT1FROMMP(r.mp1) == 1050) chosen = true;
     EXPECT_TRUE(chosen) << "\"w\" chooses the item whose mnemonic follows a tilde pair";
 }
 
 TEST_F(MenuTest, AcceleratorWinsOverTheMnemonic) {
     // Alt+D (shifted) is in the table, Alt+d is not: it opens "~Datei".
     RunSteps("key shift+alt+d\nkey alt+d\nkey Escape\nkey Escape\n");
-    EXPECT_SEQUENCE({
-        {'f', WM_COMMAND, 1303, CMDSRC_ACCELERATOR},
-        {'c', WM_INITMENU, FID_MENU, 0, true},
-        {'c', WM_INITMENU, 1001, 0},
-        {'c', WM_MENUEND, 1001, 0},
-        {'c', WM_MENUEND, FID_MENU, 0},
+    EXPECT_SUBSEQUENCE({
+        {"frame", WM_COMMAND, kMp1Low | kMp2Low, 1303, CMDSRC_ACCELERATOR},
+        {"client", WM_INITMENU, kMp1Low | kOptional, FID_MENU},
+        {"client", WM_INITMENU, kMp1Low, 1001},
+        {"client", WM_MENUEND, kMp1Low, 1001},
+        {"client", WM_MENUEND, kMp1Low, FID_MENU},
     });
 }
 
 TEST_F(MenuTest, MouseOpensCascadesAndChooses) {
     RunSteps("click-item 1300\nclick-item 1310\nclick-item 1311\n");
-    EXPECT_SEQUENCE({
-        {'c', WM_INITMENU, FID_MENU, 0, true},
-        {'c', WM_INITMENU, 1300, 0},
-        {'c', WM_INITMENU, 1310, 0},
-        {'c', WM_MENUEND, 1310, 0},
-        {'c', WM_MENUEND, 1300, 0},
-        {'c', WM_MENUEND, FID_MENU, 0},
-        {'c', WM_COMMAND, 1311, CMDSRC_MENU},
+    EXPECT_SUBSEQUENCE({
+        {"client", WM_INITMENU, kMp1Low | kOptional, FID_MENU},
+        {"client", WM_INITMENU, kMp1Low, 1300},
+        {"client", WM_INITMENU, kMp1Low, 1310},
+        {"client", WM_MENUEND, kMp1Low, 1310},
+        {"client", WM_MENUEND, kMp1Low, 1300},
+        {"client", WM_MENUEND, kMp1Low, FID_MENU},
+        {"client", WM_COMMAND, kSent | kDefProc | kMp1Low | kMp2Low, 1311, CMDSRC_MENU},
     });
 }
 
 TEST_F(MenuTest, ClickOutsideDismissesWithoutCommand) {
     RunSteps("click-item 1001\nmouse click 1 1000 700\n");
-    EXPECT_SEQUENCE({
-        {'c', WM_INITMENU, FID_MENU, 0, true},
-        {'c', WM_INITMENU, 1001, 0},
-        {'c', WM_MENUEND, 1001, 0},
-        {'c', WM_MENUEND, FID_MENU, 0},
+    EXPECT_SUBSEQUENCE({
+        {"client", WM_INITMENU, kMp1Low | kOptional, FID_MENU},
+        {"client", WM_INITMENU, kMp1Low, 1001},
+        {"client", WM_MENUEND, kMp1Low, 1001},
+        {"client", WM_MENUEND, kMp1Low, FID_MENU},
     });
     for (const Rec& r : Log()) EXPECT_NE(r.msg, ULONG(WM_COMMAND));
     EXPECT_FALSE(WinIsWindowVisible(SubmenuOf(1001)));
@@ -411,7 +411,7 @@ TEST(Popup, OpensWithTheItemUnderThePointAndKeepsAttributes) {
     SWP swp = ScreenPos(hwndPopup);
     RunSteps("mouse click 2 " + std::to_string(swp.x + (r.xLeft + r.xRight) / 2) + " " +
         std::to_string(swp.y + (r.yBottom + r.yTop) / 2) + "\n");
-    EXPECT_SEQUENCE({{'c', WM_COMMAND, 2105, CMDSRC_MENU}});
+    EXPECT_SUBSEQUENCE({{"client", WM_COMMAND, kMp1Low | kMp2Low, 2105, CMDSRC_MENU}});
     EXPECT_FALSE(WinIsWindowVisible(hwndPopup));
     EXPECT_FALSE(WinPopupMenu(HWND_DESKTOP, tf.hwndClient, tf.hwndClient, 0, 0, 0, fs)) << "not a menu";
     WinDestroyWindow(hwndPopup);

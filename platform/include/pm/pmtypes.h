@@ -80,6 +80,7 @@ typedef void* MRESULT;
 typedef MPARAM* PMPARAM;
 
 typedef MRESULT(EXPENTRY* PFNWP)(HWND, ULONG, MPARAM, MPARAM);
+typedef void(EXPENTRY* PFN)(void);
 
 /* Packing of message parameters, as the platform does it. */
 #define MPVOID ((MPARAM)0)

@@ -161,6 +161,15 @@ PMAPI BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 PMAPI ULONG WinQueryMsgTime(HAB hab);
 PMAPI BOOL WinQueryMsgPos(HAB hab, PPOINTL pptl);
 PMAPI BOOL WinInSendMsg(HAB hab);
+/* Hooks. HK_INPUT: BOOL EXPENTRY InputHook(HAB hab, PQMSG pqmsg, ULONG fs) is
+ * called with each message that WinGetMsg, or WinPeekMsg with PM_REMOVE, is
+ * about to hand out (fs = PM_REMOVE); returning TRUE swallows the message.
+ * The hook set last is called first. Other hook types are not kept. */
+#define HK_SENDMSG 0
+#define HK_INPUT 1
+typedef BOOL(EXPENTRY* PFNINPUTHOOK)(HAB, PQMSG, ULONG);
+PMAPI BOOL WinSetHook(HAB hab, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE hmod);
+PMAPI BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE hmod);
 
 /* ---- Classes and windows ------------------------------------------- */
 PMAPI BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData);
