@@ -18,6 +18,13 @@ cmake --build build/test -j"$jobs"
 
 echo "== release build (the shipped settings): text engine, editing control, editor"
 cmake -S . -B build/release-test -DCMAKE_BUILD_TYPE=Release -DPM_WERROR=ON >/dev/null
-release_tests=(mle_text_test mle_control_test wexa_behaviour_test wexa_chain_test wexa_dialog_look_test)
-cmake --build build/release-test -j"$jobs" --target "${release_tests[@]}" wexa109
-(cd build/release-test && ctest --output-on-failure -j"$jobs" --timeout 600 -R '^(mle_text_test|mle_control_test|wexa)')
+release_tests='^(mle_text_test|mle_control_test|wexa)'
+# Only what those tests need is built: their own programs (a test's program
+# has its name), wexa109 and whatever they depend on.
+targets=(wexa109)
+known=$(cmake --build build/release-test --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
+for t in $(cd build/release-test && ctest -N -R "$release_tests" | sed -n 's/^ *Test *#[0-9]*: //p'); do
+  if grep -qx "$t" <<<"$known"; then targets+=("$t"); fi
+done
+cmake --build build/release-test -j"$jobs" --target "${targets[@]}"
+(cd build/release-test && ctest --output-on-failure -j"$jobs" --timeout 600 -R "$release_tests")

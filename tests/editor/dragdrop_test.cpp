@@ -196,7 +196,7 @@ TEST(WexaDrop, NamesLongerThanTheirBuffersAreRefusedNotCut) {
     while (folder.size() < 259 - 1) {
         size_t part = std::min<size_t>(100, 259 - 1 - folder.size() - 1);
         if (part == 0) break;
-        folder += "/" + std::string(part, 'd');
+        (folder += '/') += std::string(part, 'd');
         mkdir(folder.c_str(), 0700);
     }
     ASSERT_EQ(folder.size() + 1, 259u);
