@@ -2,6 +2,7 @@
 // pm::test::RunScript), parsed up front, each run when a message loop
 // would block; `wait` moves the virtual clock in slices that stop at every
 // due timer. Also the rest of pm::test.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -54,6 +55,8 @@ Script g_script;
     fflush(stdout);
     _exit(status);
 }
+
+constexpr long kLongestWait = 86400000;
 
 std::string Where(int line) { return "PM_SCRIPT:" + std::to_string(line) + ": "; }
 
@@ -237,7 +240,10 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
         return true;
     }
     if (op == "wait") {
-        if (!nums(0, 1) || st->nums[0] < 0) return bad("wait needs milliseconds");
+        // A day at most: a longer wait is a mistake in the script, and the
+        // run would sit through every timer tick of it.
+        if (!nums(0, 1) || st->nums[0] < 0 || st->nums[0] > kLongestWait)
+            return bad("wait needs milliseconds from 0 to " + std::to_string(kLongestWait));
         return true;
     }
     if (op == "shot" || op == "dump") {
@@ -549,6 +555,10 @@ void LoadScriptFromEnvironment() {
     g_script = Script{};
     const char* path = getenv("PM_SCRIPT");
     if (!path || !*path) return;
+    // A folder opens as a stream that reads nothing; a FIFO or a device
+    // would block or read without end: only a regular file is a script.
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) EndRun(2, Where(0) + "cannot read " + std::string(path));
     std::ifstream in(path, std::ios::binary);
     if (!in) EndRun(2, Where(0) + "cannot read " + std::string(path));
     std::stringstream ss;

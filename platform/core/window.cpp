@@ -96,7 +96,7 @@ HWND NewHandle(std::unique_ptr<Window> w, int fixedSlot) {
     }
     Slot& s = g_slots[idx];
     if (fixedSlot <= 0) {
-        s.gen = uint16_t((s.gen % 0x0fff) + 1);
+        s.gen = uint16_t(s.gen + 1);  // a slot at 0x0fff is never given out again
     }
     HWND h = (HWND(s.gen) << 16) | HWND(idx);
     w->hwnd = h;
@@ -108,7 +108,10 @@ void FreeHandle(HWND hwnd) {
     size_t idx = hwnd & 0xffff;
     if (idx >= g_slots.size()) return;
     g_slots[idx].w.reset();
-    if (idx > 2) g_freeSlots.push_back(uint16_t(idx));
+    // A slot whose generations are used up is retired: giving it out again
+    // would start the generations anew, and a stale handle of its first
+    // window would name the new one.
+    if (idx > 2 && g_slots[idx].gen < 0x0fff) g_freeSlots.push_back(uint16_t(idx));
 }
 
 void Unlink(Window* w) {

@@ -184,9 +184,12 @@ TEST_F(Run, ExitStatusesOfScriptedRuns) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.steps << " gave: " << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(File("d.txt"))) << "a step after the end ran";
-    Result missing = Start({"PM_SCRIPT=" + File("no-such-script.txt")});
-    EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+    // What is not a script file ends the run with status 2 before anything runs.
+    for (const std::string& notAScript : {File("no-such-script.txt"), dir, std::string("/dev/zero")}) {
+        Result r = Start({"PM_SCRIPT=" + notAScript});
+        EXPECT_EQ(r.status, 2) << notAScript << ": " << r.err;
+        EXPECT_NE(r.err.find("cannot read"), std::string::npos) << notAScript << ": " << r.err;
+    }
 }
 
 TEST_F(Run, WithoutADisplayTheProgramSaysSoAndEnds) {

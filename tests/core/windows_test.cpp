@@ -524,6 +524,23 @@ TEST_F(Windows, TextAndWindowWords) {
 
 // ---- Handles that name no window ----------------------------------------------------
 
+TEST_F(Windows, AStaleHandleNeverNamesALaterWindow) {
+    // More creations than a slot has generations: each destroyed window's
+    // slot comes back, until its generations are used up.
+    HWND first = Make("first", HWND_DESKTOP, 0, 0, 10, 10);
+    WinDestroyWindow(first);
+    std::vector<HWND> seen;
+    for (int i = 0; i < 4200; ++i) {
+        HWND h = WinCreateWindow(HWND_DESKTOP, "Rec", "", 0, 0, 0, 1, 1, 0, HWND_TOP, 0, nullptr, nullptr);
+        ASSERT_NE(h, NULLHANDLE) << i;
+        ASSERT_NE(h, first) << "after " << i << " windows";
+        ASSERT_FALSE(WinIsWindow(hab, first)) << "after " << i << " windows";
+        WinDestroyWindow(h);
+        if (i < 3) seen.push_back(h);
+    }
+    for (HWND h : seen) EXPECT_FALSE(WinIsWindow(hab, h));
+}
+
 TEST_F(Windows, HandlesThatNameNoWindowAreRefused) {
     HWND dead = Make("dead", HWND_DESKTOP, 0, 0, 10, 10);
     WinDestroyWindow(dead);

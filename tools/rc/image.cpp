@@ -186,7 +186,7 @@ bool ReadPng(const std::string& path, IndexedImage* out, std::string* why) {
     png_image img;
     std::memset(&img, 0, sizeof img);
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+    if (!IsRegularFile(path) || !png_image_begin_read_from_file(&img, path.c_str())) {
         *why = "cannot read PNG file " + path;
         return false;
     }

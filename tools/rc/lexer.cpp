@@ -2,6 +2,8 @@
 // and the evaluation of constant expressions over #define'd names (lazily,
 // so that a header may hold definitions the compiler cannot read as long
 // as no script uses them).
+#include <sys/stat.h>
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -22,7 +24,14 @@ const std::string* Symbols::Intern(const std::string& name) {
     return fileNames.back().get();
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool ReadFile(const std::string& path, std::string* out) {
+    // A device or a FIFO named in a script would read without end or block.
+    if (!IsRegularFile(path)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -344,7 +353,7 @@ private:
         for (const auto& d : dirs) {
             std::string path = d.empty() ? name : d + "/" + name;
             std::ifstream probe(path);
-            if (probe) {
+            if (probe && IsRegularFile(path)) {
                 ReadHeader(path, syms_);
                 return;
             }

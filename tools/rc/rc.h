@@ -51,7 +51,8 @@ struct Symbols {
 };
 
 // Reads a whole file; false when it cannot be read.
-bool ReadFile(const std::string& path, std::string* out);
+bool ReadFile(const std::string& path, std::string* out);  // regular files only
+bool IsRegularFile(const std::string& path);
 std::string DirName(const std::string& path);
 
 // Splits `text` into tokens. Directives (#include, #define) are carried out
