@@ -925,7 +925,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // One window word (QWL_USER) is the application's, as on every frame and dialog.
-pm::core::ClassRegistrar g_frameClass(WC_FRAME, FrameWndProc, CS_FRAME | CS_CLIPCHILDREN, sizeof(void*));
+pm::core::ClassRegistrar g_frameClass(WC_FRAME, FrameWndProc, CS_FRAME | CS_CLIPSIBLINGS, sizeof(void*));
 
 // Frames with FCF_SHELLPOSITION step down and right from the top left.
 int g_cShellPositioned = 0;

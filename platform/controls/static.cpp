@@ -160,19 +160,15 @@ void Paint(Static* p, HPS hps) {
         case SS_FGNDRECT: pm::gpi::FillRgb(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
         case SS_BKGNDRECT: pm::gpi::FillRgb(hps, rcl, Background(hwnd)); break;
         case SS_HALFTONERECT: Halftone(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
-        // The window system keeps a parent's painting out of its children,
-        // so nothing shows through a frame: its inside is the background.
-        case SS_FGNDFRAME:
-            pm::gpi::FillRgb(hps, rcl, Background(hwnd));
-            Frame(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME));
-            break;
+        // The frames are hollow: they draw their edge only, and their inside
+        // stays as the window below painted it (a dialog that does not clip
+        // its children draws there, as the about box's item frames do).
+        case SS_FGNDFRAME: Frame(hps, rcl, Foreground(hwnd, SYSCLR_WINDOWFRAME)); break;
         case SS_BKGNDFRAME:
             // Outlined in the windows' background colour.
-            pm::gpi::FillRgb(hps, rcl, Background(hwnd));
             Frame(hps, rcl, pm::gpi::ColorToRgb(SYSCLR_WINDOW));
             break;
         case SS_HALFTONEFRAME: {
-            pm::gpi::FillRgb(hps, rcl, Background(hwnd));
             uint32_t rgb = Foreground(hwnd, SYSCLR_WINDOWFRAME);
             Halftone(hps, {rcl.xLeft, rcl.yTop - 1, rcl.xRight, rcl.yTop}, rgb);
             Halftone(hps, {rcl.xLeft, rcl.yBottom, rcl.xRight, rcl.yBottom + 1}, rgb);

@@ -104,37 +104,90 @@ Window* SurfaceOrigin(Window* w, LONG* px, LONG* py) {
     return w;
 }
 
-// The part of a window that shows, in its top-level's surface coordinates.
-Region VisibleRegion(Window* w, Window** pTop, POINTL* pOrigin) {
+// The clipping styles of a window: its own style bits and those of its
+// class (CS_CLIPCHILDREN, CS_CLIPSIBLINGS and CS_PARENTCLIP are the same
+// bits as WS_CLIPCHILDREN, WS_CLIPSIBLINGS and WS_PARENTCLIP).
+ULONG ClipStyle(const Window* w) {
+    ULONG fl = w->style | (w->cls ? w->cls->style : 0);
+    return fl & (WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_PARENTCLIP);
+}
+
+// Removes from rg the visible siblings above `w` (rg in the coordinates
+// where w's parent has its lower left corner at px, py).
+void SubtractSiblingsAbove(Region* rg, const Window* w, const Window* p, LONG px, LONG py) {
+    for (HWND s : p->children) {
+        if (s == w->hwnd) break;
+        Window* sw = Win(s);
+        if (sw && (sw->style & WS_VISIBLE))
+            SubtractRect(rg, RECTL{px + sw->x, py + sw->y, px + sw->x + sw->cx, py + sw->y + sw->cy});
+    }
+}
+
+// What of `w`'s rectangle, clipped to its ancestors, may be drawn on: a
+// window covers its children unless it clips them (WS_CLIPCHILDREN) and the
+// siblings above it unless it clips those (WS_CLIPSIBLINGS), and so do its
+// ancestors each by their own style. A window with WS_PARENTCLIP draws on
+// all that its parent may draw on. In surface coordinates; ox, oy: w's
+// lower left corner there.
+Region DrawableRegion(Window* w, Window* top, LONG ox, LONG oy, bool fOwnChildren) {
     Region rg;
+    ULONG clip = ClipStyle(w);
+    if (w != top && (clip & WS_PARENTCLIP)) {
+        Window* p = Win(w->parent);
+        rg = DrawableRegion(p, top, ox - w->x, oy - w->y, false);
+    } else {
+        rg.push_back(Intersect(RECTL{ox, oy, ox + w->cx, oy + w->cy},
+                               RECTL{0, 0, top->surface ? top->surface->cx : 0, top->surface ? top->surface->cy : 0}));
+        if (Empty(rg[0])) return Region{};
+        Window* cur = w;
+        LONG cx = ox, cy = oy;  // origin of cur
+        while (cur != top) {
+            Window* p = Win(cur->parent);
+            LONG px = cx - cur->x, py = cy - cur->y;
+            IntersectRegion(&rg, RECTL{px, py, px + p->cx, py + p->cy});
+            if (ClipStyle(cur) & WS_CLIPSIBLINGS) SubtractSiblingsAbove(&rg, cur, p, px, py);
+            cur = p;
+            cx = px;
+            cy = py;
+        }
+    }
+    if (fOwnChildren && (clip & WS_CLIPCHILDREN)) {
+        for (HWND c : w->children) {
+            Window* cw = Win(c);
+            if (cw && (cw->style & WS_VISIBLE))
+                SubtractRect(&rg, RECTL{ox + cw->x, oy + cw->y, ox + cw->x + cw->cx, oy + cw->y + cw->cy});
+        }
+    }
+    return rg;
+}
+
+// The part of a window that its painting reaches, in its top-level's
+// surface coordinates.
+Region VisibleRegion(Window* w, Window** pTop, POINTL* pOrigin) {
     LONG ox = 0, oy = 0;
     Window* top = SurfaceOrigin(w, &ox, &oy);
     *pTop = top;
     *pOrigin = POINTL{ox, oy};
-    if (!top || !IsVisibleOnScreen(w)) return rg;
-    rg.push_back(Intersect(RECTL{ox, oy, ox + w->cx, oy + w->cy},
-                           RECTL{0, 0, top->surface ? top->surface->cx : 0, top->surface ? top->surface->cy : 0}));
-    if (Empty(rg[0])) return Region{};
-    for (HWND c : w->children) {
-        Window* cw = Win(c);
-        if (cw && (cw->style & WS_VISIBLE)) SubtractRect(&rg, RECTL{ox + cw->x, oy + cw->y, ox + cw->x + cw->cx, oy + cw->y + cw->cy});
-    }
-    Window* cur = w;
-    LONG cx = ox, cy = oy;  // origin of cur
-    while (cur != top) {
-        Window* p = Win(cur->parent);
-        LONG px = cx - cur->x, py = cy - cur->y;
-        IntersectRegion(&rg, RECTL{px, py, px + p->cx, py + p->cy});
-        for (HWND s : p->children) {
-            if (s == cur->hwnd) break;
-            Window* sw = Win(s);
-            if (sw && (sw->style & WS_VISIBLE)) SubtractRect(&rg, RECTL{px + sw->x, py + sw->y, px + sw->x + sw->cx, py + sw->y + sw->cy});
+    if (!top || !IsVisibleOnScreen(w)) return Region{};
+    return DrawableRegion(w, top, ox, oy, true);
+}
+
+// Windows that a paint of `w` inside rcl (w's coordinates) draws over and
+// that therefore paint again after it: its children when it does not clip
+// them, the siblings above it when it does not clip those.
+void InvalidateCovered(Window* w, const RECTL& rcl) {
+    ULONG clip = ClipStyle(w);
+    if (!(clip & WS_CLIPSIBLINGS) && !IsTopLevel(w)) {
+        if (Window* p = Win(w->parent)) {
+            for (HWND s : std::vector<HWND>(p->children)) {
+                if (s == w->hwnd) break;
+                Window* sw = Win(s);
+                if (!sw || !(sw->style & WS_VISIBLE)) continue;
+                RECTL r = Intersect(Offset(rcl, w->x - sw->x, w->y - sw->y), RECTL{0, 0, sw->cx, sw->cy});
+                if (!Empty(r)) WinInvalidateRect(s, &r, TRUE);
+            }
         }
-        cur = p;
-        cx = px;
-        cy = py;
     }
-    return rg;
 }
 
 struct PaintPS {
@@ -144,7 +197,7 @@ struct PaintPS {
     bool fromBeginPaint;
 };
 std::map<HPS, PaintPS> g_ps;
-std::map<HWND, RECTL> g_damage;
+std::map<HWND, Region> g_damage;  // per top-level window, in the order drawn
 Surface g_scratch;
 
 }  // namespace
@@ -160,12 +213,15 @@ void AddUpdate(Window* w, const RECTL& rcl) {
 
 bool NeedsPaint(const Window* w) { return !w->update.empty(); }
 
+// Parents paint before their children, and siblings from the bottom of
+// the z-order up, so that where windows paint over each other the one on
+// top is drawn last.
 static HWND FindPaint(HWND h) {
     Window* w = Win(h);
     if (!w || !(w->style & WS_VISIBLE)) return 0;
     if (!w->update.empty()) return h;
-    for (HWND c : w->children)
-        if (HWND f = FindPaint(c)) return f;
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (HWND f = FindPaint(*it)) return f;
     return 0;
 }
 
@@ -194,23 +250,27 @@ void FlushDamage() {
     BackendFuncs* b = CurrentBackend();
     auto damage = std::move(g_damage);
     g_damage.clear();
-    for (auto& [hwnd, r] : damage) {
+    for (auto& [hwnd, rg] : damage) {
         Window* w = Win(hwnd);
         if (!w || !w->surface || !w->host || !b->present) continue;
-        RECTL c = Intersect(r, RECTL{0, 0, w->surface->cx, w->surface->cy});
-        if (Empty(c)) continue;
-        b->present(w->host, *w->surface, c.xLeft, c.yBottom, c.xRight - c.xLeft, c.yTop - c.yBottom);
+        for (const RECTL& r : rg) {
+            RECTL c = Intersect(r, RECTL{0, 0, w->surface->cx, w->surface->cy});
+            if (Empty(c)) continue;
+            b->present(w->host, *w->surface, c.xLeft, c.yBottom, c.xRight - c.xLeft, c.yTop - c.yBottom);
+        }
     }
 }
 
+// Drawn pixels wait in a few rectangles per top-level window until they
+// are presented; a rectangle inside one already waiting adds nothing, and
+// many become their bounds.
 void Damage(HWND hwndTopLevel, const RECTL& rcl) {
     if (Empty(rcl) || !Win(hwndTopLevel)) return;
-    auto it = g_damage.find(hwndTopLevel);
-    if (it == g_damage.end()) {
-        g_damage[hwndTopLevel] = rcl;
-    } else {
-        it->second = Bounds(Region{it->second, rcl});
-    }
+    Region& rg = g_damage[hwndTopLevel];
+    for (const RECTL& r : rg)
+        if (rcl.xLeft >= r.xLeft && rcl.yBottom >= r.yBottom && rcl.xRight <= r.xRight && rcl.yTop <= r.yTop) return;
+    rg.push_back(rcl);
+    if (rg.size() > 16) rg = Region{Bounds(rg)};
 }
 
 void InvalidateScreenArea(Window* parent, const RECTL& rclInParent) {
@@ -318,8 +378,12 @@ bool ReleasePS(HPS hps, bool fPaint) {
     bool any = pm::gpi::DamageOfPS(hps, &drawn);
     pm::gpi::DestroyPS(hps);
     // What was drawn shows at once: a program may paint and then work for a
-    // while before it asks for its next message.
+    // while before it asks for its next message. While other windows of the
+    // same top-level window still wait to paint (the children a parent has
+    // just painted over), it shows once they are done, so that nothing
+    // flickers.
     if (p.top && any) Damage(p.top, drawn);
+    if (fPaint && p.top && FindPaint(p.top)) return true;
     FlushDamage();
     return true;
 }
@@ -351,6 +415,11 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
     r = Intersect(r, RECTL{0, 0, w->cx, w->cy});
     if (Empty(r)) return TRUE;
     AddUpdate(w, r);
+    // A window that does not clip its children paints over them, so they
+    // paint again after it; the same for the siblings above one that does
+    // not clip its siblings.
+    if (!(ClipStyle(w) & WS_CLIPCHILDREN)) fIncludeChildren = TRUE;
+    InvalidateCovered(w, r);
     if (fIncludeChildren) {
         for (HWND c : std::vector<HWND>(w->children)) {
             Window* cw = Win(c);
@@ -397,7 +466,7 @@ BOOL WinUpdateWindow(HWND hwnd) {
         stack.pop_back();
         order.push_back(h);
         if (Window* x = Win(h))
-            for (auto it = x->children.rbegin(); it != x->children.rend(); ++it) stack.push_back(*it);
+            for (HWND c : x->children) stack.push_back(c);  // the bottom one comes off first
     }
     for (HWND h : order) {
         Window* x = Win(h);

@@ -113,9 +113,10 @@ TEST_F(StaticTest, FramesAndRectangles) {
         uint32_t edge;    // colour of the outermost pixel
         uint32_t inside;  // colour in the middle
     } cases[] = {
-        // A frame's inside is the background colour: nothing shows through a window.
-        {"foreground frame", SS_FGNDFRAME, 0x000000, 0xCCCCCC},
-        {"background frame", SS_BKGNDFRAME, 0xFFFFFF, 0xCCCCCC},
+        // A frame is hollow: its inside stays as the window below painted it
+        // (the test's owner, white).
+        {"foreground frame", SS_FGNDFRAME, 0x000000, 0xFFFFFF},
+        {"background frame", SS_BKGNDFRAME, 0xFFFFFF, 0xFFFFFF},
         {"foreground rectangle", SS_FGNDRECT, 0x000000, 0x000000},
         {"background rectangle", SS_BKGNDRECT, 0xCCCCCC, 0xCCCCCC},
     };

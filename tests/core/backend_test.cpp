@@ -21,6 +21,10 @@ pm::HostWindow g_nextHost = 100;
 
 std::string S(long v) { return std::to_string(v); }
 
+// A surface point whose pixel every present records (x < 0: none).
+POINTL g_probe{-1, -1};
+std::vector<uint32_t> g_probed;
+
 pm::BackendFuncs MakeRecorder() {
     pm::BackendFuncs b;
     b.name = "recorder";
@@ -46,6 +50,7 @@ pm::BackendFuncs MakeRecorder() {
         g_calls.push_back("state " + S(long(w)) + " " + S(state));
     };
     b.present = [](pm::HostWindow w, const pm::Surface& s, int x, int y, int cx, int cy) {
+        if (g_probe.x >= 0) g_probed.push_back(s.Get(g_probe.x, g_probe.y));
         g_calls.push_back("present " + S(long(w)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) + " of " +
                           S(s.cx) + "x" + S(s.cy));
     };
@@ -73,6 +78,19 @@ pm::BackendFuncs MakeRecorder() {
 }
 pm::BackendFuncs g_recorder = MakeRecorder();
 
+// Fills itself whole with the colour in its window word.
+MRESULT EXPENTRY FaceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_PAINT) {
+        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        WinFillRect(hps, &r, LONG(WinQueryWindowULong(hwnd, 0)));
+        WinEndPaint(hps);
+        return 0;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 MRESULT EXPENTRY Painter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_PAINT) {
         HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
@@ -91,6 +109,8 @@ protected:
         g_calls.clear();
         g_events.clear();
         g_nextHost = 100;
+        g_probe = POINTL{-1, -1};
+        g_probed.clear();
         CoreTest::SetUp();
         WinRegisterClass(hab, "Painter", Painter, 0, 0);
     }
@@ -109,6 +129,27 @@ protected:
         return v;
     }
 };
+
+// A parent that paints over its children is presented only once they have
+// painted again: the host never shows the parent's face where a child is.
+TEST_F(Backend, APaintOverChildrenReachesTheHostWithTheChildrenPaintedAgain) {
+    WinRegisterClass(hab, "Face", FaceProc, 0, 4);  // clips nothing
+    HWND top = WinCreateWindow(HWND_DESKTOP, "Face", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
+    HWND child = WinCreateWindow(top, "Face", "", WS_VISIBLE, 20, 20, 30, 30, 0, HWND_TOP, 0, nullptr, nullptr);
+    HWND grandchild = WinCreateWindow(child, "Face", "", WS_VISIBLE, 5, 5, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+    WinSetWindowULong(top, 0, ULONG(CLR_RED));
+    WinSetWindowULong(child, 0, ULONG(CLR_BLUE));
+    WinSetWindowULong(grandchild, 0, ULONG(CLR_GREEN));
+    Pump(hab);
+    g_probe = POINTL{30, 30};  // inside the grandchild
+    for (int round = 0; round < 3; ++round) {
+        g_probed.clear();
+        WinInvalidateRect(round == 2 ? child : top, nullptr, FALSE);
+        Pump(hab);
+        ASSERT_FALSE(g_probed.empty()) << round;
+        for (uint32_t px : g_probed) EXPECT_EQ(px, 0x00FF00u) << round;
+    }
+}
 
 TEST_F(Backend, TopLevelWindowsGetHostWindowsThatFollowThem) {
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 800);

@@ -206,7 +206,9 @@ class Painting : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        WinRegisterClass(hab, "Fill", FillProc, 0, 4);
+        // Windows of this class keep their painting out of their children
+        // and the siblings above them.
+        WinRegisterClass(hab, "Fill", FillProc, CS_CLIPCHILDREN | CS_CLIPSIBLINGS, 4);
     }
     HWND Fill(const std::string& name, HWND parent, LONG x, LONG y, LONG cx, LONG cy, LONG clr) {
         HWND h = WinCreateWindow(parent, "Fill", "", WS_VISIBLE, x, y, cx, cy, 0, HWND_TOP, 0, nullptr, nullptr);
@@ -289,6 +291,94 @@ TEST_F(Painting, PaintingIsClippedToChildrenSiblingsAboveAndTheUpdateRegion) {
     Pump(hab);
     EXPECT_EQ(At(165, 165), kBlue);
     EXPECT_EQ(At(185, 185), kGreen);
+}
+
+TEST_F(Painting, ClippingFollowsTheWindowAndClassStyles) {
+    WinRegisterClass(hab, "Over", FillProc, 0, 4);  // clips nothing
+    WinRegisterClass(hab, "Clip", FillProc, CS_CLIPCHILDREN | CS_CLIPSIBLINGS, 4);
+    const uint32_t kYellow = 0xffff00;
+    struct Case {
+        const char* what;
+        const char* clsParent;
+        ULONG flParent;
+        const char* clsLow;
+        ULONG flLow;
+        uint32_t overlap;  // where the upper sibling lies over the lower one, after the lower one paints
+        uint32_t inChild;  // inside the lower child, after the parent paints
+    } cases[] = {
+        {"no clipping: the covered windows paint again", "Over", 0, "Over", 0, kBlue, kYellow},
+        {"window styles", "Over", WS_CLIPCHILDREN, "Over", WS_CLIPSIBLINGS, kGreen, kRed},
+        {"class styles", "Clip", 0, "Clip", 0, kGreen, kRed},
+        {"children clipped, siblings not", "Over", WS_CLIPCHILDREN, "Over", 0, kBlue, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto make = [&](const char* cls, const std::string& name, HWND parent, LONG x, LONG y, LONG cx, LONG cy,
+                        ULONG fl, LONG clr) {
+            HWND h = WinCreateWindow(parent, cls, "", WS_VISIBLE | fl, x, y, cx, cy, 0, HWND_TOP, 0, nullptr, nullptr);
+            WinSetWindowULong(h, 0, ULONG(clr));
+            Name(h, name);
+            return h;
+        };
+        // Screen points: the parent's origin is (100, 100); "high" lies over
+        // "low" from (160, 160) to (210, 210).
+        HWND top = make(c.clsParent, "top", HWND_DESKTOP, 100, 100, 200, 200, c.flParent, CLR_RED);
+        HWND low = make(c.clsLow, "low", top, 10, 10, 100, 100, c.flLow, CLR_BLUE);
+        HWND high = make("Over", "high", top, 60, 60, 100, 100, 0, CLR_GREEN);
+        Pump(hab);
+        ASSERT_EQ(At(180, 180), kGreen);
+        ASSERT_EQ(At(115, 115), kBlue);
+        Recolour(top, CLR_WHITE);
+        Recolour(low, CLR_RED);
+        Recolour(high, CLR_BLUE);
+        WinInvalidateRect(low, nullptr, FALSE);
+        Pump(hab);
+        EXPECT_EQ(At(115, 115), kRed);
+        EXPECT_EQ(At(180, 180), c.overlap);
+        Recolour(low, CLR_YELLOW);
+        WinInvalidateRect(top, nullptr, FALSE);
+        Pump(hab);
+        EXPECT_EQ(At(105, 105), kWhite);
+        EXPECT_EQ(At(115, 115), c.inChild);
+        WinDestroyWindow(top);
+    }
+}
+
+// Drawing outside WM_PAINT through WinGetPS: a window with WS_PARENTCLIP (or
+// of a class with CS_PARENTCLIP) draws on its parent beyond its own
+// rectangle; any other is clipped to it.
+TEST_F(Painting, AParentClipWindowDrawsOnItsParentBeyondItsOwnRectangle) {
+    WinRegisterClass(hab, "Plain", FillProc, 0, 4);
+    WinRegisterClass(hab, "ParentClip", FillProc, CS_PARENTCLIP, 4);
+    HWND top = Fill("top", HWND_DESKTOP, 0, 0, 300, 100, CLR_RED);
+    struct Case {
+        const char* cls;
+        ULONG fl;
+        LONG x;
+        bool fBeyond;  // what it draws shows 5 pixels left of its rectangle
+    } cases[] = {
+        {"Plain", 0, 20, false},
+        {"Plain", WS_PARENTCLIP, 120, true},
+        {"ParentClip", 0, 220, true},
+    };
+    std::vector<HWND> made;
+    for (const Case& c : cases) {
+        HWND h = WinCreateWindow(top, c.cls, "", WS_VISIBLE | c.fl, c.x, 40, 20, 20, 0, HWND_TOP, 0, nullptr, nullptr);
+        WinSetWindowULong(h, 0, ULONG(CLR_BLUE));
+        made.push_back(h);
+    }
+    Pump(hab);
+    for (HWND h : made) {
+        HPS hps = WinGetPS(h);
+        RECTL rcl{-10, -10, 30, 30};
+        WinFillRect(hps, &rcl, CLR_GREEN);
+        WinReleasePS(hps);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(At(c.x + 10, 50), kGreen);
+        EXPECT_EQ(At(c.x - 5, 50), c.fBeyond ? kGreen : kRed);
+    }
 }
 
 TEST_F(Painting, MovingAndHidingAChildRepaintsWhatItUncovers) {

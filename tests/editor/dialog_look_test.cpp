@@ -37,4 +37,33 @@ TEST(WexaDialogLook, FindDialogShowsTheWholeCheckBoxText) {
     EXPECT_EQ(inkAtEdge, 0) << "the text runs into the check box's right edge";
 }
 
+// The about box frames the information panel (4002), the big title (4003)
+// and the outer frame static (4004) with a one-pixel sunken ring just
+// outside each: dark gray along the top and left, white along the bottom
+// and right. The rings of 4002 and 4003 lie inside 4004, whose inside is
+// hollow, and the dialog's painting reaches there.
+TEST(WexaDialogLook, AboutBoxShowsItsThreeSunkenFrames) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir, "wait 400\nclick-item 30005\nclick-item 1109\nwait 200\nshot " + dir.File("s.png") +
+                                   "\ndump " + dir.File("d.txt") + "\nkey Escape\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    Shot shot;
+    ASSERT_TRUE(ReadShot(dir.File("s.png"), &shot));
+    const uint32_t kDark = 0x808080, kWhite = 0xFFFFFF;
+    for (const char* id : {"id=4002 ", "id=4003 ", "id=4004 "}) {
+        SCOPED_TRACE(id);
+        int r[4];
+        ASSERT_TRUE(WindowRect(dump, {"class=WC_STATIC", id}, r)) << dump;
+        int x0 = r[0] - 1, y0 = r[1] - 1, x1 = r[0] + r[2], y1 = r[1] + r[3];  // the ring's edges
+        for (int f : {4, 2, 1}) {
+            int x = r[0] + r[2] / f - (f == 1 ? 3 : 0), y = r[1] + r[3] / f - (f == 1 ? 3 : 0);
+            EXPECT_EQ(shot.At(x0, y), kDark) << "left, at " << y;
+            EXPECT_EQ(shot.At(x, y1), kDark) << "top, at " << x;
+            EXPECT_EQ(shot.At(x1, y), kWhite) << "right, at " << y;
+            EXPECT_EQ(shot.At(x, y0), kWhite) << "bottom, at " << x;
+        }
+    }
+}
+
 }  // namespace
