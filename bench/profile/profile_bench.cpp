@@ -1,0 +1,70 @@
+// The cost of profile calls: a read and a write of the 108-byte settings
+// entry through HINI_PROFILE (the file opened and checked for each call,
+// as the editor does at start and end), and the same on a profile file
+// kept open, in profiles of a few and of a thousand entries.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pm/pm.h"
+
+namespace {
+
+class Root {
+public:
+    explicit Root(int entries) {
+        char tmpl[] = "/tmp/pmprofile-bench-XXXXXX";
+        if (mkdtemp(tmpl)) path_ = tmpl;
+        setenv("PM_ROOT", path_.c_str(), 1);
+        std::string data(108, 'x');
+        for (int i = 0; i < entries; ++i)
+            PrfWriteProfileData(HINI_USERPROFILE, "Bench", std::to_string(i).c_str(), data.data(), 108);
+        PrfWriteProfileData(HINI_USERPROFILE, "Wexa", "Zorquel", data.data(), 108);
+    }
+    ~Root() {
+        unsetenv("PM_ROOT");
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string File(const char* name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void BM_QuerySettingsEntry(benchmark::State& state) {
+    Root root(int(state.range(0)));
+    BYTE ab[108];
+    for (auto _ : state) {
+        ULONG cb = sizeof ab;
+        benchmark::DoNotOptimize(PrfQueryProfileData(HINI_PROFILE, "Wexa", "Zorquel", ab, &cb));
+    }
+}
+BENCHMARK(BM_QuerySettingsEntry)->Arg(1)->Arg(1000);
+
+void BM_WriteSettingsEntry(benchmark::State& state) {
+    Root root(int(state.range(0)));
+    BYTE ab[108] = {1};
+    for (auto _ : state) benchmark::DoNotOptimize(PrfWriteProfileData(HINI_PROFILE, "Wexa", "Zorquel", ab, 108));
+}
+BENCHMARK(BM_WriteSettingsEntry)->Arg(1)->Arg(1000);
+
+void BM_QueryOpenFile(benchmark::State& state) {
+    Root root(0);
+    HINI hini = PrfOpenProfile(0, root.File("own.prf").c_str());
+    BYTE ab[108] = {1};
+    PrfWriteProfileData(hini, "Wexa", "Zorquel", ab, 108);
+    for (auto _ : state) {
+        ULONG cb = sizeof ab;
+        benchmark::DoNotOptimize(PrfQueryProfileData(hini, "Wexa", "Zorquel", ab, &cb));
+    }
+    PrfCloseProfile(hini);
+}
+BENCHMARK(BM_QueryOpenFile);
+
+}  // namespace
+
+BENCHMARK_MAIN();
