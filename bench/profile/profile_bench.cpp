@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pm/pm.h"
+#include "profile.h"
 
 namespace {
 
@@ -19,10 +20,13 @@ public:
         char tmpl[] = "/tmp/pmprofile-bench-XXXXXX";
         if (mkdtemp(tmpl)) path_ = tmpl;
         setenv("PM_ROOT", path_.c_str(), 1);
+        // Filled through one handle, so that the file is opened once.
         std::string data(108, 'x');
+        HINI hini = PrfOpenProfile(0, pm::profile::UserProfilePath().c_str());
         for (int i = 0; i < entries; ++i)
-            PrfWriteProfileData(HINI_USERPROFILE, "Bench", std::to_string(i).c_str(), data.data(), 108);
-        PrfWriteProfileData(HINI_USERPROFILE, "Wexa", "Zorquel", data.data(), 108);
+            PrfWriteProfileData(hini, "Bench", std::to_string(i).c_str(), data.data(), 108);
+        PrfWriteProfileData(hini, "Wexa", "Zorquel", data.data(), 108);
+        PrfCloseProfile(hini);
     }
     ~Root() {
         unsetenv("PM_ROOT");
