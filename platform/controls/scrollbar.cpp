@@ -11,6 +11,7 @@
 #include "core.h"
 #include "gpi.h"
 #include "look.h"
+#include "pm/pmdrag.h"
 #include "pm/pmgpi.h"
 #include "pm/pmwin.h"
 
@@ -328,8 +329,19 @@ MRESULT OnSetThumbSize(ScrollBar* p, MPARAM mp1) {
     return MRFROMLONG(TRUE);
 }
 
+// A scroll bar that is part of another control (its parent is its owner,
+// as an editing control's bars are) leaves drags to that control: a file
+// dropped on the bars of a text is dropped on the text.
+MRESULT ToParentControl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    HWND hwndParent = WinQueryWindow(hwnd, QW_PARENT);
+    if (hwndParent && hwndParent != HWND_DESKTOP && hwndParent == WinQueryWindow(hwnd, QW_OWNER))
+        return WinSendMsg(hwndParent, msg, mp1, mp2);
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 MRESULT EXPENTRY ScrollBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) return OnCreate(hwnd, mp1);
+    if (msg == DM_DRAGOVER || msg == DM_DRAGLEAVE || msg == DM_DROP) return ToParentControl(hwnd, msg, mp1, mp2);
     ScrollBar* p = Data(hwnd);
     if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {

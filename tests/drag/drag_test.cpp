@@ -411,6 +411,31 @@ TEST_F(Conversation, DisabledWindowsAndWindowsBehindAModalOneAreNotAsked) {
     EXPECT_EQ(g_seen[0].substr(0, 10), "right over");
 }
 
+// An editing control that takes drags; its scroll bars pass them on to it.
+PFNWP g_mleProc = nullptr;
+MRESULT EXPENTRY TakingMle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == DM_DRAGOVER || msg == DM_DROP || msg == DM_DRAGLEAVE) {
+        g_seen.push_back("mle " + DmName(msg));
+        return msg == DM_DRAGOVER ? MRFROM2SHORT(DOR_DROP, DO_COPY) : 0;
+    }
+    return g_mleProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Conversation, ScrollBarsOfAControlLeaveDragsToIt) {
+    HWND mle = WinCreateWindow(HWND_DESKTOP, WC_MLE, "", WS_VISIBLE | MLS_VSCROLL | MLS_HSCROLL, 600, 0, 200, 150, 0,
+                               HWND_TOP, 7, nullptr, nullptr);
+    g_mleProc = WinSubclassWindow(mle, TakingMle);
+    POINTL inBar{795, 75};  // the vertical bar along the right edge
+    HWND bar = WinWindowFromPoint(HWND_DESKTOP, &inBar, TRUE);
+    ASSERT_NE(bar, mle);
+    EXPECT_TRUE(WinIsChild(bar, mle));
+    Run("drag /tmp/a.txt 795 75\nexpect-drag drop copy\ndrag /tmp/a.txt 700 75\ndrop /tmp/a.txt 700 75\n");
+    // Bar and text are two windows under the pointer, both answered by the control.
+    const std::vector<std::string> want = {"mle over", "mle leave", "mle over", "mle drop"};
+    EXPECT_EQ(g_seen, want);
+    WinDestroyWindow(mle);
+}
+
 // A window whose drop handling asks the user (a message box runs the
 // program's loop) while another drag arrives from outside.
 MRESULT EXPENTRY NestingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -143,6 +143,26 @@ TEST(WexaDrop, SeveralFilesOpenTheFirstOnly) {
     EXPECT_TRUE(DumpHas(d, {"class=WC_MLE", "text=\"B\""})) << d;
 }
 
+TEST(WexaDrop, ADropOnTheScrollBarsIsADropOnTheText) {
+    TempDir dir;
+    std::string b = dir.File("b.txt");
+    WriteFile(b, "B");
+    // The vertical bar along the right edge of the editing control.
+    WexaRun run = RunWexa(dir,
+                          "wait 400\n"
+                          "dump " + dir.File("d0") + "\n"
+                          "drag " + b + " 643 500\n"
+                          "expect-drag drop move\n"
+                          "drop " + b + " 643 500\n"
+                          "wait 400\n"
+                          "dump " + dir.File("d") + "\n"
+                          "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d0")), {"class=WC_SCROLLBAR", "x=635", "cx=16"}));
+    std::string d = ReadFile(dir.File("d"));
+    EXPECT_TRUE(DumpHas(d, {"class=WC_MLE", "text=\"B\""})) << d;
+}
+
 TEST(WexaDrop, ChangedTextIsOfferedForSavingFirst) {
     struct Case {
         const char* what;
