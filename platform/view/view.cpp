@@ -26,7 +26,7 @@ int Fail(const std::string& utf8Text) {
     return 1;
 }
 
-int Run(int argc, char** argv) {
+int Run(HAB hab, int argc, char** argv) {
     if (argc < 2 || !*argv[1]) return Fail("Bitte geben Sie beim Aufruf den Namen eines Handbuchs an, zum Beispiel: view WEXA.INF");
     std::string name = argv[1];
     std::string path = pm::help::FindHelpFile(name);
@@ -40,7 +40,7 @@ int Run(int argc, char** argv) {
     if (!hwndFrame) return Fail("Das Fenster des Handbuchs kann nicht erzeugt werden.");
     pm::help::ViewerShowPanel(hwndFrame, doc->panels.front().id);
     QMSG qmsg;
-    while (WinGetMsg(0, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(0, &qmsg);
+    while (WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) WinDispatchMsg(hab, &qmsg);
     WinDestroyWindow(hwndFrame);
     return 0;
 }
@@ -50,7 +50,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
-    int rc = Run(argc, argv);
+    int rc = Run(hab, argc, argv);
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
     return rc;

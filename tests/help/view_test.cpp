@@ -1,0 +1,134 @@
+// The view program run headless through PM_SCRIPT as a user would: the
+// handbook opens at its first panel, names are found as host paths, drive
+// forms and along the help path, and a missing or damaged file is reported
+// in a message box before the program ends with status 1.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "codepage.h"
+#include "helpfile.h"
+
+extern char** environ;
+
+namespace {
+
+std::string Bin() { return getenv("PM_BIN") ? getenv("PM_BIN") : "bin"; }
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class View : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/viewtest-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        manual = Bin() + "/../dist/WEXA.INF";
+        std::string why;
+        ASSERT_EQ(pm::help::LoadFile(manual, &doc, &why), pm::help::LoadResult::Ok) << why;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Runs view with the argument (none when empty) and the script; returns
+    // the exit status.
+    int Run(const std::vector<std::string>& args, const std::string& script) {
+        std::ofstream(dir + "/script.txt") << script;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("PM_", 0) != 0) env.push_back(*e);
+        env.push_back("PM_SCRIPT=" + dir + "/script.txt");
+        env.push_back("PM_ROOT=" + dir);
+        // Tall enough for the whole contents of the handbook in one window.
+        env.push_back("PM_SCREEN=1024x3000");
+        std::string prog = Bin() + "/view";
+        std::vector<std::string> argvs{prog};
+        argvs.insert(argvs.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : argvs) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        std::string err = dir + "/stderr.txt";
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+        pid_t pid;
+        int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return -1;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+
+    std::string dir, manual;
+    pm::help::Document doc;
+};
+
+TEST_F(View, OpensTheHandbookAtItsFirstPanelWhereverItIsNamed) {
+    std::filesystem::create_directories(dir + "/C/WEXA");
+    std::filesystem::copy_file(manual, dir + "/C/WEXA/WEXA.INF");
+    std::filesystem::copy_file(manual, dir + "/wexa.inf");
+    std::string title = pm::cp850::ToUtf8(doc.panels.front().title);
+    struct Case {
+        const char* name;
+        std::string arg;
+    } cases[] = {
+        {"host path", manual},
+        {"drive form", "C:\\WEXA\\WEXA.INF"},
+        {"drive form, other case", "c:\\wexa\\Wexa.Inf"},
+        {"current folder", "WEXA.INF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int st = Run({c.arg}, "dump d.txt\nkey alt+i\ndump c.txt\nkey alt+F4\n");
+        ASSERT_EQ(st, 0) << ReadAll(dir + "/stderr.txt");
+        std::string d = ReadAll(dir + "/d.txt"), contents = ReadAll(dir + "/c.txt");
+        EXPECT_NE(d.find("class=WC_FRAME id=0 text=\"" + pm::cp850::ToUtf8(doc.title) + "\""), std::string::npos) << d;
+        EXPECT_NE(d.find("drawn \"" + title + "\""), std::string::npos);
+        // The contents name every chapter of the handbook.
+        for (const auto& p : doc.panels) {
+            if (p.level != 1) continue;
+            EXPECT_NE(contents.find("drawn \"" + pm::cp850::ToUtf8(p.title) + "\""), std::string::npos) << p.id;
+        }
+    }
+}
+
+TEST_F(View, MissingDamagedAndUnnamedFilesAreReported) {
+    std::string good = ReadAll(manual);
+    std::ofstream(dir + "/KAPUTT.INF", std::ios::binary) << good.substr(0, good.size() - 10);
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    } cases[] = {
+        {{"fehlt.inf"}, "Das Handbuch \\\"fehlt.inf\\\" wurde nicht gefunden."},
+        {{"kaputt.inf"}, "beschädigt oder kein Handbuch"},
+        {{}, "Bitte geben Sie beim Aufruf den Namen eines Handbuchs an"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        int st = Run(c.args, "dump d.txt\nkey Enter\n");
+        EXPECT_EQ(st, 1) << ReadAll(dir + "/stderr.txt");
+        std::string d = ReadAll(dir + "/d.txt");
+        EXPECT_NE(d.find(c.text), std::string::npos) << d;
+        EXPECT_NE(d.find("text=\"Handbuch\""), std::string::npos);
+        EXPECT_EQ(d.find("PMHelpViewer"), std::string::npos);
+    }
+}
+
+}  // namespace
