@@ -214,7 +214,7 @@ TEST_F(Hlpc, MalformedSourcesStopWithFileAndLine) {
         {"panel without res", head + "@panel level=1 title=\"B\"\nX\n", 4, "without res="},
         {"duplicate panel", head + "@panel res=1 level=1 title=\"B\"\nX\n", 4, "panel 1 exists already"},
         {"level jump", head + "@panel res=2 level=3 title=\"B\"\nX\n", 4, "level 3 follows level 1"},
-        {"link to a missing panel", head + "\nSiehe\n{link 7 dort}.\n", 6, "link to panel 7, which does not exist"},
+        {"link to a missing panel", head + "\nSiehe\n{link 7 dort}.\n\nMehr Text.\n", 6, "link to panel 7, which does not exist"},
         {"unclosed brace", head + "Ein {b offenes\n", 4, "without its \"}\""},
         {"stray brace", head + "zu}\n", 4, "without its \"{\""},
         {"unknown markup", head + "{u unterstrichen}\n", 4, "unknown markup {u}"},
