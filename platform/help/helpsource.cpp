@@ -224,12 +224,14 @@ private:
         } else if (name == "fixed") {
             NeedPanel();
             EndBlock();
-            Block b;
-            b.kind = BlockKind::Fixed;
+            // The text after "@fixed " as it stands, its blanks included;
+            // an empty line is one blank.
             size_t p2 = text.find("@fixed") + 6;
             if (p2 < text.size() && text[p2] == ' ') p2++;
-            b.runs.push_back({RunKind::Text, 0, text.substr(p2)});
-            if (b.runs[0].text.empty()) b.runs[0].text = " ";
+            std::string line = p2 < text.size() ? text.substr(p2) : std::string(1, ' ');
+            Block b;
+            b.kind = BlockKind::Fixed;
+            b.runs.push_back({RunKind::Text, 0, std::move(line)});
             Cur().blocks.push_back(std::move(b));
         } else {
             Throw("unknown directive @" + name);
