@@ -294,6 +294,62 @@ TEST(WexaSettings, EachSettingComesBackAtTheNextStart) {
     }
 }
 
+// A frame moved, then maximised or minimised, comes up in that state at the
+// next start and is restored to where it was moved, also when that place
+// lies partly left of the screen: the record holds the restore position as
+// 16-bit window words widened without sign, read back as the 16-bit values
+// they are.
+TEST(WexaSettings, RestorePositionOfAMaximisedOrMinimisedFrame) {
+    struct Case {
+        const char* name;
+        int dx, dy;             // the drag of the title bar before
+        const char* state;      // the item that minimises or maximises
+        uint32_t fl;
+        const char* restore;    // the item that restores it (none: the icon is double-clicked)
+    } cases[] = {
+        {"maximised after a move to the right", 100, -100, "32771", SWP_MAXIMIZE, "32776"},
+        {"maximised after a move partly off the left edge", -100, 0, "32771", SWP_MAXIMIZE, "32776"},
+        {"minimised after a move down and partly off the bottom", 50, -300, "32770", SWP_MINIMIZE, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Seen shell = Probe(dir);
+        Place moved{shell.frame.x + c.dx, shell.frame.y + c.dy, shell.frame.cx, shell.frame.cy};
+        int tx = shell.frame.x + 200, ty = shell.frame.y + shell.frame.cy - 12;  // on the title bar
+        std::string drag = "mouse down 1 " + std::to_string(tx) + " " + std::to_string(ty) + "\nmove " +
+                           std::to_string(tx + c.dx / 2) + " " + std::to_string(ty + c.dy / 2) + "\nmove " +
+                           std::to_string(tx + c.dx) + " " + std::to_string(ty + c.dy) + "\nmouse up 1 " +
+                           std::to_string(tx + c.dx) + " " + std::to_string(ty + c.dy) + "\nwait 200\n";
+        WexaRun run = RunWexa(dir, "wait 200\n" + drag + "dump " + dir.File("moved.txt") + "\nclick-item " +
+                                       c.state + "\nwait 200\nkey F3\n");
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        ASSERT_EQ(FramePlace(ReadFile(dir.File("moved.txt"))), moved) << ReadFile(dir.File("moved.txt"));
+        Record rec;
+        ASSERT_TRUE(ReadEntry(dir, &rec));
+        EXPECT_EQ(rec.fl(), c.fl);
+        EXPECT_EQ(rec.U32(28), uint32_t(uint16_t(moved.x)));
+        EXPECT_EQ(rec.U32(24), uint32_t(uint16_t(moved.y)));
+        EXPECT_EQ(rec.cx(), moved.cx);
+        EXPECT_EQ(rec.cy(), moved.cy);
+        // The next start comes up in the state and ends in it; the one after
+        // that restores the frame (the restore button, or a double click on
+        // the icon).
+        run = RunWexa(dir, std::string("wait 400\ndump ") + dir.File("up.txt") + "\nkey F3\n");
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string up = ReadFile(dir.File("up.txt"));
+        Place icon = FramePlace(up);
+        if (c.fl == SWP_MAXIMIZE) EXPECT_GE(icon.cx, 1024) << up;
+        else EXPECT_LT(icon.cx, 100) << up;
+        std::string restore = c.restore ? std::string("click-item ") + c.restore
+                                        : "mouse dblclick 1 " + std::to_string(icon.x + icon.cx / 2) + " " +
+                                              std::to_string(icon.y + icon.cy / 2);
+        run = RunWexa(dir, "wait 400\n" + restore + "\nwait 200\ndump " + dir.File("restored.txt") + "\nkey F3\n");
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(FramePlace(ReadFile(dir.File("restored.txt"))), moved) << ReadFile(dir.File("restored.txt"));
+    }
+}
+
 // Entries that no run of the editor writes, put there with pmprofile; each
 // start behaves as the comment of its case says and ends with a whole,
 // sound record.
