@@ -970,8 +970,9 @@ uint64_t Text::NextCharByte(uint64_t b) const {
 }
 
 uint64_t Text::PrevCharByte(uint64_t b) const {
-    if (b == 0) return 0;
+    // Clamped first: past the end of an empty text there is nothing before.
     if (b > total_.bytes) b = total_.bytes;
+    if (b == 0) return 0;
     Path p;
     Descend(kBytes, b - 1, &p);
     size_t x = size_t(b - 1 - p.before.bytes);

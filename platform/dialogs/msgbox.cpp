@@ -8,6 +8,8 @@
 // the others (Yes/No, Abort/Retry/Ignore); "j" and "y" answer Yes, "n" No.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -334,11 +336,36 @@ MsgBoxLayout LayoutMessageBox(const std::string& text, const std::string& captio
 
 }  // namespace pm::dlg
 
+#ifdef PM_SANITIZE
+namespace {
+// Test builds: PM_FAULT=msgbox makes every message box one that cannot be
+// shown, msgbox:N only the Nth of the run (counted from 1), so that the
+// paths of programs for a box that fails are run, not assumed.
+bool BoxFaultInjected() {
+    static int s_calls = 0;
+    ++s_calls;
+    const char* spec = getenv("PM_FAULT");
+    if (!spec) return false;
+    static const char kOp[] = "msgbox";
+    for (const char* p = spec; (p = strstr(p, kOp)) != nullptr; p += sizeof kOp - 1) {
+        if (p != spec && p[-1] != ',') continue;
+        const char* after = p + sizeof kOp - 1;
+        if (*after == ':') return atoi(after + 1) == s_calls;
+        if (*after == ',' || *after == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+#endif
+
 using namespace pm;
 
 PMAPI ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                           ULONG flStyle) {
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
+#ifdef PM_SANITIZE
+    if (BoxFaultInjected()) return MBID_ERROR;
+#endif
     if (WinQueryWindowULong(HWND_DESKTOP, QWL_HMQ) == 0) return MBID_ERROR;  // no queue: nothing can run
     if (hwndParent != HWND_DESKTOP && !WinIsWindow(0, hwndParent)) return MBID_ERROR;
     if (hwndOwner != NULLHANDLE && hwndOwner != HWND_DESKTOP && !WinIsWindow(0, hwndOwner)) return MBID_ERROR;

@@ -2,6 +2,8 @@
 // presentation parameters with inheritance, positions, and handles that
 // name no window.
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "core.h"
 #include "recorder.h"
@@ -170,6 +172,38 @@ TEST_F(Windows, DestroyingTheFocusWindowGivesTheFocusToItsParent) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
     // The low word of the other window is never 0 when a window gains the focus.
     EXPECT_NE(LOUSHORT(Records().at(0).mp1), 0);
+}
+
+TEST_F(Windows, DestroyingAWindowThatDoesNotHoldTheFocusLeavesTheFocusWhereItIs) {
+    const char* const cases[] = {"sibling", "child of the focus window", "hidden sibling", "parent's sibling",
+                                 "other top-level window", "owned top-level window", "object window's child"};
+    for (const char* victim : cases) {
+        SCOPED_TRACE(victim);
+        HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 200, 200);
+        HWND client = Make("client", f1, 0, 0, 150, 150);
+        HWND edit = Make("edit", client, 0, 0, 50, 50);
+        std::map<std::string, HWND> w = {
+            {"sibling", Make("sibling", client, 60, 0, 20, 20)},
+            {"child of the focus window", Make("child", edit, 0, 0, 10, 10)},
+            {"hidden sibling", Make("hidden", client, 90, 0, 20, 20, 0)},
+            {"parent's sibling", Make("uncle", f1, 160, 0, 20, 20)},
+            {"other top-level window", Make("f2", HWND_DESKTOP, 300, 0, 100, 100)},
+            {"owned top-level window", Make("owned", HWND_DESKTOP, 300, 200, 100, 100, WS_VISIBLE, f1)},
+            {"object window's child", Make("parked", HWND_OBJECT, 0, 0, 10, 10)},
+        };
+        ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, edit));
+        ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f1);
+        RecordOnly({WM_SETFOCUS, WM_ACTIVATE});
+        Clear();
+        ASSERT_TRUE(WinDestroyWindow(w[victim]));
+        EXPECT_FALSE(WinIsWindow(hab, w[victim]));
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), edit);
+        EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), f1);
+        EXPECT_SEQUENCE(std::vector<Expect>{});  // nobody was told of a focus change
+        RecordOnly({});
+        for (auto& [name, h] : w) WinDestroyWindow(h);
+        WinDestroyWindow(f1);
+    }
 }
 
 TEST_F(Windows, AModalWindowKeepsTheFocus) {

@@ -66,4 +66,53 @@ TEST(WexaDialogLook, AboutBoxShowsItsThreeSunkenFrames) {
     }
 }
 
+// Every dialog centres itself on the screen: x and y are the screen's size
+// less the dialog's, halved with the result truncated toward zero (a dialog
+// larger than the screen gets negative coordinates). Two screens: one where
+// every dialog fits, one smaller than some of them with odd differences.
+TEST(WexaDialogPlace, EveryDialogIsCentredOnTheScreen) {
+    struct Dialog {
+        const char* id;
+        const char* open;
+        const char* close;
+    } dialogs[] = {
+        {"900", "key alt+s", "key Escape"},     // find and replace
+        {"910", "key alt+i", "key Escape"},     // go to line
+        {"10000", "key alt+e\nkey f", "key Escape"},  // colours
+        {"10100", "key alt+e\nkey t", "key Escape"},  // tab stops
+        {"4000", "click-item 2100", "key Escape"},    // about box
+    };
+    struct Screen {
+        int cx, cy;
+    } screens[] = {{1024, 768}, {321, 199}};
+    for (const Screen& sc : screens) {
+        TempDir dir;
+        std::string script = "wait 200\n";
+        for (const Dialog& d : dialogs)
+            script += std::string(d.open) + "\nwait 200\ndump " + dir.File(std::string(d.id) + ".txt") + "\n" + d.close +
+                      "\nwait 200\n";
+        script += "key F3\n";
+        WexaRun run =
+            RunWexa(dir, script, {}, {"PM_SCREEN=" + std::to_string(sc.cx) + "x" + std::to_string(sc.cy)});
+        ASSERT_EQ(run.status, 0) << sc.cx << "x" << sc.cy << ": " << run.stderrText;
+        int negativeOddX = 0, negativeOddY = 0;
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(std::string("dialog ") + d.id + " on " + std::to_string(sc.cx) + "x" + std::to_string(sc.cy));
+            std::string dump = ReadFile(dir.File(std::string(d.id) + ".txt"));
+            int r[4];
+            ASSERT_TRUE(WindowRect(dump, {"class=WC_FRAME", "id=" + std::string(d.id) + " "}, r)) << dump;
+            const int dx = sc.cx - r[2], dy = sc.cy - r[3];
+            EXPECT_EQ(r[0], dx / 2) << "width " << r[2];
+            EXPECT_EQ(r[1], dy / 2) << "height " << r[3];
+            negativeOddX += dx < 0 && dx % 2 != 0;
+            negativeOddY += dy < 0 && dy % 2 != 0;
+        }
+        // The small screen is chosen so that the rounding is seen on both axes.
+        if (sc.cx < 400) {
+            EXPECT_GT(negativeOddX, 0);
+            EXPECT_GT(negativeOddY, 0);
+        }
+    }
+}
+
 }  // namespace

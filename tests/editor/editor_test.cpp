@@ -121,6 +121,30 @@ TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
     }
 }
 
+TEST(WexaExit, DeletingTheWholeTextMarksItChangedAndThePromptAsks) {
+    struct Case {
+        const char* answer;
+        const char* expected;  // the file afterwards
+    } cases[] = {
+        {"key n", "Inhalt\nzwei"},
+        {"key y", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "Inhalt\nzwei");
+        WexaRun run = RunWexa(dir,
+                              "wait 200\nkey ctrl+a\nkey Delete\nwait 200\ndump " + dir.File("d.txt") +
+                                  "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\n" + c.answer + "\n",
+                              {name});
+        ASSERT_EQ(run.status, 0) << c.answer << ": " << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "len=0"})) << dump;
+        EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 1     von: 1     Spalte: 1      Geändert\""})) << dump;
+        EXPECT_EQ(ReadFile(name), c.expected) << c.answer;
+    }
+}
+
 TEST(WexaExit, UnchangedTextEndsWithoutPrompt) {
     TempDir dir;
     WexaRun run = RunWexa(dir, "wait 200\nkey alt+F4\n");
@@ -143,6 +167,56 @@ TEST(WexaExit, StepsAfterTheProgramEndedAreReportedNotDropped) {
     EXPECT_NE(run.stderrText.find("PM_SCRIPT:3: the program ended with steps left"), std::string::npos)
         << run.stderrText;
     EXPECT_FALSE(FileExists(dir.File("d.txt")));
+}
+
+// The name the editor gives on standard error for a rescued text, or "".
+std::string RescueFileNamed(const std::string& stderrText) {
+    const std::string lead = "wexa: der ungesicherte Text steht in ";
+    size_t at = stderrText.find(lead);
+    if (at == std::string::npos) return "";
+    size_t end = stderrText.find('\n', at);
+    return stderrText.substr(at + lead.size(), end == std::string::npos ? std::string::npos : end - at - lead.size());
+}
+
+TEST(WexaExit, WhenThePromptCannotBeShownTheChangedTextIsRescued) {
+    struct Case {
+        const char* name;
+        bool titled;
+        const char* typed;  // empty: the text stays unchanged
+    } cases[] = {
+        {"titled", true, "neu"},
+        {"untitled", false, "Text"},
+        {"unchanged", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "alt");
+        std::vector<std::string> args;
+        if (c.titled) args.push_back(name);
+        std::string script = "wait 200\n";
+        if (*c.typed) script += std::string("type ") + c.typed + "\n";
+        script += "key alt+F4\n";
+        WexaRun run = RunWexa(dir, script, args, {"PM_FAULT=msgbox"});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_EQ(ReadFile(name), "alt");  // the file itself is not written unasked
+        std::string rescued = RescueFileNamed(run.stderrText);
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            std::string n = e.path().filename().string();
+            if (n != "f.txt" && n != "script.txt" && n != "stderr.txt" && e.is_regular_file()) files++;
+        }
+        if (!*c.typed) {
+            EXPECT_EQ(rescued, "") << run.stderrText;
+            EXPECT_EQ(files, 0) << "nothing to rescue";
+            continue;
+        }
+        ASSERT_NE(rescued, "") << run.stderrText;
+        EXPECT_NE(rescued, name);
+        EXPECT_EQ(ReadFile(rescued), std::string(c.typed) + (c.titled ? "alt" : ""));
+        EXPECT_EQ(rescued.rfind(dir.path() + "/", 0), 0u) << "beside the file or in the home folder: " << rescued;
+    }
 }
 
 TEST(WexaExit, SaveAndQuitWithF4) {
@@ -191,6 +265,33 @@ TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
     EXPECT_TRUE(DumpHas(d2, {"class=WC_MLE", "len=0"})) << d2;
     EXPECT_TRUE(DumpHas(d2, {"class=WC_FRAME", "text=\"Wexa\""})) << d2;
     EXPECT_EQ(ReadFile(name), "Inhalt");
+}
+
+TEST(WexaNew, NewAndOpenKeepTheTextWhenTheirPromptCannotBeShown) {
+    struct Case {
+        const char* command;
+    } cases[] = {
+        {"click-item 2001\n"},
+        {"click-item 2002\nexpect-window Öffnen\ntype @B\nkey Enter\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        std::string a = dir.File("a.txt"), b = dir.File("b.txt");
+        WriteFile(a, "A");
+        WriteFile(b, "B");
+        std::string command = c.command;
+        size_t at = command.find("@B");
+        if (at != std::string::npos) command.replace(at, 2, b);
+        WexaRun run = RunWexa(dir, "wait 200\ntype x\n" + command + "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n",
+                              {a}, {"PM_FAULT=msgbox"});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"xA\""})) << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + a + "\""})) << dump;
+        EXPECT_TRUE(DumpHas(dump, {"Geändert\""})) << dump;
+        EXPECT_EQ(ReadFile(a), "A");
+    }
 }
 
 TEST(WexaOpen, ChoosesAFileThroughTheFileDialog) {
@@ -397,6 +498,28 @@ TEST(WexaDialogs, ModelessDialogsStayAboveTheEditorAndTakeTheKeyboardWhenClicked
     EXPECT_EQ(TopFrameIds(d1), (std::vector<std::string>{"10000", "900", "20"})) << d1;
     EXPECT_EQ(TopFrameIds(d2), (std::vector<std::string>{"900", "10000", "20"})) << d2;
     EXPECT_TRUE(DumpHas(d2, {"class=WC_ENTRYFIELD", "id=901", "text=\"Wort\"", "focus=1"})) << d2;
+}
+
+TEST(WexaTitle, ANameThatFitsTheFieldIsShownWholeOneMoreShowsItsEnd) {
+    // The title field holds 59 characters: "Wexa  " and 53 of the name.
+    struct Case {
+        size_t length;  // of the whole name
+        bool whole;
+    } cases[] = {{52, true}, {53, true}, {54, false}, {55, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string base = dir.path() + "/";
+        ASSERT_LT(base.size() + 5, c.length);
+        std::string name = base + std::string(c.length - base.size() - 4, 'n') + ".txt";
+        ASSERT_EQ(name.size(), c.length);
+        WriteFile(name, "");
+        WexaRun run = RunWexa(dir, "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n", {name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string expected = c.whole ? "Wexa  " + name : "Wexa  ..." + name.substr(name.size() - 50);
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"" + expected + "\""})) << c.length << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_TITLEBAR", "text=\"" + expected + "\""})) << c.length << "\n" << dump;
+    }
 }
 
 TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {

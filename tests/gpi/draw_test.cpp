@@ -1,6 +1,9 @@
 // Pixel tests of rectangles, borders, boxes, lines, clipping and colours.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gpi_fixture.h"
 
 namespace {
@@ -301,6 +304,107 @@ TEST_F(GpiSurface, DrawingStaysInsideSeveralClipRectangles) {
     } cases[] = {{0, 0, true},   {19, 49, true},  {20, 0, false}, {60, 10, true}, {79, 19, true},
                  {80, 15, false}, {70, 20, false}, {70, 9, false}, {40, 25, false}};
     for (const Case& c : cases) EXPECT_EQ(Px(c.x, c.y), c.drawn ? 0xFF0000u : kUntouched) << c.x << "," << c.y;
+}
+
+// Every way of drawing honours each clip rectangle's edges: the left and
+// bottom edges are inside, the right and top edges are not. Each primitive
+// draws over the whole surface; the pixels it changed must be exactly
+// those inside the clip (text: none outside, and ink along each inner edge).
+TEST_F(GpiSurface, EveryPrimitiveStopsAtTheRightAndTopEdgesOfTheClip) {
+    const std::vector<RECTL> clip = {RECTL{40, 30, 60, 50}, RECTL{101, 61, 130, 91}};
+    struct Case {
+        const char* name;
+        bool exact;  // every pixel inside the clip is drawn
+        void (*draw)(HPS hps, int cx, int cy);
+    } cases[] = {
+        {"fill", true, [](HPS hps, int cx, int cy) {
+             RECTL r{0, 0, cx, cy};
+             WinFillRect(hps, &r, CLR_RED);
+         }},
+        {"filled box", true, [](HPS hps, int cx, int cy) {
+             GpiSetColor(hps, CLR_RED);
+             POINTL a{0, 0}, b{cx - 1, cy - 1};
+             GpiMove(hps, &a);
+             GpiBox(hps, DRO_FILL, &b, 0, 0);
+         }},
+        {"horizontal lines", true, [](HPS hps, int cx, int cy) {
+             GpiSetColor(hps, CLR_RED);
+             for (int y = 0; y < cy; ++y) {
+                 POINTL a{0, y}, b{cx - 1, y};
+                 GpiMove(hps, &a);
+                 GpiLine(hps, &b);
+             }
+         }},
+        {"vertical lines", true, [](HPS hps, int cx, int cy) {
+             GpiSetColor(hps, CLR_RED);
+             for (int x = 0; x < cx; ++x) {
+                 POINTL a{x, 0}, b{x, cy - 1};
+                 GpiMove(hps, &a);
+                 GpiLine(hps, &b);
+             }
+         }},
+        {"pels", true, [](HPS hps, int cx, int cy) {
+             GpiSetColor(hps, CLR_RED);
+             for (int y = 0; y < cy; ++y)
+                 for (int x = 0; x < cx; ++x) {
+                     POINTL p{x, y};
+                     GpiSetPel(hps, &p);
+                 }
+         }},
+        {"inverted rectangle", true, [](HPS hps, int cx, int cy) {
+             RECTL r{0, 0, cx, cy};
+             WinInvertRect(hps, &r);
+         }},
+        {"border wider than the rectangle", true, [](HPS hps, int cx, int cy) {
+             RECTL r{0, 0, cx, cy};
+             WinDrawBorder(hps, &r, cx, cy, CLR_RED, CLR_RED, DB_RAISED);
+         }},
+        {"erase", true, [](HPS hps, int, int) { GpiErase(hps); }},
+        {"stretched bitmap", true, [](HPS hps, int cx, int cy) {
+             HBITMAP hbm = pm::gpi::CreateBitmapFromImage(1, 1, {0xFFFF0000});
+             RECTL r{0, 0, cx, cy};
+             WinDrawBitmap(hps, hbm, nullptr, reinterpret_cast<POINTL*>(&r), 0, 0, DBM_STRETCH);
+             GpiDeleteBitmap(hbm);
+         }},
+        {"text of full blocks", false, [](HPS hps, int cx, int cy) {
+             GpiSetColor(hps, CLR_RED);
+             std::string blocks(size_t(cx), '\xDB');  // the full block of code page 850
+             for (int y = 0; y < cy + 20; y += 3) {
+                 POINTL at{-5, y};
+                 GpiCharStringAt(hps, &at, LONG(blocks.size()), blocks.c_str());
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(240, 120, POINTL{0, 0}, clip);
+        c.draw(hps, surf.cx, surf.cy);
+        auto inside = [&](int x, int y) {
+            for (const RECTL& r : clip)
+                if (x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop) return true;
+            return false;
+        };
+        int outside = 0, missing = 0;
+        for (int y = 0; y < surf.cy; ++y)
+            for (int x = 0; x < surf.cx; ++x) {
+                bool drawn = Px(x, y) != kUntouched;
+                if (drawn && !inside(x, y)) ++outside;
+                if (!drawn && inside(x, y)) ++missing;
+            }
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the clip";
+        if (c.exact) {
+            EXPECT_EQ(missing, 0) << "pixels of the clip left out";
+        }
+        for (const RECTL& r : clip) {
+            // Ink reaches the last column and the last row inside, so an
+            // edge drawn one too far would show beside them.
+            int inkRight = 0, inkTop = 0;
+            for (LONG y = r.yBottom; y < r.yTop; ++y) inkRight += Px(r.xRight - 1, y) != kUntouched;
+            for (LONG x = r.xLeft; x < r.xRight; ++x) inkTop += Px(x, r.yTop - 1) != kUntouched;
+            EXPECT_GT(inkRight, 0) << "no ink in the last column inside " << r.xLeft << "," << r.yBottom;
+            EXPECT_GT(inkTop, 0) << "no ink in the last row inside " << r.xLeft << "," << r.yBottom;
+        }
+    }
 }
 
 TEST_F(GpiSurface, ExcludeAndIntersectNarrowTheClip) {

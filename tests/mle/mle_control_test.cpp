@@ -165,6 +165,42 @@ TEST_F(MleTest, OnlyTextChangesMarkTheTextChanged) {
     EXPECT_NE(Q(h, MLM_QUERYCHANGED), 0);
 }
 
+// Deleting text marks the text changed, the whole text included; a key that
+// deletes nothing leaves the mark as it was.
+TEST_F(MleTest, DeletingTheWholeTextMarksItChanged) {
+    const struct {
+        const char* name;
+        const char* steps;  // empty: MLM_CLEAR over a selection of everything
+        bool changed;
+        const char* expect;
+    } cases[] = {
+        {"ctrl+a and Delete", "key ctrl+a\nkey Delete\n", true, ""},
+        {"ctrl+a and Backspace", "key ctrl+a\nkey Backspace\n", true, ""},
+        {"ctrl+a and ctrl+x", "key ctrl+a\nkey ctrl+x\n", true, ""},
+        {"ctrl+a and shift+Delete", "key ctrl+a\nkey shift+Delete\n", true, ""},
+        {"MLM_CLEAR over everything", "", true, ""},
+        {"ctrl+a alone", "key ctrl+a\n", false, "Zeile eins\r\nZeile zwei"},
+        {"Delete at the end", "key ctrl+End\nkey Delete\n", false, "Zeile eins\r\nZeile zwei"},
+        {"Backspace at the start", "key ctrl+Home\nkey Backspace\n", false, "Zeile eins\r\nZeile zwei"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Mle();
+        Import(h, "Zeile eins\r\nZeile zwei");
+        WinSendMsg(h, MLM_SETCHANGED, MPFROMLONG(FALSE), 0);
+        Focus(h);
+        if (*c.steps) {
+            Run(c.steps);
+        } else {
+            WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(Q(h, MLM_QUERYTEXTLENGTH)));
+            WinSendMsg(h, MLM_CLEAR, 0, 0);
+        }
+        EXPECT_EQ(Export(h), c.expect);
+        EXPECT_EQ(Q(h, MLM_QUERYCHANGED) != 0, c.changed);
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(MleTest, FontAndColoursComeBackAsSet) {
     HWND h = Mle();
     FATTRS fat{};

@@ -167,6 +167,78 @@ TEST(MleTextPositions, CharactersAndBytesInALargeText) {
     for (size_t l = 0; l < r.lines.size(); l += 13) ASSERT_EQ(t.CharOfLine(l), r.lines[l]) << l;
 }
 
+// Every position query from the start through the end of the last line and
+// one past it, against the reference: texts with and without a line end at
+// the end, ending in a character of each length, and texts of several chunks.
+TEST(MleTextPositions, EveryPositionThroughTheEndOfTheLastLine) {
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "Zeile " + std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+    const ImportCase cases[] = {
+        {"empty", ""},
+        {"one character", "a"},
+        {"only a line end", "\n"},
+        {"ends with LF", "ab\ncd\n"},
+        {"ends with CR LF", "ab\r\ncd\r\n"},
+        {"ends with CR", "ab\rcd\r"},
+        {"last line without end", "ab\ncd"},
+        {"ends with a two-byte character", "a\n\xC3\xA4"},
+        {"ends with a four-byte character", "a\n\xF0\x9F\x98\x80"},
+        {"ends with a bad byte", "a\n\x84"},
+        {"ends with a cut sequence", "a\n\xE2\x82"},
+        {"chunks, ends with a line end", lines},
+        {"chunks, last line without end", lines + "Ende ohne Zeilenende \xC3\xB6"},
+        {"chunks, one long last line", "kurz\n" + Rep(20000, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t;
+        Import(t, c.bytes, 1000);
+        if (c.bytes.size() > 20000) {
+            ASSERT_GT(t.ChunkCount(), 2u);
+        }
+        mletest::Ref r(c.bytes);
+        const uint64_t chars = r.chars(), bytes = c.bytes.size(), nLines = r.lines.size();
+        ASSERT_EQ(t.Chars(), chars);
+        ASSERT_EQ(t.Lines(), nLines);
+        for (uint64_t ch = 0; ch <= chars; ++ch) {
+            ASSERT_EQ(t.ByteOfChar(ch), r.ByteOfChar(ch)) << "character " << ch;
+            ASSERT_EQ(t.LineOfChar(ch), r.LineOfChar(ch)) << "character " << ch;
+        }
+        for (uint64_t b = 0; b <= bytes; ++b) ASSERT_EQ(t.CharOfByte(b), r.CharOfByte(b)) << "byte " << b;
+        // Neighbouring characters: next from each start, previous from each
+        // start after the first and from the end.
+        for (size_t k = 0; k < chars; ++k) {
+            ASSERT_EQ(t.NextCharByte(r.starts[k]), r.starts[k + 1]) << "character " << k;
+            ASSERT_EQ(t.PrevCharByte(r.starts[k + 1]), r.starts[k]) << "character " << k;
+        }
+        for (uint64_t l = 0; l < nLines; ++l) {
+            const uint64_t start = r.starts[r.lines[l]];
+            // A line ends where the break character that starts the next
+            // line begins; the last line at the end of the text.
+            const uint64_t end = l + 1 < nLines ? r.starts[r.lines[l + 1] - 1] : bytes;
+            ASSERT_EQ(t.CharOfLine(l), r.lines[l]) << "line " << l;
+            ASSERT_EQ(t.ByteOfLine(l), start) << "line " << l;
+            ASSERT_EQ(t.LineEndByte(l), end) << "line " << l;
+            ASSERT_EQ(t.Substr(start, end - start), c.bytes.substr(size_t(start), size_t(end - start))) << "line " << l;
+        }
+        // One past the end is clamped to the end.
+        EXPECT_EQ(t.ByteOfChar(chars + 1), bytes);
+        EXPECT_EQ(t.LineOfChar(chars + 1), nLines - 1);
+        EXPECT_EQ(t.CharOfByte(bytes + 1), chars);
+        EXPECT_EQ(t.CharOfLine(nLines), r.lines.back());
+        EXPECT_EQ(t.ByteOfLine(nLines), r.starts[r.lines.back()]);
+        EXPECT_EQ(t.LineEndByte(nLines), bytes);
+        EXPECT_EQ(t.NextCharByte(bytes), bytes);
+        EXPECT_EQ(t.PrevCharByte(bytes + 1), chars ? r.starts[chars - 1] : 0);
+        EXPECT_EQ(t.ByteAt(bytes), 0);
+        if (bytes) {
+            EXPECT_EQ(t.ByteAt(bytes - 1), uint8_t(c.bytes.back()));
+        }
+        char out[8];
+        EXPECT_EQ(t.Read(bytes, out, sizeof out), 0u);
+    }
+}
+
 // ---- Search ----------------------------------------------------------------
 
 TEST(MleTextSearch, FoldCaseTable) {
