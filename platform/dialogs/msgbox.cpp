@@ -336,11 +336,11 @@ MsgBoxLayout LayoutMessageBox(const std::string& text, const std::string& captio
 
 }  // namespace pm::dlg
 
-#ifdef PM_SANITIZE
+#ifdef PM_TEST_SEAMS
 namespace {
-// Test builds: PM_FAULT=msgbox makes every message box one that cannot be
-// shown, msgbox:N only the Nth of the run (counted from 1), so that the
-// paths of programs for a box that fails are run, not assumed.
+// Builds with the test seams: PM_FAULT=msgbox makes every message box one
+// that cannot be shown, msgbox:N only the Nth of the run (counted from 1),
+// so that the paths of programs for a box that fails are run, not assumed.
 bool BoxFaultInjected() {
     static int s_calls = 0;
     ++s_calls;
@@ -363,7 +363,7 @@ using namespace pm;
 PMAPI ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                           ULONG flStyle) {
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
-#ifdef PM_SANITIZE
+#ifdef PM_TEST_SEAMS
     if (BoxFaultInjected()) return MBID_ERROR;
 #endif
     if (WinQueryWindowULong(HWND_DESKTOP, QWL_HMQ) == 0) return MBID_ERROR;  // no queue: nothing can run

@@ -179,6 +179,9 @@ std::string RescueFileNamed(const std::string& stderrText) {
 }
 
 TEST(WexaExit, WhenThePromptCannotBeShownTheChangedTextIsRescued) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS) for a message box that cannot be shown";
+#endif
     struct Case {
         const char* name;
         bool titled;
@@ -202,16 +205,15 @@ TEST(WexaExit, WhenThePromptCannotBeShownTheChangedTextIsRescued) {
         ASSERT_EQ(run.status, 0) << run.stderrText;
         EXPECT_EQ(ReadFile(name), "alt");  // the file itself is not written unasked
         std::string rescued = RescueFileNamed(run.stderrText);
-        int files = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            std::string n = e.path().filename().string();
-            if (n != "f.txt" && n != "script.txt" && n != "stderr.txt" && e.is_regular_file()) files++;
-        }
+        int rescueFiles = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (e.path().filename().string().find("icherung") != std::string::npos) rescueFiles++;
         if (!*c.typed) {
             EXPECT_EQ(rescued, "") << run.stderrText;
-            EXPECT_EQ(files, 0) << "nothing to rescue";
+            EXPECT_EQ(rescueFiles, 0) << "nothing to rescue";
             continue;
         }
+        EXPECT_EQ(rescueFiles, 1);
         ASSERT_NE(rescued, "") << run.stderrText;
         EXPECT_NE(rescued, name);
         EXPECT_EQ(ReadFile(rescued), std::string(c.typed) + (c.titled ? "alt" : ""));
@@ -268,6 +270,9 @@ TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
 }
 
 TEST(WexaNew, NewAndOpenKeepTheTextWhenTheirPromptCannotBeShown) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS) for a message box that cannot be shown";
+#endif
     struct Case {
         const char* command;
     } cases[] = {
