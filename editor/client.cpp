@@ -51,9 +51,11 @@ static void Client_StatusPoll(HWND hwnd, PEDITORSTATE pState) {
         pState->fChangeMarked = 1;
     }
     if (fFirstTick) {
-        WinSendMsg(pState->hwndFrame, WM_FIRSTTICK, MPVOID, MPVOID);
         fFirstTick = FALSE;
+        WinSendMsg(pState->hwndFrame, WM_FIRSTTICK, MPVOID, MPVOID);
+        RecoveryOffer(pState);
     }
+    RecoveryTick(pState);
 }
 
 static void EnableMenuItem(HWND hwndMenu, USHORT idItem, BOOL fEnable) {
@@ -103,6 +105,7 @@ MRESULT EXPENTRY ZQCLIENTPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, P
             if (SHORT1FROMMP(mp1) == ID_STATUSTIMER) Client_StatusPoll(hwnd, pState);
             return 0;
         case WM_CONTROL:
+            if (SHORT2FROMMP(mp1) == MLN_CHANGE) RecoveryNoteChange(pState->hab);
             if (SHORT2FROMMP(mp1) == MLN_SETFOCUS &&
                 LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYWRAP, MPVOID, MPVOID)))
                 WinSendMsg(pState->hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE),

@@ -171,6 +171,7 @@ void LoadFile(PEDITORSTATE pState) {
     IPT ipt = -1;
     unsigned long long cbTotal = 0;
     unsigned long long cbChecked = 0;
+    unsigned long long ullChecksum = CHECKSUM_START;
     for (;;) {
         ssize_t cbRead = read(fd, pbBuffer, CB_BLOCK);
         if (cbRead < 0 && errno == EINTR) continue;
@@ -198,6 +199,7 @@ void LoadFile(PEDITORSTATE pState) {
             break;
         }
         cbTotal += (unsigned long long)cbRead;
+        ullChecksum = ChecksumBytes(ullChecksum, pbBuffer, (size_t)cbRead);
         if (cbRead == 0) break;
     }
     struct stat stAfter;
@@ -211,6 +213,7 @@ void LoadFile(PEDITORSTATE pState) {
     free(pbBuffer);
 
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
+    RecoveryNoteLoaded(!pszProblem, ullChecksum);
     if (pszProblem)
         UntitlePartialText(pState, pszProblem);
     else
@@ -280,6 +283,8 @@ MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled) {
         }
     }
     ReplaceEditControl(pState);
+    RecoveryNoteLoaded(FALSE, 0);
+    RecoveryDiscard();
     pState->szFileName[0] = 0;
     WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
@@ -399,6 +404,7 @@ void RescueUnsavedText(PEDITORSTATE pState) {
     BOOL fOk = fd >= 0 && WriteRescueFile(pState, fd);
     if (fd >= 0 && close(fd) != 0) fOk = FALSE;
     if (fOk) {
+        RecoveryDiscard(); /* the rescue file holds the text now */
         fprintf(stderr, "wexa: der ungesicherte Text steht in %s\n", szRescue);
     } else {
         if (fd >= 0) unlink(szRescue);

@@ -28,6 +28,15 @@ void RescueUnsavedText(PEDITORSTATE pState);
 BOOL SaveBeforeDiscard(HWND hwndFrame, PEDITORSTATE pState);
 ULONG QuerySaveOutcome(void);
 
+/* recovery copy */
+unsigned long long ChecksumBytes(unsigned long long ull, const char* pb, size_t cb);
+#define CHECKSUM_START 0xcbf29ce484222325ULL
+void RecoveryNoteLoaded(BOOL fWhole, unsigned long long ullChecksum);
+void RecoveryNoteChange(HAB hab);
+void RecoveryTick(PEDITORSTATE pState);
+void RecoveryDiscard(void);
+void RecoveryOffer(PEDITORSTATE pState);
+
 /* mle */
 void ToggleMenuBar(PEDITORSTATE pState);
 

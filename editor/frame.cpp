@@ -239,6 +239,9 @@ MRESULT EXPENTRY ZQNEWFRPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PE
             return 0;
         case WM_QUERYSAVEOUTCOME:
             return MRFROMLONG(QuerySaveOutcome());
+        case WM_DROPRECOVERY:
+            RecoveryDiscard();
+            return 0;
         case WM_COMMAND: {
             MRESULT mr;
             if (Frame_Command(hwnd, SHORT1FROMMP(mp1), pState, &mr)) return mr;

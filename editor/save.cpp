@@ -388,6 +388,8 @@ BOOL SaveFile(PEDITORSTATE pState) {
     switch (rc) {
         case WAY_DONE:
             WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
+            RecoveryNoteLoaded(FALSE, 0);
+            RecoveryDiscard();
             BuildTitle(pState);
             WinSetWindowText(pState->hwndFrame, pState->szTitle);
             return TRUE;

@@ -58,6 +58,7 @@ PM_EXTERN_C_END
 #define WM_FIRSTTICK (WM_USER + 5)    /* frame: a mouse move to the editing control */
 #define WM_RESCUETEXT (WM_USER + 6)   /* frame: the exit prompt cannot be shown; keep the text */
 #define WM_QUERYSAVEOUTCOME (WM_USER + 7) /* frame: SAVE_* of the last save command */
+#define WM_DROPRECOVERY (WM_USER + 8) /* frame: the program ends as the user chose; the recovery copy goes */
 
 /* What the last save command came to (WM_QUERYSAVEOUTCOME) */
 #define SAVE_DONE 1      /* the file was written */

@@ -28,6 +28,12 @@
 #define SZ_HELPTITLE "Hilfe f\201r Wexapad"                                          /* Hilfe für Wexapad */
 #define SZ_HELPLIBRARY "Wexa.HLP"
 
+#define SZ_RECOVERCAPTION "Wiederherstellen"
+#define SZ_RECOVERPROMPT "Von einer abgebrochenen Sitzung ist ein ungesicherter Text zu %s erhalten.%s Wiederherstellen?"
+#define SZ_RECOVERFILECHANGED " Die Datei wurde seitdem ver\204ndert." /* … verändert. */
+#define SZ_RECOVERUNTITLED "Von einer abgebrochenen Sitzung ist ein ungesicherter Text ohne Namen erhalten. Wiederherstellen?"
+#define SZ_RECOVERINCOMPLETE "Der wiederhergestellte Text ist unvollst\204ndig." /* … unvollständig. */
+
 #define SZ_EXITPROMPT "Sichern vor Abschlu\341 ?"                                    /* Sichern vor Abschluß ? */
 #define SZ_EXITCAPTION "Abschlu\341"                                                 /* Abschluß */
 #define SZ_NEWPROMPT "Gegenw\204rtige Datei speichern"                                /* Gegenwärtige Datei speichern */

@@ -14,6 +14,7 @@
                   FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE)
 
 static PEDITORSTATE pEditorState;
+static BOOL fRescued; /* the end wrote a rescue file instead of asking */
 
 static MRESULT EXPENTRY EditSubclassProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return ZQMLEPROCDLL(hwnd, msg, mp1, mp2, pEditorState);
@@ -69,6 +70,7 @@ static BOOL AskToSave(void) {
     while (LONGFROMMR(WinSendMsg(pEditorState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
         if (WinQueryForcedEnd(pEditorState->hab) != FORCEDEND_NONE) {
             WinSendMsg(pEditorState->hwndFrame, WM_RESCUETEXT, MPVOID, MPVOID);
+            fRescued = TRUE;
             break;
         }
         /* A further close request already queued would end the box at once
@@ -86,6 +88,7 @@ static BOOL AskToSave(void) {
         if (ulAnswer == MBID_NO) break;
         if (ulAnswer == MBID_ERROR) {
             WinSendMsg(pEditorState->hwndFrame, WM_RESCUETEXT, MPVOID, MPVOID);
+            fRescued = TRUE;
             break;
         }
     }
@@ -125,6 +128,9 @@ int main(int argc, char* argv[]) {
     do {
         while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);
     } while (!AskToSave());
+    /* An end the user chose keeps no recovery copy; a rescue removes it
+     * itself once the rescue file is written. */
+    if (!fRescued) WinSendMsg(pEditorState->hwndFrame, WM_DROPRECOVERY, MPVOID, MPVOID);
     STOREINI(pEditorState, argv[0]);
     if (pEditorState->hwndHelp) {
         WinAssociateHelpInstance(0, pEditorState->hwndFrame);

@@ -262,8 +262,8 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
     }
     if (op == "signal") {
         // The process gets the signal, as if sent from outside.
-        if (w.size() != 1 || (w[0] != "TERM" && w[0] != "HUP" && w[0] != "INT"))
-            return bad("signal needs TERM, HUP or INT");
+        if (w.size() != 1 || (w[0] != "TERM" && w[0] != "HUP" && w[0] != "INT" && w[0] != "KILL"))
+            return bad("signal needs TERM, HUP, INT or KILL");
         st->word = w[0];
         return true;
     }
@@ -486,7 +486,7 @@ void RunStep(const Step& st) {
         if (answer != st.word)
             Fail(4, Where(st.line) + "expect-drag: the last answer was \"" + answer + "\", not \"" + st.word + "\"");
     } else if (op == "signal") {
-        raise(st.word == "TERM" ? SIGTERM : st.word == "HUP" ? SIGHUP : SIGINT);
+        raise(st.word == "TERM" ? SIGTERM : st.word == "HUP" ? SIGHUP : st.word == "INT" ? SIGINT : SIGKILL);
     } else if (op == "lose-display") {
         headless::LoseDisplay();
     } else if (op == "expect-focus-class") {

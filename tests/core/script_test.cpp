@@ -113,7 +113,7 @@ TEST_F(Script, MalformedScriptsStopWithTheirLineNumber) {
         {"wait -5\n", 2, "PM_SCRIPT:1:"},
         {"wait 86400001\n", 2, "PM_SCRIPT:1: wait needs milliseconds from 0 to 86400000"},
         {"wait 9999999999\n", 2, "PM_SCRIPT:1: wait needs milliseconds"},
-        {"signal KILL\n", 2, "PM_SCRIPT:1: signal needs TERM, HUP or INT"},
+        {"signal STOP\n", 2, "PM_SCRIPT:1: signal needs TERM, HUP, INT or KILL"},
         {"lose-display now\n", 2, "PM_SCRIPT:1: lose-display takes nothing"},
         {"\n\nclick-id 999\n", 4, "PM_SCRIPT:3: click-id"},
         {"expect-window Nirgends\n", 4, "PM_SCRIPT:1: expect-window"},

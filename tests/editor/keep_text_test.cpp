@@ -3,6 +3,7 @@
 // later Save cannot shorten the file), and an end the editor did not choose
 // writes the changed text to a new rescue file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -255,6 +256,102 @@ TEST(WexaRescue, AnUnchangedTextEndsWithoutARescueFile) {
         ASSERT_EQ(run.status, 0) << r.how << ": " << run.stderrText;
         EXPECT_FALSE(FileExists(name + ".sicherung")) << r.how;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Recovery copies in the PM layer's data folder (PM_ROOT in the tests).
+std::vector<std::string> RecoveryCopies(const TempDir& dir) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        std::string n = e.path().filename().string();
+        if (n.rfind("wexa-", 0) == 0 && n.find(".wiederherstellung") != std::string::npos) v.push_back(n);
+    }
+    return v;
+}
+
+const char kRecoverPrompt[] = "Von einer abgebrochenen Sitzung ist ein ungesicherter Text zu ";
+
+TEST(WexaRecovery, AKilledEditorsTextComesBackExactlyAtTheNextStart) {
+    struct Case {
+        const char* what;
+        bool titled;
+        std::string typed;
+        bool changeFileMeanwhile;
+    } cases[] = {
+        {"a file's text", true, "neu", false},
+        {"a file changed since", true, "neu", true},
+        {"an untitled text", false, "ohne Namen", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        std::string old = "alt\r\nzweite Zeile\n\xC3\xA4";
+        WriteFile(name, old);
+        std::vector<std::string> args;
+        if (c.titled) args.push_back(name);
+        // Typing, a pause for the copy, and the process killed outright.
+        WexaRun first = RunWexa(dir, "wait 200\ntype " + c.typed + "\nwait 2000\nsignal KILL\n", args);
+        ASSERT_EQ(first.status, 128 + SIGKILL) << c.what << ": " << first.stderrText;
+        ASSERT_EQ(RecoveryCopies(dir).size(), 1u) << c.what;
+        if (c.changeFileMeanwhile) WriteFile(name, "anders");
+        std::string question = c.titled ? std::string(kRecoverPrompt) + name + " erhalten." +
+                                              (c.changeFileMeanwhile ? " Die Datei wurde seitdem verändert." : "") +
+                                              " Wiederherstellen?"
+                                        : "Von einer abgebrochenen Sitzung ist ein ungesicherter Text ohne Namen "
+                                          "erhalten. Wiederherstellen?";
+        WexaRun second = RunWexa(dir,
+                                 "wait 400\nexpect-window " + question + "\nkey y\nwait 200\ndump " + dir.File("d.txt") +
+                                     "\nkey F3\n");
+        ASSERT_EQ(second.status, 0) << c.what << ": " << second.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        std::string expected = c.titled ? c.typed + "alt\\r\\nzweite Zeile\\nä" : c.typed;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"" + expected + "\""})) << c.what << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", c.titled ? "text=\"Wexa  " + name + "\"" : "text=\"Wexa\""}))
+            << c.what << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"drawn", "Geändert"})) << c.what;
+        EXPECT_EQ(ReadFile(name), c.changeFileMeanwhile ? "anders" : old) << c.what;
+        // F3 ended it as the user chose: no copy is left to offer again.
+        EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST(WexaRecovery, TheCopyGoesWithASaveANewAndAChosenEnd) {
+    struct Case {
+        const char* what;
+        const char* steps;
+        int status;
+    } cases[] = {
+        {"saved", "key F2\nwait 400\nsignal KILL\n", 128 + SIGKILL},
+        {"New without saving", "click-item 2001\nexpect-window Gegenwärtige Datei speichern\nkey n\nwait 400\nsignal KILL\n",
+         128 + SIGKILL},
+        {"the exit prompt answered No", "key alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n", 0},
+        {"quit with F3", "key F3\n", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "alt");
+        WexaRun run = RunWexa(dir, std::string("wait 200\ntype neu\nwait 2000\n") + c.steps, {name});
+        ASSERT_EQ(run.status, c.status) << c.what << ": " << run.stderrText;
+        EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST(WexaRecovery, DecliningTheOfferRemovesTheCopy) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    ASSERT_EQ(RunWexa(dir, "wait 200\ntype neu\nwait 2000\nsignal KILL\n", {name}).status, 128 + SIGKILL);
+    ASSERT_EQ(RecoveryCopies(dir).size(), 1u);
+    WexaRun run = RunWexa(dir, std::string("wait 400\nexpect-window ") + kRecoverPrompt + name +
+                                   " erhalten. Wiederherstellen?\nkey n\nwait 200\ndump " + dir.File("d.txt") +
+                                   "\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_MLE", "len=0"}));
+    EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,288 @@
+/* The recovery copy: while the text has unsaved changes, a copy of it is
+ * kept in the PM layer's data folder, so that an editor that is killed or
+ * crashes loses nothing. It is written when the user pauses (a second
+ * without a change) and never more than a few seconds behind, and removed
+ * once the text is saved, emptied by New, or dropped by an end that the
+ * user chose. At the next start a question offers each copy whose editor is
+ * gone; "~Ja" loads it as a changed text under its file's name.
+ *
+ * A copy is the file "wexa-PID-START.wiederherstellung" (START: the
+ * process's start time, so that a later process with the same number is
+ * not taken for it), readable by the user only, written as a new file and
+ * renamed over the last one, never through a link. It holds
+ *
+ *     WEXA-WIEDERHERSTELLUNG 1
+ *     name LENGTH            the file's name follows, then a line end
+ *     loaded CHECKSUM        FNV-1a of what was loaded, "-" when nothing was
+ *     text LENGTH            the text follows, to the end of the file
+ */
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "editor.h"
+#include "texts.h"
+
+#define MS_PAUSE 1000    /* a pause this long writes the copy */
+#define MS_MOSTBEHIND 4000 /* while typing goes on, the copy is at most this old */
+
+static char szCopy[PATH_MAX];       /* this editor's copy, empty while there is none */
+static BOOL fDirty;                 /* the text changed since the copy was written */
+static ULONG msLastChange;
+static ULONG msLastWrite;
+static unsigned long long ullLoaded; /* checksum of what was loaded */
+static BOOL fLoaded;                /* ullLoaded belongs to the current text */
+
+unsigned long long ChecksumBytes(unsigned long long ull, const char* pb, size_t cb) {
+    for (size_t i = 0; i < cb; i++) {
+        ull ^= (unsigned char)pb[i];
+        ull *= 0x100000001b3ULL;
+    }
+    return ull;
+}
+
+void RecoveryNoteLoaded(BOOL fWhole, unsigned long long ullChecksum) {
+    fLoaded = fWhole;
+    ullLoaded = ullChecksum;
+}
+
+void RecoveryNoteChange(HAB hab) {
+    fDirty = TRUE;
+    msLastChange = WinGetCurrentTime(hab);
+}
+
+void RecoveryDiscard(void) {
+    if (szCopy[0]) unlink(szCopy);
+    szCopy[0] = 0;
+    fDirty = FALSE;
+}
+
+/* The start time of process `pid` (clock ticks since boot), 0 when there is
+ * no such process. */
+static unsigned long long StartTimeOf(long pid) {
+    char szPath[64];
+    char szStat[1024];
+    snprintf(szPath, sizeof szPath, "/proc/%ld/stat", pid);
+    FILE* pf = fopen(szPath, "r");
+    if (!pf) return 0;
+    size_t cb = fread(szStat, 1, sizeof szStat - 1, pf);
+    fclose(pf);
+    szStat[cb] = 0;
+    /* Field 22; the name in field 2 may hold blanks, so count after its ')'. */
+    char* psz = strrchr(szStat, ')');
+    if (!psz) return 0;
+    psz++;
+    for (int iField = 3; iField < 22 && psz; iField++) psz = strchr(psz + 1, ' ');
+    return psz ? strtoull(psz + 1, NULL, 10) : 0;
+}
+
+static BOOL CopyFolder(char* pszDir, size_t cbDir) { return WinQueryDataFolder((ULONG)cbDir, pszDir); }
+
+static BOOL WriteAllTo(int fd, const char* pb, size_t cb) {
+    while (cb > 0) {
+        ssize_t n = write(fd, pb, cb);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return FALSE;
+        pb += n;
+        cb -= (size_t)n;
+    }
+    return TRUE;
+}
+
+static BOOL WriteCopy(PEDITORSTATE pState) {
+    char szDir[PATH_MAX];
+    if (!CopyFolder(szDir, sizeof szDir)) return FALSE;
+    if (!szCopy[0] && (size_t)snprintf(szCopy, sizeof szCopy, "%.3900s/wexa-%ld-%llu.wiederherstellung", szDir,
+                                        (long)getpid(), StartTimeOf((long)getpid())) >= sizeof szCopy) {
+        szCopy[0] = 0;
+        return FALSE;
+    }
+    char szTemp[PATH_MAX + 16];
+    snprintf(szTemp, sizeof szTemp, "%.4000s.neu", szCopy);
+    unlink(szTemp);
+    int fd = open(szTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return FALSE;
+    char szHead[128];
+    char szSum[24];
+    if (fLoaded)
+        snprintf(szSum, sizeof szSum, "%016llx", ullLoaded);
+    else
+        strcpy(szSum, "-");
+    BOOL fOk = TRUE;
+    int cch = snprintf(szHead, sizeof szHead, "WEXA-WIEDERHERSTELLUNG 1\nname %zu\n", strlen(pState->szFileName));
+    fOk = WriteAllTo(fd, szHead, (size_t)cch) && WriteAllTo(fd, pState->szFileName, strlen(pState->szFileName));
+    /* The text's length is known only once it is exported: it goes last, in
+     * a line of fixed width that is filled in afterwards. */
+    cch = snprintf(szHead, sizeof szHead, "\nloaded %s\ntext ", szSum);
+    fOk = fOk && WriteAllTo(fd, szHead, (size_t)cch);
+    off_t offLength = lseek(fd, 0, SEEK_CUR);
+    fOk = fOk && WriteAllTo(fd, "00000000000000000000\n", 21);
+    off_t offText = lseek(fd, 0, SEEK_CUR);
+    char* pbBuffer = (char*)malloc(CB_TRANSFER);
+    fOk = fOk && pbBuffer;
+    if (fOk) {
+        WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
+        fOk = ExportTextTo(pState, pbBuffer, fd);
+        WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
+    }
+    free(pbBuffer);
+    off_t offEnd = lseek(fd, 0, SEEK_CUR);
+    if (fOk) {
+        char szLength[24];
+        snprintf(szLength, sizeof szLength, "%020lld", (long long)(offEnd - offText));
+        fOk = pwrite(fd, szLength, 20, offLength) == 20 && fdatasync(fd) == 0;
+    }
+    if (close(fd) != 0) fOk = FALSE;
+    if (fOk && rename(szTemp, szCopy) != 0) fOk = FALSE;
+    if (!fOk) unlink(szTemp);
+    return fOk;
+}
+
+void RecoveryTick(PEDITORSTATE pState) {
+    if (!LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
+        /* Saved, emptied or loaded anew: nothing to recover. */
+        if (szCopy[0]) RecoveryDiscard();
+        fDirty = FALSE;
+        return;
+    }
+    if (!fDirty && szCopy[0]) return;
+    ULONG msNow = WinGetCurrentTime(pState->hab);
+    if (szCopy[0] && msNow - msLastChange < MS_PAUSE && msNow - msLastWrite < MS_MOSTBEHIND) return;
+    if (WriteCopy(pState)) {
+        fDirty = FALSE;
+        msLastWrite = msNow;
+    }
+}
+
+/* ---- At the start -------------------------------------------------- */
+
+typedef struct _RECOVERED {
+    char szName[CCHFILENAME];
+    BOOL fLoaded;
+    unsigned long long ullLoaded;
+    long long cbText;
+    long offText;
+} RECOVERED;
+
+/* Reads the head of a copy; FALSE for anything that is not a whole copy. */
+static BOOL ReadHead(FILE* pf, RECOVERED* prc) {
+    char szLine[64];
+    size_t cchName;
+    if (!fgets(szLine, sizeof szLine, pf) || strcmp(szLine, "WEXA-WIEDERHERSTELLUNG 1\n") != 0) return FALSE;
+    if (fscanf(pf, "name %zu", &cchName) != 1 || cchName >= CCHFILENAME || fgetc(pf) != '\n') return FALSE;
+    if (fread(prc->szName, 1, cchName, pf) != cchName || fgetc(pf) != '\n') return FALSE;
+    prc->szName[cchName] = 0;
+    if (strlen(prc->szName) != cchName) return FALSE;
+    char szSum[24];
+    if (fscanf(pf, "loaded %20s", szSum) != 1 || fgetc(pf) != '\n') return FALSE;
+    prc->fLoaded = strcmp(szSum, "-") != 0;
+    prc->ullLoaded = prc->fLoaded ? strtoull(szSum, NULL, 16) : 0;
+    if (fscanf(pf, "text %lld", &prc->cbText) != 1 || fgetc(pf) != '\n' || prc->cbText < 0) return FALSE;
+    prc->offText = ftell(pf);
+    struct stat st;
+    return fstat(fileno(pf), &st) == 0 && st.st_size - prc->offText == prc->cbText;
+}
+
+/* Whether the file now holds what was loaded when the copy was made. */
+static BOOL FileChangedSince(const RECOVERED* prc) {
+    if (!prc->fLoaded) return FALSE;
+    int fd = open(prc->szName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return TRUE;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return TRUE;
+    }
+    char* pb = (char*)malloc(CB_TRANSFER);
+    unsigned long long ull = CHECKSUM_START;
+    ssize_t cb = 0;
+    while (pb && (cb = read(fd, pb, CB_TRANSFER)) > 0) ull = ChecksumBytes(ull, pb, (size_t)cb);
+    free(pb);
+    close(fd);
+    return cb != 0 || ull != prc->ullLoaded;
+}
+
+/* Loads the copy's text into a new control under its name, marked changed. */
+static BOOL RestoreCopy(PEDITORSTATE pState, FILE* pf, const RECOVERED* prc) {
+    char* pb = (char*)malloc(CB_TRANSFER);
+    if (!pb) return FALSE;
+    ReplaceEditControl(pState);
+    WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pb), MPFROMLONG(CB_TRANSFER));
+    IPT ipt = -1;
+    long long cbLeft = prc->cbText;
+    BOOL fOk = fseek(pf, prc->offText, SEEK_SET) == 0;
+    while (fOk && cbLeft > 0) {
+        size_t cbWant = cbLeft < CB_BLOCK ? (size_t)cbLeft : CB_BLOCK;
+        size_t cb = fread(pb, 1, cbWant, pf);
+        fOk = cb == cbWant &&
+              (ULONG)LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG((ULONG)cb))) == cb;
+        cbLeft -= (long long)cb;
+    }
+    WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
+    free(pb);
+    strcpy(pState->szFileName, prc->szName);
+    if (pState->szFileName[0]) {
+        BuildTitle(pState);
+        WinSetWindowText(pState->hwndFrame, pState->szTitle);
+    } else {
+        WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
+    }
+    WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(TRUE), MPVOID);
+    fLoaded = prc->fLoaded;
+    ullLoaded = prc->ullLoaded;
+    if (!fOk) ShowErrorBox(SZ_RECOVERINCOMPLETE);
+    return TRUE;
+}
+
+void RecoveryOffer(PEDITORSTATE pState) {
+    char szDir[PATH_MAX];
+    if (!CopyFolder(szDir, sizeof szDir)) return;
+    DIR* pdir = opendir(szDir);
+    if (!pdir) return;
+    struct dirent* pde;
+    BOOL fRestored = FALSE;
+    while (!fRestored && (pde = readdir(pdir)) != NULL) {
+        long pid;
+        unsigned long long ullStart;
+        int cchName = 0;
+        if (sscanf(pde->d_name, "wexa-%ld-%llu.wiederherstellung%n", &pid, &ullStart, &cchName) != 2 ||
+            pde->d_name[cchName] != 0)
+            continue;
+        if (pid == (long)getpid() || (ullStart != 0 && StartTimeOf(pid) == ullStart)) continue; /* its editor lives */
+        char szPath[PATH_MAX + 300];
+        snprintf(szPath, sizeof szPath, "%s/%s", szDir, pde->d_name);
+        int fd = open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        FILE* pf = fd >= 0 ? fdopen(fd, "rb") : NULL;
+        if (!pf) {
+            if (fd >= 0) close(fd);
+            continue;
+        }
+        RECOVERED rc;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || !ReadHead(pf, &rc)) {
+            fclose(pf);
+            continue; /* not ours, or not whole: left alone */
+        }
+        char szText[CCHFILENAME + 300];
+        if (rc.szName[0])
+            snprintf(szText, sizeof szText, SZ_RECOVERPROMPT, rc.szName,
+                     FileChangedSince(&rc) ? SZ_RECOVERFILECHANGED : "");
+        else
+            snprintf(szText, sizeof szText, "%s", SZ_RECOVERUNTITLED);
+        ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, pState->hwndClient, szText, SZ_RECOVERCAPTION, 0,
+                                       MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
+        if (ulAnswer == MBID_YES) fRestored = RestoreCopy(pState, pf, &rc);
+        fclose(pf);
+        /* Answered: restored (this editor keeps its own copy from now on) or
+         * declined. A box that could not be shown leaves the copy. */
+        if (ulAnswer == MBID_YES || ulAnswer == MBID_NO) unlink(szPath);
+    }
+    closedir(pdir);
+    if (fRestored) RecoveryNoteChange(pState->hab);
+}
