@@ -4,6 +4,7 @@
 #include "drives.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -66,11 +67,28 @@ std::string RealOr(const std::string& p) {
 
 }  // namespace
 
+// The PM layer's programs: the folder bin/ beside the folder of this library.
+std::string ProgramsDir() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void*>(&BootDriveDir), &info) || !info.dli_fname) return "";
+    std::string lib = RealOr(info.dli_fname);
+    return lib.substr(0, lib.find_last_of('/')) + "/../bin";
+}
+
 std::string BootDriveDir() {
-    std::string root = pm::places::DataDir() + "/drives/C";
+    std::string data = pm::places::DataDir();
+    std::string root = data + "/" + FindPart(data, "C");
     for (const char* sub : {"", "/OS2", "/OS2/HELP", "/OS2/DLL"}) {
         std::string p = root + sub;
         if (!IsDir(p)) pm::places::MakeDirs(p);
+    }
+    // The manual viewer where desktop objects expect it, \OS2\VIEW.EXE.
+    std::string view = root + "/OS2/" + FindPart(root + "/OS2", "VIEW.EXE");
+    struct stat st;
+    if (lstat(view.c_str(), &st) != 0) {
+        std::string programs = ProgramsDir();
+        if (!programs.empty() && stat((programs + "/view").c_str(), &st) == 0)
+            if (symlink(RealOr(programs + "/view").c_str(), view.c_str()) != 0) { /* a second process made it */ }
     }
     return root;
 }

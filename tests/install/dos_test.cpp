@@ -53,8 +53,10 @@ protected:
 };
 
 TEST_F(Dos, TheBootDriveHoldsItsSystemFolders) {
-    EXPECT_EQ(boot_, root_ + "/drives/C");
+    EXPECT_EQ(boot_, root_ + "/C");
     for (const char* sub : {"/OS2", "/OS2/HELP", "/OS2/DLL"}) EXPECT_TRUE(fs::is_directory(boot_ + sub)) << sub;
+    // The manual viewer where the manual's object expects it.
+    EXPECT_EQ(fs::canonical(boot_ + "/OS2/VIEW.EXE").filename(), "view");
     ULONG boot = 0;
     EXPECT_EQ(DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &boot, sizeof boot), NO_ERROR);
     EXPECT_EQ(boot, 3u);

@@ -39,7 +39,7 @@ WexaRun Install(const TempDir& dir, const std::string& script, const std::string
     return RunProgram(setFolder + "/INSTALL.EXE", dir, script, {}, {}, setFolder);
 }
 
-std::string Drive(const TempDir& dir, const std::string& rest) { return dir.File("drives/C/" + rest); }
+std::string Drive(const TempDir& dir, const std::string& rest) { return dir.File("C/" + rest); }
 
 // The fields of the stored objects: one map a file.
 std::vector<std::map<std::string, std::string>> Objects(const TempDir& dir) {
@@ -272,6 +272,12 @@ TEST(Installer, TheInstalledEditorRunsThroughItsLauncher) {
     // build tree but the PM layer.
     WexaRun run = RunProgram(args[0], dir, "expect-window Wexa  " + args[2] + "\nkey alt+F4\n", {args[1], args[2]});
     EXPECT_EQ(run.status, 0) << run.stderrText;
+    // The manual's launcher opens the handbook in the viewer on the boot drive.
+    std::vector<std::string> manual = ExecArgs(ReadFile(dir.File("applications/pmlayer-MY_HANDB.desktop")));
+    ASSERT_EQ(manual.size(), 3u);
+    run = RunProgram(manual[0], dir, "dump " + dir.File("m.txt") + "\nkey alt+F4\n", {manual[1], manual[2]});
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("m.txt")), {"class=PMHelpViewer", "visible=1"}));
     // Without the launcher's library path the library is not found beside
     // the program, so the program does not start.
     run = RunProgram(Drive(dir, "WEXA/WEXA.EXE"), dir, "key alt+F4\n");
