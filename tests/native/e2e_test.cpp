@@ -420,6 +420,31 @@ TEST(DisplayGone, DemoProgramEndsThroughItsOwnExit) {
     Sh(std::string("rm -rf ") + root);
 }
 
+// The display killed under an editor with unsaved changes: it ends within a
+// second, without a question it could not show, and the rescue file it
+// names holds the text.
+TEST(DisplayGone, EditorRescuesTheChangedText) {
+    std::string why = xs::MissingSession();
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string wexa = Bin("wexa");
+    if (access(wexa.c_str(), X_OK) != 0) GTEST_SKIP() << "wexa not built";
+    char root[] = "/tmp/pmnative-rootXXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    std::string file = std::string(root) + "/brief.txt";
+    Sh("printf 'Erste Zeile' > " + file);
+    xs::Child p({wexa, file}, {"PM_BACKEND=", std::string("PM_ROOT=") + root});
+    Pause(2500);
+    Sh("xdotool type 'gerettet '");
+    Pause(500);
+    kill(pid_t(std::atol(std::getenv("XVFB_PID"))), SIGKILL);
+    EXPECT_EQ(p.Wait(1000), 0) << p.err();
+    std::ifstream in(file + ".sicherung", std::ios::binary);
+    std::string rescued((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(rescued, "gerettet Erste Zeile");
+    EXPECT_NE(p.err().find(file + ".sicherung"), std::string::npos) << p.err();
+    Sh(std::string("rm -rf ") + root);
+}
+
 TEST(DisplayGone, ProgramEndsWithAClearMessage) {
     std::string why = xs::MissingSession();
     if (!why.empty()) GTEST_SKIP() << why;

@@ -3,6 +3,7 @@
 // menu bar and status strip where they must be; the question whether to
 // save a changed text in a message box in the middle of the screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -143,6 +144,26 @@ TEST_F(Wexa, TypedSavedAndClosedOnTheDesktop) {
     EXPECT_EQ(ReadFile(file_), "Grüße, äöü € @{}~ Erste Zeile\n");
     Sh("xdotool key alt+F4");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+// SIGTERM and SIGHUP (a desktop logging out) end the editor at once
+// without asking; the changed text is in the rescue file it names.
+TEST_F(Wexa, EndingSignalsLeaveTheChangedTextInARescueFile) {
+    for (int signo : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        std::ofstream(file_, std::ios::binary) << "Erste Zeile\n";
+        Sh("rm -f " + file_ + ".sicherung");
+        xs::HostRect f;
+        auto w = Start(&f);
+        ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+        Sh("xdotool type 'gerettet '");
+        Pause(300);
+        kill(w->pid(), signo);
+        EXPECT_EQ(w->Wait(1000), 0) << w->err();
+        EXPECT_EQ(ReadFile(file_ + ".sicherung"), "gerettet Erste Zeile\n");
+        EXPECT_NE(w->err().find(file_ + ".sicherung"), std::string::npos) << w->err();
+        EXPECT_EQ(ReadFile(file_), "Erste Zeile\n");
+    }
 }
 
 TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
