@@ -57,9 +57,10 @@ uint32_t TextColor(HWND hwnd) {
 
 // Draws the label ("~" marks the mnemonic) from x to the right edge of r,
 // vertically centred; returns the rectangle it covers.
-RECTL DrawLabel(HPS hps, const std::string& text, LONG x, const RECTL& r, uint32_t rgb, uint32_t rgbBack,
-                bool fDisabled) {
-    ULONG fl = DT_LEFT | DT_VCENTER | DT_MNEMONIC | (fDisabled ? DT_HALFTONE : 0);
+// A disabled button's label is drawn whole, in the disabled text colour
+// that TextColor gives.
+RECTL DrawLabel(HPS hps, const std::string& text, LONG x, const RECTL& r, uint32_t rgb, uint32_t rgbBack) {
+    ULONG fl = DT_LEFT | DT_VCENTER | DT_MNEMONIC;
     RECTL q = {x, r.yBottom, r.xRight, r.yTop};
     pm::gpi::DrawTextRgb(hps, LONG(text.size()), text.c_str(), &q, rgb, rgbBack, fl | DT_QUERYEXTENT);
     RECTL d = {x, r.yBottom, r.xRight, r.yTop};
@@ -80,7 +81,7 @@ void PaintPush(Button* p, HPS hps, const RECTL& rclWin) {
     unsigned fl = LookFlags(p);
     if (Style(hwnd) & BS_DEFAULT) fl |= pm::look::kDefault;
     uint32_t face = pm::gpi::WindowColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, Sys(SYSCLR_BUTTONMIDDLE));
-    uint32_t text = pm::gpi::WindowColor(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, Sys(SYSCLR_MENUTEXT));
+    uint32_t text = TextColor(hwnd);  // the disabled text colour while disabled
     pm::gpi::SelectWindowFont(hps, hwnd);
     bool fPicture = (Style(hwnd) & (BS_ICON | BS_BITMAP)) != 0;
     std::string label = fPicture ? std::string() : pm::core::WindowTextOf(hwnd);
@@ -118,7 +119,7 @@ void PaintCheck(Button* p, HPS hps, const RECTL& rclWin) {
     if (IsRadio(hwnd)) pm::look::RadioButton(hps, box, fl);
     else pm::look::CheckBox(hps, box, fl);
     std::string text = pm::core::WindowTextOf(hwnd);
-    RECTL rclText = DrawLabel(hps, text, box.xRight + 4, rclWin, TextColor(hwnd), back, !WinIsWindowEnabled(hwnd));
+    RECTL rclText = DrawLabel(hps, text, box.xRight + 4, rclWin, TextColor(hwnd), back);
     if (p->fFocus && !text.empty()) pm::look::FocusRect(hps, rclText);
 }
 

@@ -151,8 +151,9 @@ void PushButton(HPS hps, const RECTL& rclIn, const char* pszText, unsigned fl, u
         text.yTop -= 1;
     }
     if (pszText && *pszText) {
+        // A disabled button's text is whole, in the colour the control
+        // chose for it (the disabled text colour), as a disabled menu item's.
         ULONG flText = DT_CENTER | DT_VCENTER | DT_MNEMONIC;
-        if (fl & kDisabled) flText |= DT_HALFTONE;
         pm::gpi::DrawTextRgb(hps, -1, pszText, &text, rgbText & 0xFFFFFF, rgbFace & 0xFFFFFF, flText);
     }
     if (fl & kFocus) FocusRect(hps, Inside(r, 3, 3));

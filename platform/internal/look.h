@@ -51,9 +51,9 @@ RECTL Inside(const RECTL& rcl, int cx, int cy);
 // ---- Buttons --------------------------------------------------------------
 // A push button face with its text centred (code page 850, "~" marks the
 // mnemonic): kPressed sinks it and moves the text one pixel down and right,
-// kDefault adds the dark outline, kDisabled halftones the text (every
-// other pixel of it, in its own colour), kFocus adds
-// the focus rectangle. Uses the font selected in hps. rgbText/rgbFace are
+// kDefault adds the dark outline, kFocus adds the focus rectangle; a
+// disabled button (kDisabled) draws its text whole in rgbText, which the
+// control sets to the disabled text colour. Uses the font selected in hps. rgbText/rgbFace are
 // the colours (presentation parameters decide them in the control).
 void PushButton(HPS hps, const RECTL& rcl, const char* pszText, unsigned fl, uint32_t rgbText = 0x000000,
                 uint32_t rgbFace = 0xCCCCCC);

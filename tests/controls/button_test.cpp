@@ -237,7 +237,12 @@ TEST_F(ButtonTest, ADisabledButtonIgnoresPressesAndShowsGreyText) {
     EXPECT_EQ(CountColor(c, label, 0x000000), 0);
     EXPECT_GT(CountColor(c, label, SysRgb(SYSCLR_MENUDISABLEDTEXT)), 0);
     HWND p = Push();
+    // A push button's label, whole, in the disabled text colour (no black).
+    RECTL face = {4, 4, 96, 26};
+    EXPECT_GT(CountColor(p, face, 0x000000), 20);
     WinEnableWindow(p, FALSE);
+    EXPECT_EQ(CountColor(p, face, 0x000000), 0);
+    EXPECT_GT(CountColor(p, face, SysRgb(SYSCLR_MENUDISABLEDTEXT)), 20);
     Run(Mouse("click", p, 50, 15) + Mouse("click", c, 5, 10));
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(p, BM_CLICK, 0, 0)));
     Idle();

@@ -33,22 +33,20 @@ TEST_F(GpiSurface, PushButtonStates) {
     }
 }
 
-TEST_F(GpiSurface, DisabledPushButtonHalftonesItsText) {
+// A disabled push button draws its text whole in the disabled text colour
+// (no dotted halftone, which reads badly): the same pixels as the enabled
+// text, in the other colour.
+TEST_F(GpiSurface, DisabledPushButtonDrawsItsTextInTheDisabledColour) {
     RECTL r{10, 10, 90, 40};
     const RECTL inner{13, 13, 87, 37};
     look::PushButton(hps, r, "Abbruch", 0);
     const int enabled = Count(kBlack, inner);
+    ASSERT_GT(enabled, 20);
     Make(240, 120);
-    look::PushButton(hps, r, "Abbruch", look::kDisabled);
-    const int disabled = Count(kBlack, inner);
-    // About every other pixel of the text, and never two side by side.
-    EXPECT_GT(disabled, enabled / 4);
-    EXPECT_LT(disabled, enabled * 3 / 4);
-    for (int y = inner.yBottom; y < inner.yTop; ++y)
-        for (int x = inner.xLeft; x + 1 < inner.xRight; ++x)
-            if (Px(x, y) == kBlack) {
-                EXPECT_NE(Px(x + 1, y), kBlack) << x << "," << y;
-            }
+    const uint32_t grey = look::DisabledColor();
+    look::PushButton(hps, r, "Abbruch", look::kDisabled, grey);
+    EXPECT_EQ(Count(kBlack, inner), 0);
+    EXPECT_EQ(Count(grey, inner), enabled);
 }
 
 TEST_F(GpiSurface, CheckBoxShowsTheMarkOnlyWhenChecked) {
