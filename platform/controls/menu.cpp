@@ -343,7 +343,9 @@ void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel) {
     DrawItemText(hps, left, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back, DT_LEFT);
     // The accelerator text is right-aligned against the arrow column.
     DrawItemText(hps, accel, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back, DT_RIGHT);
-    if (it.attr & MIA_CHECKED) pm::look::MenuCheckMark(hps, RECTL{r.xLeft, r.yBottom, r.xLeft + kCheckColumn, r.yTop}, ink);
+    // The mark keeps clear of the text: a few blank pixels before it.
+    if (it.attr & MIA_CHECKED)
+        pm::look::MenuCheckMark(hps, RECTL{r.xLeft + 2, r.yBottom, r.xLeft + kCheckColumn - 3, r.yTop}, ink);
     if (it.hwndSub) pm::look::SubmenuArrow(hps, RECTL{r.xRight - kArrowColumn, r.yBottom, r.xRight, r.yTop}, ink);
 }
 

@@ -115,4 +115,44 @@ TEST(WexaDialogPlace, EveryDialogIsCentredOnTheScreen) {
     }
 }
 
+// x, y, cx, cy of the first item line of a dump with all the fragments.
+bool ItemRect(const std::string& dump, const std::vector<std::string>& fragments, int r[4]) {
+    std::vector<std::string> f = fragments;
+    f.insert(f.begin(), "item ");
+    return WindowRect(dump, f, r);
+}
+
+// Dark pixels (text, marks) in one column of a rectangle.
+int InkInColumn(const Shot& shot, const int r[4], int x) {
+    int n = 0;
+    for (int y = r[1]; y < r[1] + r[3]; ++y) {
+        uint32_t p = shot.At(x, y);
+        if (((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60) ++n;
+    }
+    return n;
+}
+
+// The check mark before "~Zeilenumbruch" (word wrap turned on) stands apart
+// from the text: blank columns between the mark's ink and the "Z".
+TEST(WexaDialogLook, CheckMarkKeepsClearOfTheMenuText) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir, "wait 400\nclick-item 1300\nclick-item 1007\nclick-item 1300\nwait 100\nshot " +
+                                   dir.File("s.png") + "\ndump " + dir.File("d.txt") +
+                                   "\nkey Escape\nkey Escape\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    int r[4];
+    ASSERT_TRUE(ItemRect(dump, {"id=1007 ", "checked=1"}, r)) << dump;
+    Shot shot;
+    ASSERT_TRUE(ReadShot(dir.File("s.png"), &shot));
+    int x = r[0];
+    while (x < r[0] + r[2] && InkInColumn(shot, r, x) == 0) ++x;  // up to the mark
+    ASSERT_LT(x, r[0] + 12) << "no check mark at the item's left";
+    while (x < r[0] + r[2] && InkInColumn(shot, r, x) > 0) ++x;   // across it
+    int gap = 0;
+    while (x < r[0] + r[2] && InkInColumn(shot, r, x) == 0) ++x, ++gap;
+    ASSERT_LT(x, r[0] + r[2]) << "no text after the mark";
+    EXPECT_GE(gap, 3) << "the mark touches the text";
+}
+
 }  // namespace
