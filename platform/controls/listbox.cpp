@@ -134,7 +134,7 @@ void PaintItems(ListBox* p, HPS hps) {
     pm::gpi::SelectWindowFont(hps, p->hwnd);
     for (LONG i = p->iTop; i < Count(p); ++i) {
         RECTL rcl = ItemRect(p, i);
-        if (rcl.yTop <= area.yBottom) break;
+        if (rcl.yBottom < area.yBottom) break;  // only whole items, never half of one
         const Item& it = p->items[size_t(i)];
         if (it.fSelected) pm::gpi::FillRgb(hps, rcl, hiBack);
         SetRgb(hps, it.fSelected ? hiFore : fore);

@@ -27,6 +27,7 @@ enum : ULONG {
     kIdReset = 806,
     kIdFamilyLabel = 807,
     kIdSizeLabel = 808,
+    kIdPreviewFrame = 809,
 };
 
 const int kSizes[] = {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48};
@@ -245,6 +246,8 @@ pm::res::DialogTemplate FontDialogTemplate() {
     c.push_back(Item("#3", kIdBold, 182, 118, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, "~Fett"));
     c.push_back(Item("#3", kIdItalic, 182, 104, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP, "~Kursiv"));
     c.push_back(Item("#5", kIdPreview, 6, 28, 218, 36, SS_TEXT | DT_CENTER | DT_VCENTER | WS_GROUP, ""));
+    // A hollow frame just outside the preview, below it in the z-order.
+    c.push_back(Item("#5", kIdPreviewFrame, 4, 26, 222, 40, SS_FGNDFRAME, ""));
     c.push_back(Item("#3", DID_OK, 6, 6, 50, 14, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, "OK"));
     c.push_back(Item("#3", kIdReset, 62, 6, 70, 14, BS_PUSHBUTTON | WS_TABSTOP, "~Zur\x81" "cksetzen"));
     c.push_back(Item("#3", DID_CANCEL, 138, 6, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, "Abbruch"));

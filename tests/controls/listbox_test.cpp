@@ -42,6 +42,29 @@ protected:
     LONG ItemY(HWND h, LONG i) { return 150 - 1 - ItemHeight(h) * i - ItemHeight(h) / 2; }
 };
 
+// A list whose height holds three and a half items shows three whole ones
+// and leaves the rest blank rather than half an item; scrolled to its end
+// it shows the last item whole.
+TEST_F(ListBoxTest, ShowsOnlyWholeItems) {
+    HWND probe = List();
+    const LONG cy = ItemHeight(probe);
+    WinDestroyWindow(probe);
+    const LONG cyList = 2 + 3 * cy + cy / 2;
+    HWND h = Create(WC_LISTBOX, "", 0, 20, 20, 200, cyList, kId);
+    for (int i = 0; i < 10; i++) Insert(h, LIT_END, "MWgjy");
+    Idle();
+    const RECTL rows{1, 1 + cy / 2, 150, cyList - 1};  // the three whole rows
+    const RECTL rest{1, 1, 150, 1 + cy / 2};           // the half row below them
+    EXPECT_GT(CountColor(h, rows, 0x000000), 30);
+    EXPECT_EQ(CountColor(h, rest, 0x000000), 0) << "half an item drawn";
+    WinSendMsg(h, LM_SETTOPINDEX, MPFROMSHORT(9), 0);
+    Idle();
+    EXPECT_EQ(Top(h), 7);
+    EXPECT_EQ(CountColor(h, rest, 0x000000), 0);
+    const RECTL last{1, 1 + cy / 2, 150, 1 + cy / 2 + cy};
+    EXPECT_GT(CountColor(h, last, 0x000000), 10) << "the last item is shown whole";
+}
+
 TEST_F(ListBoxTest, InsertsAtIndexAtEndAndSorted) {
     struct Step {
         SHORT where;

@@ -7,6 +7,7 @@
 #include "dlg_support.h"
 #include "gpi.h"
 #include "pm/pm.h"
+#include "testing.h"
 
 using namespace dlgtest;
 
@@ -45,6 +46,38 @@ TEST(FontDialog, ShowsTitlePreviewAndStartingFont) {
     EXPECT_EQ(run.result, 1u) << run.error;
     EXPECT_EQ(run.scriptStatus, 0) << run.error;
     EXPECT_EQ(fd.lReturn, DID_CANCEL);
+}
+
+// The preview sits in a dark one-pixel frame a little outside it, so that
+// it does not float on the dialog's face.
+TEST(FontDialog, ThePreviewHasAFrame) {
+    FONTDLG fd = StartingRecord();
+    int framedSides = -1;
+    ModalRun run = RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
+                            "wait 100\nkey Escape\n", [&] {
+                                HWND dlg = WinQueryActiveWindow(HWND_DESKTOP);
+                                HWND preview = WinWindowFromID(dlg, 805);
+                                ASSERT_NE(preview, NULLHANDLE);
+                                SWP swp;
+                                WinQueryWindowPos(preview, &swp);
+                                POINTL ptl{swp.x, swp.y};
+                                WinMapWindowPoints(dlg, HWND_DESKTOP, &ptl, 1);
+                                const pm::Surface& s = pm::test::Screen();
+                                // Dark pixels within 6 pixels outside each side's middle.
+                                auto dark = [&](int x, int y) { return (s.Get(x, y) & 0xffffff) == 0; };
+                                int xm = ptl.x + swp.cx / 2, ym = ptl.y + swp.cy / 2;
+                                framedSides = 0;
+                                bool l = false, r = false, b = false, t = false;
+                                for (int d = 1; d <= 6; ++d) {
+                                    l = l || dark(ptl.x - d, ym);
+                                    r = r || dark(ptl.x + swp.cx - 1 + d, ym);
+                                    b = b || dark(xm, ptl.y - d);
+                                    t = t || dark(xm, ptl.y + swp.cy - 1 + d);
+                                }
+                                framedSides = int(l) + int(r) + int(b) + int(t);
+                            });
+    EXPECT_EQ(run.scriptStatus, 0) << run.error;
+    EXPECT_EQ(framedSides, 4);
 }
 
 TEST(FontDialog, OkFillsTheRecordWithTheChosenFont) {
