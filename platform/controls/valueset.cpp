@@ -87,10 +87,12 @@ void PaintCell(ValueSet* p, HPS hps, USHORT row, USHORT col) {
     RECTL rc = CellRect(p, row, col);
     RECTL in = {rc.xLeft + 2, rc.yBottom + 2, rc.xRight - 2, rc.yTop - 2};
     if (in.xRight <= in.xLeft || in.yTop <= in.yBottom) return;
-    if (c.attr & VIA_COLORINDEX) {
-        pm::gpi::FillRgb(hps, in, pm::gpi::ColorToRgb(LONG(c.value)));
-    } else if (c.attr & VIA_RGB) {
-        pm::gpi::FillRgb(hps, in, c.value & 0xffffff);
+    if (c.attr & (VIA_COLORINDEX | VIA_RGB)) {
+        // A colour item has a thin dark frame, so that one in the colour of
+        // the background (pale gray) still shows where it is.
+        uint32_t rgb = (c.attr & VIA_RGB) ? (c.value & 0xffffff) : pm::gpi::ColorToRgb(LONG(c.value));
+        pm::gpi::FillRgb(hps, in, rgb);
+        pm::look::Outline(hps, in, pm::look::DarkColor());
     } else if ((c.attr & VIA_TEXT) && !c.text.empty()) {
         pm::gpi::SelectWindowFont(hps, p->hwnd);
         pm::gpi::TextMetrics tm = pm::gpi::Metrics(hps);

@@ -47,6 +47,25 @@ TEST_F(ValueSetTest, ColourItemsAreFilledWithTheirColour) {
     EXPECT_EQ(Pixel(rgb, 60, 15), 0x123456u);
 }
 
+// Each colour item has a thin dark frame on its edge (two pixels in from
+// its cell), so that the pale gray one shows against the pale gray set;
+// the ring outside it stays the background, for the selection frame.
+TEST_F(ValueSetTest, ColourItemsHaveAThinFrame) {
+    HWND h = Grid();
+    const uint32_t kDark = 0x808080, kBack = uint32_t(WinQuerySysColor(HWND_DESKTOP, SYSCLR_DIALOGBACKGROUND, 0));
+    for (USHORT r = 1; r <= 3; r++)
+        for (USHORT c = 1; c <= 4; c++) {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            LONG x0 = CellX(c) - 20, y0 = CellY(r) - 15;  // the cell's lower left corner
+            EXPECT_EQ(Pixel(h, x0 + 2, y0 + 15), kDark) << "left";
+            EXPECT_EQ(Pixel(h, x0 + 37, y0 + 15), kDark) << "right";
+            EXPECT_EQ(Pixel(h, x0 + 20, y0 + 2), kDark) << "bottom";
+            EXPECT_EQ(Pixel(h, x0 + 20, y0 + 27), kDark) << "top";
+            EXPECT_EQ(Pixel(h, x0 + 1, y0 + 15), kBack) << "the ring for the selection";
+            EXPECT_EQ(Pixel(h, x0 + 3, y0 + 15), uint32_t(WinQuerySysColor(HWND_DESKTOP, kColors[r - 1][c - 1], 0)));
+        }
+}
+
 TEST_F(ValueSetTest, CellsOutsideTheGridAreRefused) {
     struct Case {
         USHORT row, col;
