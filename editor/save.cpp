@@ -131,7 +131,9 @@ static mode_t NewFileMode(void) {
 static void TempPattern(PCSZ pszTarget, char* pszTemp, size_t cbTemp) {
     char szDir[PATH_MAX];
     FolderOf(pszTarget, szDir, sizeof szDir);
-    snprintf(pszTemp, cbTemp, "%s/.%.100s.wexa-XXXXXX", szDir, BaseOf(pszTarget));
+    /* A pattern that does not fit is left empty: no new file can be made
+     * there, and the save takes its other path. */
+    if (snprintf(pszTemp, cbTemp, "%s/.%.100s.wexa-XXXXXX", szDir, BaseOf(pszTarget)) >= (int)cbTemp) pszTemp[0] = 0;
 }
 
 /* Removes new files of earlier saves of this file whose process is gone:

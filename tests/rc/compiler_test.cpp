@@ -22,6 +22,14 @@ std::string Pmrc() {
     return std::string(bin ? bin : ".") + "/pmrc";
 }
 
+// A path in single quotes for the shell (built by appending: GCC 12 warns
+// wrongly about `"'" + string` in optimised builds).
+std::string Quoted(const std::string& path) {
+    std::string q = "'";
+    q.append(path).append("'");
+    return q;
+}
+
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;
@@ -50,7 +58,7 @@ protected:
     }
     Outcome Compile(const fs::path& script, const std::string& extra = "") {
         fs::path err = dir_ / "stderr.txt";
-        std::string cmd = "'" + Pmrc() + "' '" + script.string() + "' -o '" + (dir_ / "out.cpp").string() +
+        std::string cmd = Quoted(Pmrc()) + " '" + script.string() + "' -o '" + (dir_ / "out.cpp").string() +
                           "' --depfile '" + (dir_ / "out.d").string() + "' " + extra + " 2> '" + err.string() + "'";
         int rc = std::system(cmd.c_str());
         return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadAll(err)};
@@ -176,7 +184,7 @@ TEST_F(Compiler, IncludedScriptsAddTheirResourcesAndAreDependencies) {
 }
 
 TEST_F(Compiler, UsageErrors) {
-    std::string cmd = "'" + Pmrc() + "' 2> /dev/null";
+    std::string cmd = Quoted(Pmrc()) + " 2> /dev/null";
     int rc = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2);
     Outcome r = Compile(dir_ / "absent.rc");

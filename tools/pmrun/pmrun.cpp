@@ -59,10 +59,11 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> args{program};
     for (int k = i + 1; k < argc; ++k) args.push_back(Host(argv[k]));
 
-    std::string libPath = pm::drives::BootDriveDir() + "/OS2/DLL:" + DirOf(program);
+    std::string libPath = pm::drives::BootDriveDir();
+    libPath.append("/OS2/DLL:").append(DirOf(program));
     Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&DosCopy), &info) && info.dli_fname) libPath += ":" + DirOf(info.dli_fname);
-    if (const char* old = getenv("LD_LIBRARY_PATH"); old && *old) libPath += std::string(":") + old;
+    if (dladdr(reinterpret_cast<void*>(&DosCopy), &info) && info.dli_fname) libPath.append(":").append(DirOf(info.dli_fname));
+    if (const char* old = getenv("LD_LIBRARY_PATH"); old && *old) libPath.append(":").append(old);
     setenv("LD_LIBRARY_PATH", libPath.c_str(), 1);
     if (!dir.empty() && chdir(dir.c_str()) != 0) {
         fprintf(stderr, "pmrun: cannot change to %s: %s\n", dir.c_str(), strerror(errno));
