@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "codepage.h"
+#include "drives.h"
 #include "helpfile.h"
 #include "helpmgr.h"
 #include "helpviewer.h"
-#include "places.h"
 #include "pm/pm.h"
 #include "resources.h"
 
@@ -99,18 +99,6 @@ std::string Below(std::string base, const std::vector<std::string>& parts) {
         if (base.empty()) return {};
     }
     return base;
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> v;
-    size_t i = 0;
-    while (i <= s.size()) {
-        size_t j = s.find(sep, i);
-        if (j == std::string::npos) j = s.size();
-        v.push_back(s.substr(i, j - i));
-        i = j + 1;
-    }
-    return v;
 }
 
 std::string ProgramDir() {
@@ -301,7 +289,7 @@ ULONG Create(PHELPINIT phinit, HWND* phwnd) {
 
 std::vector<std::string> HelpPath() {
     std::vector<std::string> dirs;
-    std::string boot = Below(pm::places::DataDir(), {"C", "OS2", "HELP"});
+    std::string boot = Below(pm::drives::BootDriveDir(), {"OS2", "HELP"});
     if (!boot.empty() && IsDir(boot)) dirs.push_back(boot);
     std::string own = ProgramDir();
     if (!own.empty()) dirs.push_back(own);
@@ -312,17 +300,11 @@ std::vector<std::string> HelpPath() {
 std::string FindHelpFile(const std::string& name) {
     if (name.empty()) return {};
     if (name.find('/') != std::string::npos) return IsFile(name) ? name : std::string();
-    if (name.size() >= 2 && name[1] == ':' && isalpha(static_cast<unsigned char>(name[0]))) {
-        // A drive form: drive Z: is the host's root, the others are
-        // folders of the PM layer's data folder.
-        char drive = char(toupper(static_cast<unsigned char>(name[0])));
-        std::vector<std::string> parts = Split(name.substr(2), '\\');
-        std::string base = drive == 'Z' ? std::string() : Below(pm::places::DataDir(), {std::string(1, drive)});
-        if (drive != 'Z' && base.empty()) return {};
-        std::string p = Below(drive == 'Z' ? std::string("") : base, parts);
-        return !p.empty() && IsFile(p) ? p : std::string();
+    if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos) {
+        // A drive form (C:\OS2\HELP\X.HLP, \WEXA\X.INF on the current drive).
+        std::string host;
+        return pm::drives::HostPath(name, &host) && IsFile(host) ? host : std::string();
     }
-    if (name.find('\\') != std::string::npos) return {};
     for (const std::string& dir : HelpPath()) {
         std::string p = EntryIn(dir, name);
         if (!p.empty() && IsFile(p)) return p;

@@ -9,14 +9,14 @@
 namespace pm::help {
 
 // The folders searched for a help file, in order: the boot drive's
-// \OS2\HELP (drive C: is the folder C of the PM layer's data folder), the
-// running program's own folder, the current folder.
+// \OS2\HELP, the running program's own folder, the current folder.
 std::vector<std::string> HelpPath();
 
 // The host path of the help file `name`: a name with a '/' is taken as a
 // host path; a drive form (C:\OS2\HELP\X.HLP) is resolved on the PM layer's
-// drives; any other name is looked up along HelpPath(). Every name is
-// matched ignoring letter case. Empty when there is no such file.
+// drives (platform/internal/drives.h); any other name is looked up along
+// HelpPath(). Every name is matched ignoring letter case. Empty when there
+// is no such file.
 std::string FindHelpFile(const std::string& name);
 
 // F1 on a menu item: the help instance associated with hwndMenuOwner's

@@ -177,7 +177,7 @@ TEST_F(LoneWexa, HelpFileIsFoundAlongTheHelpPath) {
     struct Case {
         const char* where;
         const char* name;
-    } cases[] = {{"C/OS2/HELP", "WEXA.hlp"}, {"c/os2/help", "wexa.hlp"}, {"", "WEXA.HLP"}, {"program", "Wexa.HLP"}};
+    } cases[] = {{"C/OS2/HELP", "WEXA.hlp"}, {"C/OS2/HELP", "wexa.HLP"}, {"", "WEXA.HLP"}, {"program", "Wexa.HLP"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.where) + "/" + c.name);
         TempDir dir;

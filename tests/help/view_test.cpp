@@ -45,7 +45,7 @@ protected:
 
     // Runs view with the argument (none when empty) and the script; returns
     // the exit status.
-    int Run(const std::vector<std::string>& args, const std::string& script) {
+    int Run(const std::vector<std::string>& args, const std::string& script, const std::string& program = "view") {
         std::ofstream(dir + "/script.txt") << script;
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
@@ -54,7 +54,7 @@ protected:
         env.push_back("PM_ROOT=" + dir);
         // Tall enough for the whole contents of the handbook in one window.
         env.push_back("PM_SCREEN=1024x3000");
-        std::string prog = Bin() + "/view";
+        std::string prog = Bin() + "/" + program;
         std::vector<std::string> argvs{prog};
         argvs.insert(argvs.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
@@ -107,6 +107,21 @@ TEST_F(View, OpensTheHandbookAtItsFirstPanelWhereverItIsNamed) {
             EXPECT_NE(contents.find("drawn \"" + pm::cp850::ToUtf8(p.title) + "\""), std::string::npos) << p.id;
         }
     }
+}
+
+// The manual's desktop object runs the boot drive's \OS2\VIEW.EXE with the
+// manual's drive form, through the launcher of desktop objects.
+TEST_F(View, TheBootDrivesViewExeOpensTheInstalledManual) {
+    std::filesystem::create_directories(dir + "/C/WEXA");
+    std::filesystem::copy_file(manual, dir + "/C/WEXA/WEXA.INF");
+    // The boot drive is set up by the first program that asks for it.
+    ASSERT_EQ(Run({"fehlt.inf"}, "key Enter\n"), 1);
+    std::string link = dir + "/C/OS2/VIEW.EXE";
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::canonical(link), std::filesystem::canonical(Bin() + "/view"));
+    int st = Run({"C:\\OS2\\VIEW.EXE", "C:\\WEXA\\WEXA.INF"}, "dump d.txt\nkey alt+F4\n", "pmrun");
+    ASSERT_EQ(st, 0) << ReadAll(dir + "/stderr.txt");
+    EXPECT_NE(ReadAll(dir + "/d.txt").find("drawn \"" + pm::cp850::ToUtf8(doc.panels.front().title) + "\""), std::string::npos);
 }
 
 TEST_F(View, MissingDamagedAndUnnamedFilesAreReported) {
