@@ -2,6 +2,7 @@
 #include "fault.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -53,7 +54,12 @@ int FaultInjected(const char* pszOperation) {
     }
     return 0;
 }
+void FaultKill(const char* pszPoint) {
+    const char* pszKill = getenv("WEXA_KILL");
+    if (pszKill && strcmp(pszKill, pszPoint) == 0) raise(SIGKILL);
+}
 #else
+void FaultKill(const char*) {}
 int FaultInjected(const char*) { return 0; }
 int FaultErrno(void) { return EIO; }
 #endif

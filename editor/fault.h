@@ -11,6 +11,9 @@
 #define WEXA_FAULT_H
 
 int FaultInjected(const char* pszOperation);
+/* In the test build, the process is killed outright (SIGKILL) at the point
+ * of a save that WEXA_KILL names, as a crash or kill -9 would end it. */
+void FaultKill(const char* pszPoint);
 /* The error of the fault FaultInjected reported last. */
 int FaultErrno(void);
 

@@ -217,11 +217,13 @@ static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, con
      * descriptor keeps it until the rename, after the file is closed. */
     int fdLock = open(szTemp, O_RDONLY | O_CLOEXEC);
     if (fdLock >= 0) flock(fdLock, LOCK_EX);
+    FaultKill("created");
     int rc = WAY_FAILED;
     if (!ExportTextTo(pState, pbBuffer, fd)) {
         if (pst && IsNoRoom(errno)) rc = WAY_OTHER;
         goto fail;
     }
+    FaultKill("written");
     /* Owner, group, attributes and mode after the text: writing clears
      * setuid and setgid, and so does changing the owner or group. */
     if (pst) {
@@ -245,15 +247,18 @@ static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, con
         if (pst && IsNoRoom(errno)) rc = WAY_OTHER;
         goto fail;
     }
+    FaultKill("flushed");
     {
         int rcClose = close(fd);
         fd = -1;
         if (Fault("close") || rcClose != 0) goto fail;
     }
+    FaultKill("closed");
     if (Fault("rename") || rename(szTemp, pszTarget) != 0) {
         if (pst && (errno == EBUSY || errno == EXDEV || errno == EPERM || errno == EACCES)) rc = WAY_OTHER;
         goto fail;
     }
+    FaultKill("renamed");
     {
         char szDir[PATH_MAX];
         FolderOf(pszTarget, szDir, sizeof szDir);
@@ -337,12 +342,14 @@ static int SaveInPlace(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, char
         close(fd);
         return WAY_FAILED;
     }
+    FaultKill("backed-up");
     struct stat stOld;
     BOOL fOk = fstat(fd, &stOld) == 0 && lseek(fd, 0, SEEK_SET) == 0 && ExportTextTo(pState, pbBuffer, fd);
     if (fOk) {
         off_t cbNew = lseek(fd, 0, SEEK_CUR);
         fOk = cbNew >= 0 && ftruncate(fd, cbNew) == 0;
     }
+    FaultKill("written in place");
     /* Writing cleared setuid and setgid; the owner may set them again. */
     if (fOk && (stOld.st_mode & (S_ISUID | S_ISGID)) && stOld.st_uid == geteuid()) fchmod(fd, stOld.st_mode & 07777);
     if (fOk) fOk = !Fault("fsync") && fsync(fd) == 0 && !Fault("close");
@@ -351,6 +358,7 @@ static int SaveInPlace(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, char
         rc = WAY_FAILED;
         if (Fault("restore") || !CopyWhole(fdBackup, fd, "restore")) rc = WAY_LEFTBAK;
     }
+    FaultKill("flushed in place");
     /* The file is flushed by now, so closing it cannot lose what it holds. */
     close(fd);
     close(fdBackup);

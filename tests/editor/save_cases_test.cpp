@@ -394,3 +394,57 @@ TEST(WexaSaveCases, ANewFileOfALivingSaveIsNotRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// kill -9 at each step of a save: the file is the old text or the new one,
+// whole; what the killed save left is removed by the next save, except a
+// backup of an in-place write, which holds the old text.
+TEST(WexaSaveCases, KilledAtAnyStepOfASaveTheFileIsWholeAndTheNextSaveCleansUp) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    User user = UnprivilegedUser();
+    if (!user.ok) {
+        GTEST_SKIP() << user.why;
+    }
+    struct Case {
+        bool inPlace;
+        const char* point;
+        bool newText;  // the file holds the new text afterwards
+    } cases[] = {
+        {false, "created", false},         {false, "written", false},
+        {false, "flushed", false},         {false, "closed", false},
+        {false, "renamed", true},          {true, "backed-up", false},
+        {true, "written in place", true},  {true, "flushed in place", true},
+    };
+    std::string old(200000, 'a');
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, old);
+        Give(user, name);
+        if (c.inPlace) {
+            ASSERT_EQ(link(name.c_str(), dir.File("zweiter.txt").c_str()), 0);
+        }
+        WexaRun run = RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\n", {name},
+                                {std::string("WEXA_KILL=") + c.point});
+        ASSERT_EQ(run.status, 128 + 9) << c.point << ": " << run.stderrText;
+        EXPECT_TRUE(ReadFile(name) == (c.newText ? "neu" + old : old)) << c.point;
+        // The next save of the file, by an editor that lives.
+        WexaRun again = RunWexaAs(user, dir, "wait 200\ntype x\nkey F2\nwait 200\nkey F3\n", {name});
+        ASSERT_EQ(again.status, 0) << c.point << ": " << again.stderrText;
+        EXPECT_TRUE(ReadFile(name) == (c.newText ? "xneu" + old : "x" + old)) << c.point;
+        std::vector<std::string> left = Leftovers(dir.path());
+        if (c.inPlace) {
+            ASSERT_EQ(left.size(), 1u) << c.point;
+            EXPECT_NE(left[0].find(".wexa-backup-"), std::string::npos) << c.point;
+            EXPECT_TRUE(ReadFile(left[0]) == old) << c.point;
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{}) << c.point;
+        }
+    }
+#endif
+}
+
+}  // namespace
