@@ -1,6 +1,7 @@
-// The menu control (WC_MENU): menu bars, pull-downs, pop-up menus, the
-// frame's system menu and minimise/maximise buttons. Items live in a plain
-// record per menu window; submenus are menu windows of their own, parked
+// The menu control (WC_MENU): menu bars, pull-downs, pop-up menus, and the
+// layout, painting and running of the frame's system menu and
+// minimise/maximise buttons (made in framectls.cpp). Items live in a plain
+// record per menu window (menu_record.h); submenus are menu windows of their own, parked
 // under the object window while closed and shown as top-level windows of
 // the desktop while open. Menu mode (one per process) tracks the open
 // chain of menus and is driven by the mouse messages of the menu windows
@@ -18,6 +19,7 @@
 
 #include "codepage.h"
 #include "controls/menu.h"
+#include "controls/menu_record.h"
 #include "core.h"
 #include "gpi.h"
 #include "helpmgr.h"
@@ -25,31 +27,7 @@
 #include "pm/pmwin.h"
 #include "resources.h"
 
-namespace {
-
-// ==== records and lookup ===============================================
-
-struct Item {
-    USHORT style = MIS_TEXT;
-    USHORT attr = 0;
-    USHORT id = 0;
-    std::string text;  // code page 850, "~" and "\t" kept
-    HWND hwndSub = NULLHANDLE;
-    HBITMAP hbm = NULLHANDLE;
-    bool fOwnBitmap = false;  // created from a resource here: deleted with the item
-    int cxBmp = 0, cyBmp = 0;
-    ULONG hItem = 0;
-    RECTL rcl{};  // window coordinates, from the last layout
-};
-
-enum class Kind { Bar, Vertical, SysMenu, MinMax };
-
-struct Menu {
-    Kind kind = Kind::Vertical;
-    std::vector<Item> items;
-    int iSel = -1;
-    USHORT idDefault = 0;
-};
+namespace pm::menu::rec {
 
 std::unordered_map<HWND, Menu>& Menus() {
     static std::unordered_map<HWND, Menu> m;
@@ -60,6 +38,30 @@ Menu* Get(HWND hwnd) {
     auto it = Menus().find(hwnd);
     return it == Menus().end() ? nullptr : &it->second;
 }
+
+void Repaint(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
+
+HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, Kind kind, ULONG flStyle) {
+    // A menu parked under the object window opens later as a top-level
+    // window of the desktop; created there first (hidden), it is known to
+    // the host as a pop-up surface from the start.
+    bool fPark = hwndParent == HWND_OBJECT;
+    HWND hwnd = WinCreateWindow(fPark ? HWND_DESKTOP : hwndParent, WC_MENU, "", fPark ? (flStyle & ~WS_VISIBLE) : flStyle,
+                                0, 0, 0, 0, hwndOwner, HWND_TOP, id, nullptr, nullptr);
+    if (!hwnd) return NULLHANDLE;
+    if (fPark) WinSetParent(hwnd, HWND_OBJECT, FALSE);
+    if (Menu* m = Get(hwnd)) m->kind = kind;
+    return hwnd;
+}
+
+}  // namespace pm::menu::rec
+
+namespace {
+
+using namespace pm::menu::rec;
+
+// ==== records and lookup ===============================================
+
 
 // Finds an item by id in the menu, and in its submenus when fSearch.
 bool FindItem(HWND hwnd, USHORT id, bool fSearch, HWND* phwndIn, int* pi, int depth = 0) {
@@ -371,8 +373,6 @@ void Paint(HWND hwnd) {
     WinEndPaint(hps);
 }
 
-void Repaint(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
-
 // ==== item messages ====================================================
 
 void LoadItemBitmap(Item& it, HMODULE hmod, ULONG idBmp) {
@@ -389,19 +389,6 @@ void FreeItem(Item& it, bool fDestroySub) {
     it.hbm = NULLHANDLE;
     if (fDestroySub && it.hwndSub) WinDestroyWindow(it.hwndSub);
     it.hwndSub = NULLHANDLE;
-}
-
-HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, Kind kind, ULONG flStyle) {
-    // A menu parked under the object window opens later as a top-level
-    // window of the desktop; created there first (hidden), it is known to
-    // the host as a pop-up surface from the start.
-    bool fPark = hwndParent == HWND_OBJECT;
-    HWND hwnd = WinCreateWindow(fPark ? HWND_DESKTOP : hwndParent, WC_MENU, "", fPark ? (flStyle & ~WS_VISIBLE) : flStyle,
-                                0, 0, 0, 0, hwndOwner, HWND_TOP, id, nullptr, nullptr);
-    if (!hwnd) return NULLHANDLE;
-    if (fPark) WinSetParent(hwnd, HWND_OBJECT, FALSE);
-    if (Menu* m = Get(hwnd)) m->kind = kind;
-    return hwnd;
 }
 
 void AddTemplateItems(HWND hwnd, HMODULE hmod, const std::vector<pm::res::MenuItemTemplate>& items, int depth) {
@@ -924,33 +911,6 @@ MRESULT MenuKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 // ==== the window procedure =============================================
 
-MRESULT QueryItemText(HWND hwnd, MPARAM mp1, MPARAM mp2, bool fLengthOnly) {
-    HWND hwndIn;
-    int i;
-    if (!FindItem(hwnd, SHORT1FROMMP(mp1), true, &hwndIn, &i)) return MRFROMSHORT(0);
-    const std::string& s = Get(hwndIn)->items[size_t(i)].text;
-    if (fLengthOnly) return MRFROMSHORT(USHORT(s.size()));
-    USHORT cchMax = SHORT2FROMMP(mp1);
-    char* buf = (char*)PVOIDFROMMP(mp2);
-    if (!buf || cchMax == 0) return MRFROMSHORT(0);
-    size_t n = std::min<size_t>(s.size(), cchMax - 1u);
-    std::memcpy(buf, s.data(), n);
-    buf[n] = 0;
-    return MRFROMSHORT(USHORT(n));
-}
-
-MRESULT SetItemAttr(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-    HWND hwndIn;
-    int i;
-    if (!FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
-    USHORT mask = SHORT1FROMMP(mp2), data = SHORT2FROMMP(mp2);
-    Item& it = Get(hwndIn)->items[size_t(i)];
-    USHORT old = it.attr;
-    it.attr = USHORT((it.attr & ~mask) | (data & mask));
-    if (it.attr != old) Repaint(hwndIn);
-    return MRFROMLONG(TRUE);
-}
-
 MRESULT AdjustWindowPos(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     Menu* m = Get(hwnd);
     PSWP pswp = (PSWP)PVOIDFROMMP(mp1);
@@ -958,58 +918,46 @@ MRESULT AdjustWindowPos(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, WM_ADJUSTWINDOWPOS, mp1, mp2);
 }
 
-MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+void OnDestroy(HWND hwnd) {
+    if (g_mode.fActive &&
+        (g_mode.hwndRoot == hwnd || std::find(g_mode.open.begin(), g_mode.open.end(), hwnd) != g_mode.open.end()))
+        EndMode(nullptr, NULLHANDLE, false);
+    auto it = Menus().find(hwnd);
+    if (it != Menus().end()) {
+        std::vector<Item> items = std::move(it->second.items);
+        Menus().erase(it);
+        for (auto& item : items) FreeItem(item, true);
+    }
+}
+
+// Mouse messages. Button 2 works the menu only in menu mode.
+MRESULT OnMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE:
-            Menus()[hwnd] = Menu{};
-            return MRFROMLONG(FALSE);
-        case WM_DESTROY: {
-            if (g_mode.fActive && (g_mode.hwndRoot == hwnd ||
-                                   std::find(g_mode.open.begin(), g_mode.open.end(), hwnd) != g_mode.open.end()))
-                EndMode(nullptr, NULLHANDLE, false);
-            auto it = Menus().find(hwnd);
-            if (it != Menus().end()) {
-                std::vector<Item> items = std::move(it->second.items);
-                Menus().erase(it);
-                for (auto& item : items) FreeItem(item, true);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
-        case WM_PAINT:
-            Paint(hwnd);
-            return MRFROMLONG(0);
-        case WM_ADJUSTWINDOWPOS:
-            return AdjustWindowPos(hwnd, mp1, mp2);
-        case WM_SIZE:
-            if (Menu* m = Get(hwnd)) Layout(hwnd, *m);
-            Repaint(hwnd);
-            return MRFROMLONG(0);
         case WM_BUTTON1DOWN:
-        case WM_BUTTON1DBLCLK:
-            return MouseDown(hwnd, mp1, 1);
+        case WM_BUTTON1DBLCLK: return MouseDown(hwnd, mp1, 1);
+        case WM_BUTTON1UP: return MouseUp(hwnd, mp1, 1);
         case WM_BUTTON2DOWN:
         case WM_BUTTON2DBLCLK:
             if (!g_mode.fActive) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             return MouseDown(hwnd, mp1, 2);
-        case WM_BUTTON1UP:
-            return MouseUp(hwnd, mp1, 1);
         case WM_BUTTON2UP:
             if (!g_mode.fActive) return WinDefWindowProc(hwnd, msg, mp1, mp2);
             return MouseUp(hwnd, mp1, 2);
-        case WM_BUTTON1CLICK:
-        case WM_BUTTON2CLICK:
-            return MRFROMLONG(TRUE);
-        case WM_MOUSEMOVE:
-            return MouseMove(hwnd, mp1);
-        case WM_CHAR:
-            return MenuKey(hwnd, mp1, mp2);
+        case WM_MOUSEMOVE: return MouseMove(hwnd, mp1);
+        default: return MRFROMLONG(TRUE);  // the clicks: taken
+    }
+}
+
+// Keyboard messages and the dialog manager's questions.
+MRESULT OnKeyboard(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CHAR: return MenuKey(hwnd, mp1, mp2);
         case WM_TRANSLATEACCEL:
             // No accelerators while a menu is being used.
             if (g_mode.fActive) return MRFROMLONG(FALSE);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_QUERYDLGCODE:
-            return MRFROMLONG(DLGC_MENU);
-        case WM_MATCHMNEMONIC: {
+        case WM_QUERYDLGCODE: return MRFROMLONG(DLGC_MENU);
+        default: {  // WM_MATCHMNEMONIC
             Menu* m = Get(hwnd);
             char c = LowerCp850((unsigned char)SHORT1FROMMP(mp1));
             if (m)
@@ -1017,164 +965,229 @@ MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     if (MnemonicOf(it) == c) return MRFROMLONG(TRUE);
             return MRFROMLONG(FALSE);
         }
-        case MM_INSERTITEM: {
-            Menu* m = Get(hwnd);
+    }
+}
+
+// Messages about the list of items as a whole.
+MRESULT OnItemList(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Menu* m = Get(hwnd);
+    switch (msg) {
+        case MM_INSERTITEM:
             if (!m) return MRFROMSHORT(USHORT(MIT_ERROR));
             return InsertItem(hwnd, *m, (PMENUITEM)PVOIDFROMMP(mp1), (PCSZ)PVOIDFROMMP(mp2));
-        }
-        case MM_DELETEITEM:
-            return RemoveItem(hwnd, mp1, true);
-        case MM_REMOVEITEM:
-            return RemoveItem(hwnd, mp1, false);
-        case MM_QUERYITEM: {
-            HWND hwndIn;
-            int i;
-            PMENUITEM pmi = (PMENUITEM)PVOIDFROMMP(mp2);
-            if (!pmi || !FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            FillMenuItem(Get(hwndIn)->items[size_t(i)], i, pmi);
-            return MRFROMLONG(TRUE);
-        }
-        case MM_SETITEM: {
-            HWND hwndIn;
-            int i;
-            PMENUITEM pmi = (PMENUITEM)PVOIDFROMMP(mp2);
-            if (!pmi || !FindItem(hwnd, pmi->id, SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            Item& it = Get(hwndIn)->items[size_t(i)];
-            it.style = pmi->afStyle;
-            it.attr = pmi->afAttribute;
-            if (pmi->hwndSubMenu != it.hwndSub && Get(pmi->hwndSubMenu)) it.hwndSub = pmi->hwndSubMenu;
-            if (it.style & MIS_BITMAP) {
-                if (pmi->hItem != it.hbm) {
-                    if (it.fOwnBitmap) GpiDeleteBitmap(it.hbm);
-                    it.fOwnBitmap = false;
-                    it.hbm = pmi->hItem;
-                }
-            } else {
-                it.hItem = pmi->hItem;
-            }
-            Repaint(hwndIn);
-            return MRFROMLONG(TRUE);
-        }
-        case MM_QUERYITEMCOUNT: {
-            Menu* m = Get(hwnd);
-            return MRFROMSHORT(m ? USHORT(m->items.size()) : 0);
-        }
-        case MM_QUERYITEMTEXT:
-            return QueryItemText(hwnd, mp1, mp2, false);
-        case MM_QUERYITEMTEXTLENGTH:
-            return QueryItemText(hwnd, mp1, mp2, true);
-        case MM_SETITEMTEXT: {
-            HWND hwndIn;
-            int i;
-            PCSZ psz = (PCSZ)PVOIDFROMMP(mp2);
-            if (!psz || !FindItem(hwnd, SHORT1FROMMP(mp1), true, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            Get(hwndIn)->items[size_t(i)].text = psz;
-            Repaint(hwndIn);
-            return MRFROMLONG(TRUE);
-        }
-        case MM_SETITEMHANDLE: {
-            HWND hwndIn;
-            int i;
-            if (!FindItem(hwnd, SHORT1FROMMP(mp1), true, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            Item& it = Get(hwndIn)->items[size_t(i)];
-            it.hItem = LONGFROMMP(mp2);
-            if (it.style & MIS_BITMAP) {
-                if (it.fOwnBitmap) GpiDeleteBitmap(it.hbm);
-                it.fOwnBitmap = false;
-                it.hbm = it.hItem;
-            }
-            Repaint(hwndIn);
-            return MRFROMLONG(TRUE);
-        }
-        case MM_ITEMPOSITIONFROMID: {
-            HWND hwndIn;
-            int i;
-            if (!FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMSHORT(USHORT(MIT_NONE));
-            return MRFROMSHORT(USHORT(i));
-        }
-        case MM_ITEMIDFROMPOSITION: {
-            Menu* m = Get(hwnd);
+        case MM_DELETEITEM: return RemoveItem(hwnd, mp1, true);
+        case MM_REMOVEITEM: return RemoveItem(hwnd, mp1, false);
+        case MM_QUERYITEMCOUNT: return MRFROMSHORT(m ? USHORT(m->items.size()) : 0);
+        default: {  // MM_ITEMIDFROMPOSITION
             SHORT pos = SHORT(SHORT1FROMMP(mp1));
             if (!m || pos < 0 || pos >= SHORT(m->items.size())) return MRFROMSHORT(USHORT(MIT_ERROR));
             return MRFROMSHORT(m->items[size_t(pos)].id);
         }
-        case MM_QUERYITEMATTR: {
-            HWND hwndIn;
-            int i;
-            if (!FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMSHORT(0);
-            return MRFROMSHORT(USHORT(Get(hwndIn)->items[size_t(i)].attr & SHORT1FROMMP(mp2)));
+    }
+}
+
+// Answers of the messages about one item when the item is not there.
+MRESULT NoItem(ULONG msg) {
+    switch (msg) {
+        case MM_ITEMPOSITIONFROMID: return MRFROMSHORT(USHORT(MIT_NONE));
+        case MM_QUERYITEMATTR:
+        case MM_QUERYITEMTEXT:
+        case MM_QUERYITEMTEXTLENGTH: return MRFROMSHORT(0);
+        default: return MRFROMLONG(FALSE);
+    }
+}
+
+MRESULT SetItem(HWND hwndIn, Item& it, const MENUITEM& mi) {
+    it.style = mi.afStyle;
+    it.attr = mi.afAttribute;
+    if (mi.hwndSubMenu != it.hwndSub && Get(mi.hwndSubMenu)) it.hwndSub = mi.hwndSubMenu;
+    if (it.style & MIS_BITMAP) {
+        if (mi.hItem != it.hbm) {
+            if (it.fOwnBitmap) GpiDeleteBitmap(it.hbm);
+            it.fOwnBitmap = false;
+            it.hbm = mi.hItem;
         }
-        case MM_SETITEMATTR:
-            return SetItemAttr(hwnd, mp1, mp2);
-        case MM_ISITEMVALID: {
-            HWND hwndIn;
-            int i;
-            if (!FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            const Item& it = Get(hwndIn)->items[size_t(i)];
-            return MRFROMLONG(Selectable(it) && !(it.attr & MIA_DISABLED));
-        }
-        case MM_QUERYITEMRECT: {
-            HWND hwndIn;
-            int i;
-            PRECTL prcl = (PRECTL)PVOIDFROMMP(mp2);
-            if (!prcl || !FindItem(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            Menu* m = Get(hwndIn);
+    } else {
+        it.hItem = mi.hItem;
+    }
+    Repaint(hwndIn);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT SetItemHandle(HWND hwndIn, Item& it, ULONG hItem) {
+    it.hItem = hItem;
+    if (it.style & MIS_BITMAP) {
+        if (it.fOwnBitmap) GpiDeleteBitmap(it.hbm);
+        it.fOwnBitmap = false;
+        it.hbm = it.hItem;
+    }
+    Repaint(hwndIn);
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT QueryItemText(const Item& it, MPARAM mp1, MPARAM mp2) {
+    USHORT cchMax = SHORT2FROMMP(mp1);
+    char* buf = (char*)PVOIDFROMMP(mp2);
+    if (!buf || cchMax == 0) return MRFROMSHORT(0);
+    size_t n = std::min<size_t>(it.text.size(), cchMax - 1u);
+    std::memcpy(buf, it.text.data(), n);
+    buf[n] = 0;
+    return MRFROMSHORT(USHORT(n));
+}
+
+MRESULT SetItemAttr(HWND hwndIn, Item& it, MPARAM mp2) {
+    USHORT mask = SHORT1FROMMP(mp2), data = SHORT2FROMMP(mp2);
+    USHORT old = it.attr;
+    it.attr = USHORT((it.attr & ~mask) | (data & mask));
+    if (it.attr != old) Repaint(hwndIn);
+    return MRFROMLONG(TRUE);
+}
+
+// Messages about one item, named by its id: the item is looked up once,
+// in this menu or (where the message asks for it) its submenus too.
+MRESULT OnItemById(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    PMENUITEM pmi = (PMENUITEM)PVOIDFROMMP(mp2);
+    USHORT id = SHORT1FROMMP(mp1);
+    bool fSearch = SHORT2FROMMP(mp1) != 0;
+    switch (msg) {
+        case MM_SETITEM:
+            if (!pmi) return NoItem(msg);
+            id = pmi->id;
+            break;
+        case MM_QUERYITEM:
+        case MM_SETITEMTEXT:
+        case MM_QUERYITEMRECT:
+            if (!mp2) return NoItem(msg);
+            break;
+        default: break;
+    }
+    // These look in the submenus always; mp1's high word is another field.
+    if (msg == MM_SETITEMTEXT || msg == MM_SETITEMHANDLE || msg == MM_QUERYITEMTEXT || msg == MM_QUERYITEMTEXTLENGTH)
+        fSearch = true;
+    HWND hwndIn;
+    int i;
+    if (!FindItem(hwnd, id, fSearch, &hwndIn, &i)) return NoItem(msg);
+    Menu* m = Get(hwndIn);
+    Item& it = m->items[size_t(i)];
+    switch (msg) {
+        case MM_QUERYITEM: FillMenuItem(it, i, pmi); return MRFROMLONG(TRUE);
+        case MM_SETITEM: return SetItem(hwndIn, it, *pmi);
+        case MM_QUERYITEMTEXT: return QueryItemText(it, mp1, mp2);
+        case MM_QUERYITEMTEXTLENGTH: return MRFROMSHORT(USHORT(it.text.size()));
+        case MM_SETITEMTEXT:
+            it.text = (PCSZ)PVOIDFROMMP(mp2);
+            Repaint(hwndIn);
+            return MRFROMLONG(TRUE);
+        case MM_SETITEMHANDLE: return SetItemHandle(hwndIn, it, LONGFROMMP(mp2));
+        case MM_ITEMPOSITIONFROMID: return MRFROMSHORT(USHORT(i));
+        case MM_QUERYITEMATTR: return MRFROMSHORT(USHORT(it.attr & SHORT1FROMMP(mp2)));
+        case MM_SETITEMATTR: return SetItemAttr(hwndIn, it, mp2);
+        case MM_ISITEMVALID: return MRFROMLONG(Selectable(it) && !(it.attr & MIA_DISABLED));
+        default: {  // MM_QUERYITEMRECT
             Layout(hwndIn, *m);
-            *prcl = m->items[size_t(i)].rcl;
+            *(PRECTL)PVOIDFROMMP(mp2) = m->items[size_t(i)].rcl;
             return MRFROMLONG(TRUE);
         }
-        case MM_SELECTITEM: {
-            HWND hwndIn;
-            int i;
-            SHORT id = SHORT(SHORT1FROMMP(mp1));
-            Menu* m = Get(hwnd);
-            if (!m) return MRFROMLONG(FALSE);
-            if (id == MIT_NONE) {
-                if (g_mode.fActive && g_mode.hwndRoot == hwnd) CloseAfter(NULLHANDLE);
-                m->iSel = -1;
-                Repaint(hwnd);
-                return MRFROMLONG(TRUE);
-            }
-            if (!FindItem(hwnd, USHORT(id), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
-            if (g_mode.fActive && g_mode.hwndRoot == hwnd && hwndIn == hwnd) {
-                Hover(hwnd, i, true);
-            } else {
-                Select(hwndIn, i);
-            }
-            return MRFROMLONG(TRUE);
-        }
-        case MM_QUERYSELITEMID: {
-            Menu* m = Get(hwnd);
+    }
+}
+
+MRESULT SelectItem(HWND hwnd, Menu& m, MPARAM mp1) {
+    SHORT id = SHORT(SHORT1FROMMP(mp1));
+    if (id == MIT_NONE) {
+        if (g_mode.fActive && g_mode.hwndRoot == hwnd) CloseAfter(NULLHANDLE);
+        m.iSel = -1;
+        Repaint(hwnd);
+        return MRFROMLONG(TRUE);
+    }
+    HWND hwndIn;
+    int i;
+    if (!FindItem(hwnd, USHORT(id), SHORT2FROMMP(mp1) != 0, &hwndIn, &i)) return MRFROMLONG(FALSE);
+    if (g_mode.fActive && g_mode.hwndRoot == hwnd && hwndIn == hwnd) {
+        Hover(hwnd, i, true);
+    } else {
+        Select(hwndIn, i);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT StartMenuMode(HWND hwnd, Menu& m, MPARAM mp1) {
+    if (g_mode.fActive) EndMode(nullptr, NULLHANDLE, false);
+    StartMode(hwnd, m.kind == Kind::Vertical, true);
+    int i = NextSelectable(*Get(hwnd), -1, 1);
+    if (i >= 0) {
+        Select(hwnd, i);
+        if (SHORT1FROMMP(mp1)) OpenSub(hwnd, i);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+// The selection, menu mode and the default item.
+MRESULT OnSelection(HWND hwnd, ULONG msg, MPARAM mp1) {
+    if (msg == MM_ENDMENUMODE) {
+        if (g_mode.fActive) EndMode(nullptr, NULLHANDLE, false);
+        return MRFROMLONG(TRUE);
+    }
+    Menu* m = Get(hwnd);
+    switch (msg) {
+        case MM_SELECTITEM: return m ? SelectItem(hwnd, *m, mp1) : MRFROMLONG(FALSE);
+        case MM_QUERYSELITEMID:
             if (!m || m->iSel < 0) return MRFROMSHORT(USHORT(MIT_NONE));
             return MRFROMSHORT(m->items[size_t(m->iSel)].id);
-        }
-        case MM_STARTMENUMODE: {
-            Menu* m = Get(hwnd);
-            if (!m) return MRFROMLONG(FALSE);
-            if (g_mode.fActive) EndMode(nullptr, NULLHANDLE, false);
-            StartMode(hwnd, m->kind == Kind::Vertical, true);
-            int i = NextSelectable(*Get(hwnd), -1, 1);
-            if (i >= 0) {
-                Select(hwnd, i);
-                if (SHORT1FROMMP(mp1)) OpenSub(hwnd, i);
-            }
-            return MRFROMLONG(TRUE);
-        }
-        case MM_ENDMENUMODE:
-            if (g_mode.fActive) EndMode(nullptr, NULLHANDLE, false);
-            return MRFROMLONG(TRUE);
-        case MM_QUERYDEFAULTITEMID: {
-            Menu* m = Get(hwnd);
-            return MRFROMSHORT(m ? m->idDefault : 0);
-        }
-        case MM_SETDEFAULTITEMID: {
-            Menu* m = Get(hwnd);
+        case MM_STARTMENUMODE: return m ? StartMenuMode(hwnd, *m, mp1) : MRFROMLONG(FALSE);
+        case MM_QUERYDEFAULTITEMID: return MRFROMSHORT(m ? m->idDefault : 0);
+        default:  // MM_SETDEFAULTITEMID
             if (!m) return MRFROMLONG(FALSE);
             m->idDefault = SHORT1FROMMP(mp1);
             return MRFROMLONG(TRUE);
-        }
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT EXPENTRY MenuWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE: Menus()[hwnd] = Menu{}; return MRFROMLONG(FALSE);
+        case WM_DESTROY: OnDestroy(hwnd); return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PAINT: Paint(hwnd); return MRFROMLONG(0);
+        case WM_ADJUSTWINDOWPOS: return AdjustWindowPos(hwnd, mp1, mp2);
+        case WM_SIZE:
+            if (Menu* m = Get(hwnd)) Layout(hwnd, *m);
+            Repaint(hwnd);
+            return MRFROMLONG(0);
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON1DBLCLK:
+        case WM_BUTTON1UP:
+        case WM_BUTTON2DOWN:
+        case WM_BUTTON2DBLCLK:
+        case WM_BUTTON2UP:
+        case WM_BUTTON1CLICK:
+        case WM_BUTTON2CLICK:
+        case WM_MOUSEMOVE: return OnMouse(hwnd, msg, mp1, mp2);
+        case WM_CHAR:
+        case WM_TRANSLATEACCEL:
+        case WM_QUERYDLGCODE:
+        case WM_MATCHMNEMONIC: return OnKeyboard(hwnd, msg, mp1, mp2);
+        case MM_INSERTITEM:
+        case MM_DELETEITEM:
+        case MM_REMOVEITEM:
+        case MM_QUERYITEMCOUNT:
+        case MM_ITEMIDFROMPOSITION: return OnItemList(hwnd, msg, mp1, mp2);
+        case MM_QUERYITEM:
+        case MM_SETITEM:
+        case MM_QUERYITEMTEXT:
+        case MM_QUERYITEMTEXTLENGTH:
+        case MM_SETITEMTEXT:
+        case MM_SETITEMHANDLE:
+        case MM_ITEMPOSITIONFROMID:
+        case MM_QUERYITEMATTR:
+        case MM_SETITEMATTR:
+        case MM_ISITEMVALID:
+        case MM_QUERYITEMRECT: return OnItemById(hwnd, msg, mp1, mp2);
+        case MM_SELECTITEM:
+        case MM_QUERYSELITEMID:
+        case MM_STARTMENUMODE:
+        case MM_ENDMENUMODE:
+        case MM_QUERYDEFAULTITEMID:
+        case MM_SETDEFAULTITEMID: return OnSelection(hwnd, msg, mp1);
+        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 
@@ -1265,100 +1278,9 @@ struct HookRegistrar {
 };
 HookRegistrar g_hooks;
 
-// The texts of the system menu (code page 850).
-struct SysItem {
-    USHORT id;
-    const char* text;
-};
-const SysItem kSysItems[] = {
-    {SC_RESTORE, "~Wiederherstellen"},
-    {SC_MOVE, "~Verschieben"},
-    {SC_SIZE, "~Gr\x94\xe1" "e \x84ndern"},
-    {SC_MINIMIZE, "Mi~nimieren"},
-    {SC_MAXIMIZE, "Ma~ximieren"},
-    {0xffff, ""},
-    {SC_CLOSE, "~Schlie\xe1" "en\tAlt+F4"},
-};
-
 }  // namespace
 
 namespace pm::menu {
-
-HWND CreateSysMenu(HWND hwndFrame) {
-    HWND hwnd = CreateMenuWindow(hwndFrame, hwndFrame, FID_SYSMENU, Kind::SysMenu, WS_VISIBLE);
-    Menu* m = Get(hwnd);
-    if (!m) return NULLHANDLE;
-    Item button;
-    button.style = MIS_BITMAP | MIS_SUBMENU | MIS_SYSCOMMAND;
-    button.id = SC_SYSMENU;
-    button.hwndSub = CreateMenuWindow(HWND_OBJECT, hwnd, SC_SYSMENU, Kind::Vertical, 0);
-    if (Menu* sub = Get(button.hwndSub)) {
-        for (const SysItem& s : kSysItems) {
-            Item it;
-            it.id = s.id;
-            if (s.id == 0xffff) {
-                it.style = MIS_SEPARATOR;
-            } else {
-                it.style = MIS_TEXT | MIS_SYSCOMMAND;
-                it.text = s.text;
-            }
-            sub->items.push_back(std::move(it));
-        }
-    }
-    Get(hwnd)->items.push_back(std::move(button));
-    return hwnd;
-}
-
-HWND CreateMinMax(HWND hwndFrame, bool fMin, bool fMax) {
-    HWND hwnd = CreateMenuWindow(hwndFrame, hwndFrame, FID_MINMAX, Kind::MinMax, WS_VISIBLE);
-    Menu* m = Get(hwnd);
-    if (!m) return NULLHANDLE;
-    for (USHORT id : {USHORT(SC_MINIMIZE), USHORT(SC_MAXIMIZE)}) {
-        if ((id == SC_MINIMIZE && !fMin) || (id == SC_MAXIMIZE && !fMax)) continue;
-        Item it;
-        it.style = MIS_BITMAP | MIS_SYSCOMMAND;
-        it.id = id;
-        m->items.push_back(std::move(it));
-    }
-    return hwnd;
-}
-
-void SetFrameState(HWND hwndFrame, bool fMinimized, bool fMaximized) {
-    // The frame's own controls, wherever they are parked at the moment.
-    for (auto& [hwnd, m] : Menus()) {
-        if (m.kind == Kind::MinMax && WinQueryWindow(hwnd, QW_OWNER) == hwndFrame) {
-            bool fMinSeen = false;
-            for (auto& it : m.items) {
-                bool fFirst = !fMinSeen && (it.id == SC_MINIMIZE || (it.id == SC_RESTORE && m.items.size() > 1 && &it == &m.items[0]));
-                if (fFirst) {
-                    fMinSeen = true;
-                    it.id = fMinimized ? SC_RESTORE : SC_MINIMIZE;
-                } else {
-                    it.id = fMaximized ? SC_RESTORE : SC_MAXIMIZE;
-                }
-            }
-            // One button only: it is the minimise button when that was asked for.
-            if (m.items.size() == 1 && !fMinimized && !fMaximized) {
-                Item& it = m.items[0];
-                if (it.id == SC_RESTORE) it.id = SC_MAXIMIZE;
-            }
-            Repaint(hwnd);
-        }
-        if (m.kind == Kind::SysMenu && WinQueryWindow(hwnd, QW_OWNER) == hwndFrame && !m.items.empty()) {
-            HWND hwndSub = m.items[0].hwndSub;
-            auto set = [&](USHORT id, bool fDisabled) {
-                WinSendMsg(hwndSub, MM_SETITEMATTR, MPFROM2SHORT(id, FALSE),
-                           MPFROM2SHORT(MIA_DISABLED, fDisabled ? MIA_DISABLED : 0));
-            };
-            bool fNormal = !fMinimized && !fMaximized;
-            set(SC_RESTORE, fNormal);
-            set(SC_SIZE, !fNormal);
-            set(SC_MOVE, fMaximized);
-            set(SC_MINIMIZE, fMinimized);
-            set(SC_MAXIMIZE, fMaximized);
-        }
-    }
-}
 
 bool HasTextItems(HWND hwndMenu) {
     Menu* m = Get(hwndMenu);
@@ -1369,13 +1291,6 @@ bool HasTextItems(HWND hwndMenu) {
 }
 
 bool InMenuMode() { return g_mode.fActive; }
-
-bool OpenSysMenu(HWND hwndFrame) {
-    HWND hwnd = WinWindowFromID(hwndFrame, FID_SYSMENU);
-    if (!hwnd || !Get(hwnd)) return false;
-    WinSendMsg(hwnd, MM_STARTMENUMODE, MPFROM2SHORT(TRUE, FALSE), MPVOID);
-    return true;
-}
 
 }  // namespace pm::menu
 
