@@ -789,50 +789,46 @@ MRESULT SysCommand(HWND hwnd, USHORT cmd) {
     return MRFROMLONG(0);
 }
 
-MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+// Shown at last: lay out again, since what the layout depends on (a
+// subclass's own records, menus loaded while it was hidden) may have been
+// set up after the last layout.
+void OnShow(HWND hwnd, bool fShow) {
+    if (!fShow) return;
+    UpdateLayout(hwnd);
+    UpdateHitAreas(hwnd);
+    // The first frame to appear becomes the active window (and so takes
+    // the focus) when no other window is active.
+    if (WinQueryWindow(hwnd, QW_PARENT) == HWND_DESKTOP && !WinQueryActiveWindow(HWND_DESKTOP))
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+}
+
+MRESULT OnUpdateFrame(HWND hwnd, MPARAM mp1) {
+    Frame* f = Get(hwnd);
+    if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = pm::core::WindowTextOf(hwnd);
+    // A title bar that was parked elsewhere comes back with the frame's
+    // present title and state.
+    if (HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR)) {
+        SyncTitle(hwnd);
+        WinSendMsg(hwndTitle, TBM_SETHILITE, MPFROMSHORT(WinQueryActiveWindow(HWND_DESKTOP) == hwnd), MPVOID);
+    }
+    UpdateLayout(hwnd);
+    UpdateHitAreas(hwnd);
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+    return MRFROMLONG(TRUE);
+}
+
+// The frame's layout: its size and state, its controls and their places.
+MRESULT OnLayout(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE:
-            CreateControls(hwnd, (const FRAMECDATA*)PVOIDFROMMP(mp1));
-            return MRFROMLONG(FALSE);
-        case WM_DESTROY:
-            DestroyFrame(hwnd);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_PAINT:
-            PaintFrame(hwnd);
-            return MRFROMLONG(0);
         case WM_SIZE:
             UpdateLayout(hwnd);
             UpdateHitAreas(hwnd);
             return MRFROMLONG(0);
         case WM_SHOW:
-            // Shown at last: lay out again, since what the layout depends on
-            // (a subclass's own records, menus loaded while it was hidden)
-            // may have been set up after the last layout.
-            if (SHORT1FROMMP(mp1)) {
-                UpdateLayout(hwnd);
-                UpdateHitAreas(hwnd);
-                // The first frame to appear becomes the active window (and
-                // so takes the focus) when no other window is active.
-                if (WinQueryWindow(hwnd, QW_PARENT) == HWND_DESKTOP && !WinQueryActiveWindow(HWND_DESKTOP))
-                    WinSetActiveWindow(HWND_DESKTOP, hwnd);
-            }
+            OnShow(hwnd, SHORT1FROMMP(mp1) != 0);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_UPDATEFRAME: {
-            Frame* f = Get(hwnd);
-            if (f && f->fTask && (LONGFROMMP(mp1) & FCF_TASKLIST)) f->taskTitle = pm::core::WindowTextOf(hwnd);
-            // A title bar that was parked elsewhere comes back with the
-            // frame's present title and state.
-            if (HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR)) {
-                SyncTitle(hwnd);
-                WinSendMsg(hwndTitle, TBM_SETHILITE, MPFROMSHORT(WinQueryActiveWindow(HWND_DESKTOP) == hwnd), MPVOID);
-            }
-            UpdateLayout(hwnd);
-            UpdateHitAreas(hwnd);
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return MRFROMLONG(TRUE);
-        }
-        case WM_QUERYFRAMECTLCOUNT:
-            return MRFROMSHORT(USHORT(FindControls(hwnd).Count()));
+        case WM_UPDATEFRAME: return OnUpdateFrame(hwnd, mp1);
+        case WM_QUERYFRAMECTLCOUNT: return MRFROMSHORT(USHORT(FindControls(hwnd).Count()));
         case WM_FORMATFRAME:
             return MRFROMSHORT(USHORT(FormatFrame(hwnd, (PSWP)PVOIDFROMMP(mp1), (PRECTL)PVOIDFROMMP(mp2))));
         case WM_QUERYFRAMEINFO: {
@@ -842,49 +838,62 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ADJUSTWINDOWPOS:
             AdjustMinMax(hwnd, (PSWP)PVOIDFROMMP(mp1));
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_WINDOWPOSCHANGED: {
+        default: {  // WM_WINDOWPOSCHANGED
             Frame* f = Get(hwnd);
             if (f && f->fShowOwnedDue) OwnedFollow(hwnd, false);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
         }
+    }
+}
+
+// Commands, keys and the requests the client decides.
+MRESULT OnCommand(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_SYSCOMMAND: return SysCommand(hwnd, SHORT1FROMMP(mp1));
+        case WM_TRANSLATEACCEL: return TranslateAccel(hwnd, (PQMSG)PVOIDFROMMP(mp1));
+        case WM_CHAR: return FrameChar(hwnd, mp1, mp2);
         case WM_MINMAXFRAME:
             return WinWindowFromID(hwnd, FID_CLIENT) ? ToClient(hwnd, msg, mp1, mp2) : MRFROMLONG(FALSE);
-        case WM_SETWINDOWPARAMS: {
-            MRESULT mr = WinDefWindowProc(hwnd, msg, mp1, mp2);
-            PWNDPARAMS p = (PWNDPARAMS)PVOIDFROMMP(mp1);
-            if (p && (p->fsStatus & WPM_TEXT)) SyncTitle(hwnd);
-            return mr;
-        }
-        case WM_SYSCOMMAND:
-            return SysCommand(hwnd, SHORT1FROMMP(mp1));
-        case WM_CLOSE: {
-            // The client decides; its default processing posts WM_QUIT.
+        default:  // WM_CLOSE: the client decides; its default processing posts WM_QUIT.
             if (WinWindowFromID(hwnd, FID_CLIENT)) return ToClient(hwnd, msg, mp1, mp2);
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
-        case WM_TRANSLATEACCEL:
-            return TranslateAccel(hwnd, (PQMSG)PVOIDFROMMP(mp1));
-        case WM_CHAR:
-            return FrameChar(hwnd, mp1, mp2);
-        case WM_ACTIVATE:
-            Activate(hwnd, SHORT1FROMMP(mp1) != 0);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_SETFOCUS:
-            if (SHORT1FROMMP(mp2)) HandFocusOn(hwnd);
-            return MRFROMLONG(0);
+    }
+}
+
+MRESULT OnButton1Down(HWND hwnd, MPARAM mp1) {
+    Frame* f = Get(hwnd);
+    POINTL pt{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
+    if (f && !f->flTrack) {
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+        if (f->fMin) StartTracking(hwnd, TF_MOVE);
+        else if (ULONG fl = BorderHit(hwnd, pt)) StartTracking(hwnd, fl);
+    }
+    return MRFROMLONG(TRUE);
+}
+
+MRESULT OnMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    Frame* f = Get(hwnd);
+    if (f && f->flTrack) {
+        Track(hwnd, PointerOnScreen(hwnd, mp1));
+        return MRFROMLONG(TRUE);
+    }
+    // Over the sizing border the pointer shows which way it sizes.
+    POINTL pt{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
+    if (LONG sptr = SizingPointer(BorderHit(hwnd, pt))) {
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, sptr, FALSE));
+        return MRFROMLONG(TRUE);
+    }
+    return WinDefWindowProc(hwnd, WM_MOUSEMOVE, mp1, mp2);
+}
+
+// The mouse on the frame itself: activation, moving and sizing by the
+// border, a minimised frame moved and restored.
+MRESULT OnMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
         case WM_TRACKFRAME:
             StartTracking(hwnd, SHORT1FROMMP(mp1));
             return MRFROMLONG(TRUE);
-        case WM_BUTTON1DOWN: {
-            Frame* f = Get(hwnd);
-            POINTL pt{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
-            if (f && !f->flTrack) {
-                WinSetActiveWindow(HWND_DESKTOP, hwnd);
-                if (f->fMin) StartTracking(hwnd, TF_MOVE);
-                else if (ULONG fl = BorderHit(hwnd, pt)) StartTracking(hwnd, fl);
-            }
-            return MRFROMLONG(TRUE);
-        }
+        case WM_BUTTON1DOWN: return OnButton1Down(hwnd, mp1);
         case WM_BUTTON1DBLCLK: {
             Frame* f = Get(hwnd);
             if (f && f->fMin) {
@@ -893,20 +902,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return MRFROMLONG(TRUE);
         }
-        case WM_MOUSEMOVE: {
-            Frame* f = Get(hwnd);
-            if (f && f->flTrack) {
-                Track(hwnd, PointerOnScreen(hwnd, mp1));
-                return MRFROMLONG(TRUE);
-            }
-            // Over the sizing border the pointer shows which way it sizes.
-            POINTL pt{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
-            if (LONG sptr = SizingPointer(BorderHit(hwnd, pt))) {
-                WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, sptr, FALSE));
-                return MRFROMLONG(TRUE);
-            }
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
+        case WM_MOUSEMOVE: return OnMouseMove(hwnd, mp1, mp2);
         case WM_BUTTON1UP: {
             Frame* f = Get(hwnd);
             if (f && f->flTrack) {
@@ -915,10 +911,51 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return MRFROMLONG(TRUE);
         }
-        case WM_QUERYTRACKINFO:
+        default: return MRFROMLONG(FALSE);  // WM_QUERYTRACKINFO
+    }
+}
+
+MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+        case WM_CREATE:
+            CreateControls(hwnd, (const FRAMECDATA*)PVOIDFROMMP(mp1));
             return MRFROMLONG(FALSE);
-        default:
-            break;
+        case WM_DESTROY:
+            DestroyFrame(hwnd);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PAINT: PaintFrame(hwnd); return MRFROMLONG(0);
+        case WM_SIZE:
+        case WM_SHOW:
+        case WM_UPDATEFRAME:
+        case WM_QUERYFRAMECTLCOUNT:
+        case WM_FORMATFRAME:
+        case WM_QUERYFRAMEINFO:
+        case WM_ADJUSTWINDOWPOS:
+        case WM_WINDOWPOSCHANGED: return OnLayout(hwnd, msg, mp1, mp2);
+        case WM_SETWINDOWPARAMS: {
+            MRESULT mr = WinDefWindowProc(hwnd, msg, mp1, mp2);
+            PWNDPARAMS p = (PWNDPARAMS)PVOIDFROMMP(mp1);
+            if (p && (p->fsStatus & WPM_TEXT)) SyncTitle(hwnd);
+            return mr;
+        }
+        case WM_SYSCOMMAND:
+        case WM_CLOSE:
+        case WM_TRANSLATEACCEL:
+        case WM_CHAR:
+        case WM_MINMAXFRAME: return OnCommand(hwnd, msg, mp1, mp2);
+        case WM_ACTIVATE:
+            Activate(hwnd, SHORT1FROMMP(mp1) != 0);
+            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_SETFOCUS:
+            if (SHORT1FROMMP(mp2)) HandFocusOn(hwnd);
+            return MRFROMLONG(0);
+        case WM_TRACKFRAME:
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON1DBLCLK:
+        case WM_MOUSEMOVE:
+        case WM_BUTTON1UP:
+        case WM_QUERYTRACKINFO: return OnMouse(hwnd, msg, mp1, mp2);
+        default: break;
     }
     if (PassesToClient(msg)) return ToClient(hwnd, msg, mp1, mp2);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
