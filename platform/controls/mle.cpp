@@ -1157,11 +1157,19 @@ MRESULT OnDestroy(HWND hwnd) {
 
 LONG ColorArg(MPARAM mp1) { return LONGFROMMP(mp1); }
 
-MRESULT MleMessage(Mle* p, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+// Hands a handler's answer out; true: the message is taken.
+bool Answer(MRESULT* pmr, MRESULT mr) {
+    *pmr = mr;
+    return true;
+}
+
+// Settings: limits, wrapping, read-only and changed flags, format, font,
+// colours, tab stops and refreshing.
+bool Settings(Mle* p, ULONG msg, MPARAM mp1, MRESULT* pmr) {
     Text& t = p->text;
     switch (msg) {
-        case MLM_SETTEXTLIMIT: p->textLimit = LONGFROMMP(mp1); return MRFROMLONG(TRUE);
-        case MLM_QUERYTEXTLIMIT: return MRFROMLONG(p->textLimit);
+        case MLM_SETTEXTLIMIT: p->textLimit = LONGFROMMP(mp1); return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_QUERYTEXTLIMIT: return Answer(pmr, MRFROMLONG(p->textLimit));
         case MLM_SETWRAP: {
             bool w = LONGFROMMP(mp1) != 0;
             if (w != p->wrap) {
@@ -1172,96 +1180,173 @@ MRESULT MleMessage(Mle* p, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 ShowCursor(p);
                 Redraw(p);
             }
-            return MRFROMLONG(TRUE);
+            return Answer(pmr, MRFROMLONG(TRUE));
         }
-        case MLM_QUERYWRAP: return MRFROMLONG(p->wrap);
+        case MLM_QUERYWRAP: return Answer(pmr, MRFROMLONG(p->wrap));
         case MLM_SETREADONLY: {
             bool old = p->readOnly;
             p->readOnly = LONGFROMMP(mp1) != 0;
-            return MRFROMLONG(old);
+            return Answer(pmr, MRFROMLONG(old));
         }
-        case MLM_QUERYREADONLY: return MRFROMLONG(p->readOnly);
-        case MLM_QUERYCHANGED: return MRFROMLONG(p->changed);
+        case MLM_QUERYREADONLY: return Answer(pmr, MRFROMLONG(p->readOnly));
+        case MLM_QUERYCHANGED: return Answer(pmr, MRFROMLONG(p->changed));
         case MLM_SETCHANGED: {
             bool old = p->changed;
             p->changed = LONGFROMMP(mp1) != 0;
-            return MRFROMLONG(old);
+            return Answer(pmr, MRFROMLONG(old));
         }
-        case MLM_QUERYLINECOUNT: return MRFROMLONG(LONG(std::min<uint64_t>(t.Lines(), 0x7fffffff)));
+        case MLM_FORMAT: p->format = LONGFROMMP(mp1); return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_QUERYFONT: {
+            auto* pf = static_cast<PFATTRS>(PVOIDFROMMP(mp1));
+            if (!pf) return Answer(pmr, MRFROMLONG(FALSE));
+            *pf = p->fat;
+            return Answer(pmr, MRFROMLONG(TRUE));
+        }
+        case MLM_SETFONT: {
+            auto* pf = static_cast<const FATTRS*>(PVOIDFROMMP(mp1));
+            if (!pf) return Answer(pmr, MRFROMLONG(FALSE));
+            p->fat = *pf;
+            p->fat.usRecordLength = sizeof(FATTRS);
+            UpdateMetrics(p);
+            ShowCursor(p);
+            Redraw(p);
+            return Answer(pmr, MRFROMLONG(TRUE));
+        }
+        case MLM_SETTEXTCOLOR: {
+            LONG old = p->textColor;
+            p->textColor = ColorArg(mp1);
+            Redraw(p);
+            return Answer(pmr, MRFROMLONG(old));
+        }
+        case MLM_QUERYTEXTCOLOR: return Answer(pmr, MRFROMLONG(p->textColor));
+        case MLM_SETBACKCOLOR: {
+            LONG old = p->backColor;
+            p->backColor = ColorArg(mp1);
+            Redraw(p);
+            return Answer(pmr, MRFROMLONG(old));
+        }
+        case MLM_QUERYBACKCOLOR: return Answer(pmr, MRFROMLONG(p->backColor));
+        case MLM_SETTABSTOP: p->tabPixels = LONGFROMMP(mp1); Redraw(p); return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_QUERYTABSTOP: return Answer(pmr, MRFROMLONG(p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth));
+        case MLM_DISABLEREFRESH: ++p->refreshOff; return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_ENABLEREFRESH:
+            if (p->refreshOff > 0) --p->refreshOff;
+            Redraw(p);
+            return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_SETFORMATRECT: return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_QUERYFORMATRECT: {
+            auto* pr = static_cast<PRECTL>(PVOIDFROMMP(mp1));
+            if (pr) *pr = Area(p);
+            return Answer(pmr, MRFROMLONG(TRUE));
+        }
+        default: return false;
+    }
+}
+
+// Lines, lengths and the first visible character.
+bool Positions(Mle* p, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr) {
+    Text& t = p->text;
+    switch (msg) {
+        case MLM_QUERYLINECOUNT: return Answer(pmr, MRFROMLONG(LONG(std::min<uint64_t>(t.Lines(), 0x7fffffff))));
         case MLM_CHARFROMLINE: {
             LONG l = LONGFROMMP(mp1);
             uint64_t line = l < 0 ? t.LineOfChar(p->cursor) : uint64_t(l);
-            return MRFROMLONG(IPT(t.CharOfLine(line)));
+            return Answer(pmr, MRFROMLONG(IPT(t.CharOfLine(line))));
         }
         case MLM_LINEFROMCHAR: {
             IPT i = LONGFROMMP(mp1);
-            return MRFROMLONG(LONG(t.LineOfChar(i < 0 ? p->cursor : uint64_t(i))));
+            return Answer(pmr, MRFROMLONG(LONG(t.LineOfChar(i < 0 ? p->cursor : uint64_t(i)))));
         }
         case MLM_QUERYLINELENGTH: {
             IPT i = LONGFROMMP(mp1);
             uint64_t pos = i < 0 ? p->cursor : uint64_t(i);
-            return MRFROMLONG(LONG(LineEndOf(p, pos) - LineStartOf(p, pos)));
+            return Answer(pmr, MRFROMLONG(LONG(LineEndOf(p, pos) - LineStartOf(p, pos))));
         }
-        case MLM_QUERYTEXTLENGTH: return MRFROMLONG(IPT(std::min<uint64_t>(t.Chars(), 0x7fffffff)));
+        case MLM_QUERYTEXTLENGTH: return Answer(pmr, MRFROMLONG(IPT(std::min<uint64_t>(t.Chars(), 0x7fffffff))));
         case MLM_QUERYFORMATTEXTLENGTH: {
             IPT i = LONGFROMMP(mp1);
             LONG n = LONGFROMMP(mp2);
             uint64_t a = std::min<uint64_t>(i < 0 ? 0 : uint64_t(i), t.Chars());
             uint64_t e = n < 0 ? t.Chars() : std::min<uint64_t>(a + uint64_t(n), t.Chars());
-            return MRFROMLONG(LONG(t.ByteOfChar(e) - t.ByteOfChar(a)));
+            return Answer(pmr, MRFROMLONG(LONG(t.ByteOfChar(e) - t.ByteOfChar(a))));
         }
         case MLM_QUERYFORMATLINELENGTH: {
             IPT i = LONGFROMMP(mp1);
             uint64_t pos = i < 0 ? p->cursor : uint64_t(i);
             uint64_t line = t.LineOfChar(pos);
-            return MRFROMLONG(LONG(t.LineEndByte(line) - t.ByteOfLine(line)));
+            return Answer(pmr, MRFROMLONG(LONG(t.LineEndByte(line) - t.ByteOfLine(line))));
         }
-        case MLM_FORMAT: p->format = LONGFROMMP(mp1); return MRFROMLONG(TRUE);
+        case MLM_QUERYFIRSTCHAR: return Answer(pmr, MRFROMLONG(IPT(TopStart(p))));
+        case MLM_SETFIRSTCHAR: {
+            IPT i = LONGFROMMP(mp1);
+            uint64_t pos = std::min<uint64_t>(i < 0 ? 0 : uint64_t(i), t.Chars());
+            p->topLine = t.LineOfChar(pos);
+            p->topChar = t.CharOfLine(p->topLine);
+            p->xCol = 0;
+            Redraw(p);
+            return Answer(pmr, MRFROMLONG(TRUE));
+        }
+        default: return false;
+    }
+}
+
+// Import and export through the application's buffer, and search.
+bool Transfer(Mle* p, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr) {
+    switch (msg) {
         case MLM_SETIMPORTEXPORT:
             p->ieBuf = static_cast<char*>(PVOIDFROMMP(mp1));
             p->ieSize = LONGFROMMP(mp2);
-            return MRFROMLONG(TRUE);
+            return Answer(pmr, MRFROMLONG(TRUE));
         case MLM_QUERYIMPORTEXPORT:
             if (PVOIDFROMMP(mp1)) *static_cast<char**>(PVOIDFROMMP(mp1)) = p->ieBuf;
             if (PVOIDFROMMP(mp2)) *static_cast<ULONG*>(PVOIDFROMMP(mp2)) = p->ieSize;
-            return MRFROMLONG(p->ieBuf != nullptr);
-        case MLM_IMPORT: return OnImport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), ULONG(LONGFROMMP(mp2)));
-        case MLM_EXPORT: return OnExport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2)));
+            return Answer(pmr, MRFROMLONG(p->ieBuf != nullptr));
+        case MLM_IMPORT: return Answer(pmr, OnImport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), ULONG(LONGFROMMP(mp2))));
+        case MLM_EXPORT: return Answer(pmr, OnExport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2))));
+        case MLM_SEARCH: return Answer(pmr, OnSearch(p, ULONG(LONGFROMMP(mp1)), static_cast<PMLE_SEARCHDATA>(PVOIDFROMMP(mp2))));
+        default: return false;
+    }
+}
+
+// Edits, the selection, undo and the clipboard.
+bool Edits(Mle* p, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr) {
+    Text& t = p->text;
+    switch (msg) {
         case MLM_DELETE: {
-            if (p->readOnly) return 0;
+            if (p->readOnly) return Answer(pmr, 0);
             IPT i = LONGFROMMP(mp1);
             LONG n = LONGFROMMP(mp2);
-            if (i < 0 || n <= 0) return 0;
+            if (i < 0 || n <= 0) return Answer(pmr, 0);
             uint64_t a = std::min<uint64_t>(uint64_t(i), t.Chars());
             uint64_t e = std::min<uint64_t>(a + uint64_t(n), t.Chars());
             p->anchor = a;
             p->cursor = e;
             p->undo.Seal();
-            return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther) ? MRFROMLONG(LONG(e - a)) : 0;
+            return Answer(pmr, ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther) ? MRFROMLONG(LONG(e - a)) : 0);
         }
         case MLM_INSERT: {
             const char* psz = static_cast<const char*>(PVOIDFROMMP(mp1));
-            if (!psz || p->readOnly) return 0;
+            if (!psz || p->readOnly) return Answer(pmr, 0);
             std::string bytes = FromApp(p, psz, std::strlen(psz));
             uint64_t before = t.Chars() - (SelMax(p) - SelMin(p));
             p->undo.Seal();
-            if (!ReplaceSel(p, bytes, pm::mle::UndoLog::kOther)) return 0;
+            if (!ReplaceSel(p, bytes, pm::mle::UndoLog::kOther)) return Answer(pmr, 0);
             p->undo.Seal();
-            return MRFROMLONG(LONG(t.Chars() - before));
+            return Answer(pmr, MRFROMLONG(LONG(t.Chars() - before)));
         }
         case MLM_SETSEL: {
             IPT a = LONGFROMMP(mp1), c = LONGFROMMP(mp2);
             p->undo.Seal();
             SetSel(p, a < 0 ? p->anchor : uint64_t(a), c < 0 ? p->cursor : uint64_t(c));
-            return MRFROMLONG(TRUE);
+            return Answer(pmr, MRFROMLONG(TRUE));
         }
         case MLM_QUERYSEL:
             switch (LONGFROMMP(mp1)) {
-                case MLFQS_MINSEL: return MRFROMLONG(IPT(SelMin(p)));
-                case MLFQS_MAXSEL: return MRFROMLONG(IPT(SelMax(p)));
-                case MLFQS_ANCHORSEL: return MRFROMLONG(IPT(p->anchor));
-                case MLFQS_CURSORSEL: return MRFROMLONG(IPT(p->cursor));
-                default: return MRFROM2SHORT(USHORT(SelMin(p)), USHORT(SelMax(p)));
+                case MLFQS_MINSEL: return Answer(pmr, MRFROMLONG(IPT(SelMin(p))));
+                case MLFQS_MAXSEL: return Answer(pmr, MRFROMLONG(IPT(SelMax(p))));
+                case MLFQS_ANCHORSEL: return Answer(pmr, MRFROMLONG(IPT(p->anchor)));
+                case MLFQS_CURSORSEL: return Answer(pmr, MRFROMLONG(IPT(p->cursor)));
+                default: return Answer(pmr, MRFROM2SHORT(USHORT(SelMin(p)), USHORT(SelMax(p))));
             }
         case MLM_QUERYSELTEXT: {
             char* out = static_cast<char*>(PVOIDFROMMP(mp1));
@@ -1270,80 +1355,35 @@ MRESULT MleMessage(Mle* p, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 std::memcpy(out, s.data(), s.size());
                 out[s.size()] = 0;
             }
-            return MRFROMLONG(LONG(s.size()));
+            return Answer(pmr, MRFROMLONG(LONG(s.size())));
         }
-        case MLM_QUERYUNDO: return p->undo.CanUndo() ? MRFROM2SHORT(1, MLM_UNDO) : MRFROMLONG(0);
-        case MLM_UNDO: return MRFROMLONG(Undo(p));
-        case MLM_RESETUNDO: p->undo.Reset(); return MRFROMLONG(TRUE);
-        case MLM_QUERYFONT: {
-            auto* pf = static_cast<PFATTRS>(PVOIDFROMMP(mp1));
-            if (!pf) return MRFROMLONG(FALSE);
-            *pf = p->fat;
-            return MRFROMLONG(TRUE);
-        }
-        case MLM_SETFONT: {
-            auto* pf = static_cast<const FATTRS*>(PVOIDFROMMP(mp1));
-            if (!pf) return MRFROMLONG(FALSE);
-            p->fat = *pf;
-            p->fat.usRecordLength = sizeof(FATTRS);
-            UpdateMetrics(p);
-            ShowCursor(p);
-            Redraw(p);
-            return MRFROMLONG(TRUE);
-        }
-        case MLM_SETTEXTCOLOR: {
-            LONG old = p->textColor;
-            p->textColor = ColorArg(mp1);
-            Redraw(p);
-            return MRFROMLONG(old);
-        }
-        case MLM_QUERYTEXTCOLOR: return MRFROMLONG(p->textColor);
-        case MLM_SETBACKCOLOR: {
-            LONG old = p->backColor;
-            p->backColor = ColorArg(mp1);
-            Redraw(p);
-            return MRFROMLONG(old);
-        }
-        case MLM_QUERYBACKCOLOR: return MRFROMLONG(p->backColor);
-        case MLM_QUERYFIRSTCHAR: return MRFROMLONG(IPT(TopStart(p)));
-        case MLM_SETFIRSTCHAR: {
-            IPT i = LONGFROMMP(mp1);
-            uint64_t pos = std::min<uint64_t>(i < 0 ? 0 : uint64_t(i), t.Chars());
-            p->topLine = t.LineOfChar(pos);
-            p->topChar = t.CharOfLine(p->topLine);
-            p->xCol = 0;
-            Redraw(p);
-            return MRFROMLONG(TRUE);
-        }
-        case MLM_SETTABSTOP: p->tabPixels = LONGFROMMP(mp1); Redraw(p); return MRFROMLONG(TRUE);
-        case MLM_QUERYTABSTOP: return MRFROMLONG(p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth);
+        case MLM_QUERYUNDO: return Answer(pmr, p->undo.CanUndo() ? MRFROM2SHORT(1, MLM_UNDO) : MRFROMLONG(0));
+        case MLM_UNDO: return Answer(pmr, MRFROMLONG(Undo(p)));
+        case MLM_RESETUNDO: p->undo.Reset(); return Answer(pmr, MRFROMLONG(TRUE));
         case MLM_CUT: {
             uint64_t n = SelMax(p) - SelMin(p);
-            return Cut(p) ? MRFROMLONG(LONG(n)) : 0;
+            return Answer(pmr, Cut(p) ? MRFROMLONG(LONG(n)) : 0);
         }
         case MLM_COPY: {
             uint64_t n = SelMax(p) - SelMin(p);
-            return Copy(p) ? MRFROMLONG(LONG(n)) : 0;
+            return Answer(pmr, Copy(p) ? MRFROMLONG(LONG(n)) : 0);
         }
-        case MLM_PASTE: return MRFROMLONG(Paste(p));
+        case MLM_PASTE: return Answer(pmr, MRFROMLONG(Paste(p)));
         case MLM_CLEAR: {
             uint64_t n = HasSel(p) ? SelMax(p) - SelMin(p) : 1;
-            return Clear(p) ? MRFROMLONG(LONG(n)) : 0;
+            return Answer(pmr, Clear(p) ? MRFROMLONG(LONG(n)) : 0);
         }
-        case MLM_DISABLEREFRESH: ++p->refreshOff; return MRFROMLONG(TRUE);
-        case MLM_ENABLEREFRESH:
-            if (p->refreshOff > 0) --p->refreshOff;
-            Redraw(p);
-            return MRFROMLONG(TRUE);
-        case MLM_SEARCH: return OnSearch(p, ULONG(LONGFROMMP(mp1)), static_cast<PMLE_SEARCHDATA>(PVOIDFROMMP(mp2)));
-        case MLM_SETFORMATRECT: return MRFROMLONG(TRUE);
-        case MLM_QUERYFORMATRECT: {
-            auto* pr = static_cast<PRECTL>(PVOIDFROMMP(mp1));
-            if (pr) *pr = Area(p);
-            return MRFROMLONG(TRUE);
-        }
-        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default: return false;
     }
+}
+
+// The control's own messages (MLM_*), by group.
+MRESULT MleMessage(Mle* p, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT mr = 0;
+    if (Settings(p, msg, mp1, &mr) || Positions(p, msg, mp1, mp2, &mr) || Transfer(p, msg, mp1, mp2, &mr) ||
+        Edits(p, msg, mp1, mp2, &mr))
+        return mr;
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
