@@ -160,7 +160,8 @@ TEST_F(EditorDrop, RefusedDragsSoundTheAlarmEachTime) {
         {"a name of 80", DRT_TEXT, "<DRM_OS2FILE,DRF_TEXT>", false, 10, 80, false},
     };
     for (const Case& c : cases) {
-        std::string container = "/" + std::string(c.cchContainer - 2, 'd') + "/";
+        std::string container(c.cchContainer, 'd');
+        container.front() = container.back() = '/';
         Item item(container, std::string(c.cchSource, 'n'), c.type, c.rmf, DO_DEFAULT,
                   c.fromItself ? gState->hwndEdit : NULLHANDLE);
         int before = Alarms();
@@ -226,7 +227,9 @@ TEST_F(EditorDrop, DropOfANameThatDoesNotFitLoadsNothing) {
         size_t cchContainer, cchSource;
     } cases[] = {{260, 5}, {10, 80}, {400, 200}};
     for (const Case& c : cases) {
-        Item item("/" + std::string(c.cchContainer - 2, 'd') + "/", std::string(c.cchSource, 'n'), DRT_TEXT,
+        std::string container(c.cchContainer, 'd');
+        container.front() = container.back() = '/';
+        Item item(container, std::string(c.cchSource, 'n'), DRT_TEXT,
                   "<DRM_OS2FILE,DRF_TEXT>", DO_DEFAULT);
         int before = Alarms();
         // No question comes: the text is changed, yet nothing is asked.
