@@ -172,6 +172,7 @@ void LoadFile(PEDITORSTATE pState) {
     unsigned long long cbTotal = 0;
     unsigned long long cbChecked = 0;
     unsigned long long ullChecksum = CHECKSUM_START;
+    unsigned long long cbStartLeft = MemoryLeft();
     for (;;) {
         ssize_t cbRead = read(fd, pbBuffer, CB_BLOCK);
         if (cbRead < 0 && errno == EINTR) continue;
@@ -188,7 +189,10 @@ void LoadFile(PEDITORSTATE pState) {
         }
         if (cbTotal + (unsigned long long)cbRead >= cbChecked + CB_CHECKEVERY) {
             cbChecked = cbTotal;
-            if (!FitsInMemory(st.st_size > 0 ? (unsigned long long)st.st_size - cbTotal : CB_CHECKEVERY)) {
+            /* A file of unknown size (a kernel file) may take at most half
+             * of the memory there was when the load began. */
+            BOOL fOverBudget = st.st_size == 0 && (cbTotal + cbTotal / 2) > cbStartLeft / 2;
+            if (fOverBudget || !FitsInMemory(st.st_size > 0 ? (unsigned long long)st.st_size - cbTotal : CB_CHECKEVERY)) {
                 pszProblem = SZ_NOMEMORY;
                 break;
             }
