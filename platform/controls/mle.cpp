@@ -340,10 +340,19 @@ void Paint(Mle* p) {
         LONG yTop = a.yTop - LONG(i) * p->lineHeight;
         LONG yBase = yTop - p->ascent - 1;
         LONG yLow = yTop - p->lineHeight;
+        // Runs of cells drawn from where their first cell stands, so that a
+        // tab's cell (wider than the blank it shows) moves what follows it.
         std::vector<char32_t> u;
         u.reserve(r.cells.size());
-        for (auto& c : r.cells) u.push_back(c.glyph);
-        if (!u.empty()) pm::gpi::DrawTextU(hps, a.xLeft, yBase, u.data(), int(u.size()), fore);
+        for (size_t k = 0; k < r.cells.size(); ++k) {
+            u.push_back(r.cells[k].glyph);
+            bool endOfRun = k + 1 == r.cells.size() || r.cells[k + 1].x != r.cells[k].x + r.cells[k].cx ||
+                            r.cells[k].cx != pm::gpi::TextWidthU(hps, &r.cells[k].glyph, 1);
+            if (!endOfRun) continue;
+            LONG x0 = r.cells[k + 1 - u.size()].x;
+            pm::gpi::DrawTextU(hps, a.xLeft + x0, yBase, u.data(), int(u.size()), fore);
+            u.clear();
+        }
         pm::core::NoteDrawnText(p->hwnd, ToCp850(r.cells));
         if (lo < hi) {
             // The selected part of the row, inverted; a selected line break

@@ -582,6 +582,35 @@ TEST_F(MleTest, WordWrapBreaksAtBlanksButLinesStayHard) {
     EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 2) << "lines are the text's hard lines";
 }
 
+TEST_F(MleTest, TextAfterATabStandsAtTheTabStop) {
+    // A tab reaches the next tab stop (eight average widths): "\tX" looks
+    // like eight blanks and an X, in the monospaced default font.
+    struct Case {
+        const char* text;
+    } const cases[] = {{"\tX"}, {"        X"}, {"ab\tX"}};
+    LONG firstInk[3];
+    for (int i = 0; i < 3; ++i) {
+        HWND h = Mle(0, 300, 40);
+        Import(h, cases[i].text);
+        Idle();
+        firstInk[i] = -1;
+        const pm::Surface& screen = pm::test::Screen();
+        const POINTL origin = ToScreen(h, 0, 0);
+        // The X: the first ink right of where "ab" ends.
+        const LONG xFrom = i == 2 ? 3 * Q(h, MLM_QUERYTABSTOP) / 8 : 0;
+        for (LONG x = xFrom; x < 300 && firstInk[i] < 0; ++x)
+            for (LONG y = 0; y < 40; ++y)
+                if (screen.Get(int(origin.x + x), int(origin.y + y)) == 0x000000) {
+                    firstInk[i] = x;
+                    break;
+                }
+        WinDestroyWindow(h);
+    }
+    ASSERT_GT(firstInk[1], 0);
+    EXPECT_EQ(firstInk[0], firstInk[1]);
+    EXPECT_EQ(firstInk[2], firstInk[1]) << "a tab after two characters still reaches the same stop";
+}
+
 TEST_F(MleTest, SelectionIsShownInverted) {
     HWND h = Mle(MLS_BORDER, 300, 100);
     Import(h, "MMMMMMMMMM");
