@@ -1195,43 +1195,22 @@ pm::core::ClassRegistrar g_menuClass(WC_MENU, MenuWndProc, CS_SYNCPAINT, 0);
 
 // ==== dump and script hooks ============================================
 
-std::string DumpEscape(const std::string& cp850) {
-    std::string utf8 = pm::cp850::ToUtf8(cp850), out;
-    for (unsigned char c : utf8) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    static const char hex[] = "0123456789ABCDEF";
-                    out += "\\x";
-                    out += hex[c >> 4];
-                    out += hex[c & 15];
-                } else {
-                    out += char(c);
-                }
-        }
-    }
-    return out;
-}
-
-std::string DumpItems(HWND hwnd, int indent) {
+// The items of a menu for the dump, with their places on the screen.
+std::vector<pm::core::DumpItem> DumpItems(HWND hwnd) {
     Menu* m = Get(hwnd);
     if (!m) return {};
     Layout(hwnd, *m);
-    std::string out;
+    std::vector<pm::core::DumpItem> out;
     for (auto& it : m->items) {
         POINTL pt[2] = {{it.rcl.xLeft, it.rcl.yBottom}, {it.rcl.xRight, it.rcl.yTop}};
         WinMapWindowPoints(hwnd, HWND_DESKTOP, pt, 2);
-        // Two blanks further in than the window's own line.
-        out += "\n" + std::string(size_t(std::max(indent, 0)) + 2, ' ');
-        out += "item id=" + std::to_string(it.id) + " text=\"" + (IsBitmap(it) ? std::string() : DumpEscape(it.text)) +
-               "\" x=" + std::to_string(pt[0].x) + " y=" + std::to_string(pt[0].y) +
-               " cx=" + std::to_string(pt[1].x - pt[0].x) + " cy=" + std::to_string(pt[1].y - pt[0].y) +
-               " checked=" + ((it.attr & MIA_CHECKED) ? "1" : "0") + " disabled=" + ((it.attr & MIA_DISABLED) ? "1" : "0");
+        pm::core::DumpItem d;
+        d.id = it.id;
+        if (!IsBitmap(it)) d.text = it.text;
+        d.rclScreen = RECTL{pt[0].x, pt[0].y, pt[1].x, pt[1].y};
+        d.checked = (it.attr & MIA_CHECKED) != 0;
+        d.disabled = (it.attr & MIA_DISABLED) != 0;
+        out.push_back(std::move(d));
     }
     return out;
 }
@@ -1272,7 +1251,7 @@ bool FindVisibleItem(ULONG id, RECTL* prcl) {
 
 struct HookRegistrar {
     HookRegistrar() {
-        pm::core::RegisterDumpHook(WC_MENU, DumpItems);
+        pm::core::RegisterDumpItemsHook(WC_MENU, DumpItems);
         pm::core::RegisterItemFinder(FindVisibleItem);
     }
 };

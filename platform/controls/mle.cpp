@@ -1447,46 +1447,26 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // The class and its dump line
 // ===================================================================
 
-// The dump's text field: the first 200 characters (UTF-8, escaped as the
-// dump escapes) and the length in characters.
-std::string DumpText(HWND hwnd) {
+// The dump's text field: the first 200 characters as UTF-8 (a byte that is
+// not UTF-8 as its code page 850 glyph) and the length in characters.
+pm::core::DumpTextField DumpText(HWND hwnd) {
+    pm::core::DumpTextField f;
+    f.withLength = true;
     Mle* p = Data(hwnd);
-    if (!p) return "text=\"\" len=0";
+    if (!p) return f;
     Text& t = p->text;
-    uint64_t end = t.ByteOfChar(200);
-    std::string bytes = t.Substr(0, end);
-    std::string out = "text=\"";
+    std::string bytes = t.Substr(0, t.ByteOfChar(200));
     const uint8_t* d = reinterpret_cast<const uint8_t*>(bytes.data());
     for (size_t i = 0; i < bytes.size();) {
         int l = pm::mle::CharLen(d + i, bytes.size() - i);
-        uint8_t c = d[i];
-        if (l > 1 && c >= 0x80) {
-            out.append(bytes, i, size_t(l));
-        } else if (c == '\r' && l == 2) {
-            out += "\\r\\n";
-        } else {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default:
-                    if (c < 0x20 || c == 0x7f) {
-                        char b[8];
-                        std::snprintf(b, sizeof b, "\\x%02X", c);
-                        out += b;
-                    } else if (c >= 0x80) {
-                        pm::cp850::AppendUtf8(&out, pm::cp850::ToUnicode(c));
-                    } else {
-                        out += char(c);
-                    }
-            }
-        }
+        if (l == 1 && d[i] >= 0x80)
+            pm::cp850::AppendUtf8(&f.utf8, pm::cp850::ToUnicode(d[i]));
+        else
+            f.utf8.append(bytes, i, size_t(l));
         i += size_t(l);
     }
-    out += "\" len=" + std::to_string(t.Chars());
-    return out;
+    f.length = t.Chars();
+    return f;
 }
 
 pm::core::ClassRegistrar registrar(WC_MLE, MleProc, CS_SIZEREDRAW, 2 * sizeof(void*));

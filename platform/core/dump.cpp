@@ -1,6 +1,8 @@
 // The dump: the window tree as text (one line a window, depth-first,
-// siblings from the top of the z-order), with the hooks by which controls
-// add their own lines, and the other hooks of the scripted run.
+// siblings from the top of the z-order). This file alone writes its lines
+// and escapes their texts; controls hand it fields through their hooks (a
+// menu's items, the editing control's text). Also the other hooks of the
+// scripted run.
 #include <cstdio>
 #include <map>
 
@@ -10,8 +12,8 @@
 namespace pm::core {
 namespace {
 
-std::map<std::string, DumpHook>& DumpHooks() {
-    static std::map<std::string, DumpHook> m;
+std::map<std::string, DumpItemsHook>& ItemsHooks() {
+    static std::map<std::string, DumpItemsHook> m;
     return m;
 }
 std::map<std::string, DumpTextHook>& TextHooks() {
@@ -31,66 +33,12 @@ DropHandler& Dropper() {
     return h;
 }
 
-void Line(std::string* out, HWND h, int depth) {
-    Window* w = Win(h);
-    if (!w) return;
-    std::string indent(size_t(depth) * 2, ' ');
-    LONG sx, sy;
-    ScreenOrigin(w, &sx, &sy);
-    std::string key = w->cls ? w->cls->key : std::string();
-    std::string textField;
-    auto th = TextHooks().find(key);
-    if (th != TextHooks().end() && th->second) {
-        textField = th->second(h);
-    } else {
-        std::string text;
-        if (h == HWND_DESKTOP || h == HWND_OBJECT) {
-            text = w->text;
-        } else {
-            LONG n = WinQueryWindowTextLength(h);
-            std::vector<char> buf(size_t(n) + 1, 0);
-            WinQueryWindowText(h, n + 1, buf.data());
-            text = buf.data();
-        }
-        textField = "text=\"" + EscapeDumpText(text) + "\"";
-    }
-    char pos[160];
-    snprintf(pos, sizeof pos, " x=%d y=%d cx=%d cy=%d visible=%d enabled=%d focus=%d", int(sx), int(sy), int(w->cx),
-             int(w->cy), (w->style & WS_VISIBLE) ? 1 : 0, (w->style & WS_DISABLED) ? 0 : 1,
-             FocusWindow() == h ? 1 : 0);
-    *out += indent + "hwnd=" + std::to_string(h) + " class=" + (w->cls ? w->cls->display : std::string("?")) +
-            " id=" + std::to_string(w->id) + " " + textField + pos + "\n";
-    auto dh = DumpHooks().find(key);
-    if (dh != DumpHooks().end() && dh->second) {
-        std::string extra = dh->second(h, depth * 2);
-        // The hook's lines each start with "\n"; they go under the window.
-        size_t i = 0;
-        while (i < extra.size()) {
-            if (extra[i] == '\n') {
-                ++i;
-                continue;
-            }
-            size_t e = extra.find('\n', i);
-            if (e == std::string::npos) e = extra.size();
-            std::string l = extra.substr(i, e - i);
-            if (l.rfind(" ", 0) != 0) l = indent + "  " + l;
-            *out += l + "\n";
-            i = e;
-        }
-    }
-    w = Win(h);
-    if (!w) return;
-    for (const auto& d : w->drawn) *out += indent + "  drawn \"" + EscapeDumpText(d) + "\"\n";
-    for (HWND c : std::vector<HWND>(w->children)) Line(out, c, depth + 1);
-}
-
-}  // namespace
-
-std::string EscapeDumpText(std::string_view cp850) {
-    std::string u = cp850::ToUtf8(cp850);
+// A text as the dump writes it, between its quotes: `"` and `\` escaped,
+// control characters as \n, \r, \t or \xHH.
+std::string Escaped(std::string_view utf8) {
     std::string out;
-    out.reserve(u.size());
-    for (unsigned char c : u) {
+    out.reserve(utf8.size());
+    for (unsigned char c : utf8) {
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -110,6 +58,52 @@ std::string EscapeDumpText(std::string_view cp850) {
     return out;
 }
 
+std::string Quoted(std::string_view utf8) { return "\"" + Escaped(utf8) + "\""; }
+
+std::string Flag(bool f) { return f ? "1" : "0"; }
+
+std::string Rect(LONG x, LONG y, LONG cx, LONG cy) {
+    return " x=" + std::to_string(x) + " y=" + std::to_string(y) + " cx=" + std::to_string(cx) +
+           " cy=" + std::to_string(cy);
+}
+
+void Line(std::string* out, HWND h, int depth) {
+    Window* w = Win(h);
+    if (!w) return;
+    const std::string indent(size_t(depth) * 2, ' ');
+    LONG sx, sy;
+    ScreenOrigin(w, &sx, &sy);
+    const std::string key = w->cls ? w->cls->key : std::string();
+    std::string textField;
+    auto th = TextHooks().find(key);
+    if (th != TextHooks().end() && th->second) {
+        DumpTextField f = th->second(h);
+        textField = "text=" + Quoted(f.utf8);
+        if (f.withLength) textField += " len=" + std::to_string(f.length);
+    } else {
+        textField = "text=" + Quoted(cp850::ToUtf8(h == HWND_DESKTOP || h == HWND_OBJECT ? w->text : WindowTextOf(h)));
+    }
+    *out += indent + "hwnd=" + std::to_string(h) + " class=" + (w->cls ? w->cls->display : std::string("?")) +
+            " id=" + std::to_string(w->id) + " " + textField + Rect(sx, sy, w->cx, w->cy) +
+            " visible=" + Flag(w->style & WS_VISIBLE) + " enabled=" + Flag(!(w->style & WS_DISABLED)) +
+            " focus=" + Flag(FocusWindow() == h) + "\n";
+    auto ih = ItemsHooks().find(key);
+    if (ih != ItemsHooks().end() && ih->second) {
+        for (const DumpItem& it : ih->second(h)) {
+            const RECTL& r = it.rclScreen;
+            *out += indent + "  item id=" + std::to_string(it.id) + " text=" + Quoted(cp850::ToUtf8(it.text)) +
+                    Rect(r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom) +
+                    " checked=" + Flag(it.checked) + " disabled=" + Flag(it.disabled) + "\n";
+        }
+    }
+    w = Win(h);
+    if (!w) return;
+    for (const auto& d : w->drawn) *out += indent + "  drawn " + Quoted(cp850::ToUtf8(d)) + "\n";
+    for (HWND c : std::vector<HWND>(w->children)) Line(out, c, depth + 1);
+}
+
+}  // namespace
+
 std::string DumpText() {
     PaintAll();
     std::string out = "pointer=" + PointerName() + " alarms=" + std::to_string(AlarmCount()) + "\n";
@@ -118,7 +112,7 @@ std::string DumpText() {
     return out;
 }
 
-void RegisterDumpHook(PCSZ pszClass, DumpHook hook) { DumpHooks()[ClassKey(pszClass)] = std::move(hook); }
+void RegisterDumpItemsHook(PCSZ pszClass, DumpItemsHook hook) { ItemsHooks()[ClassKey(pszClass)] = std::move(hook); }
 void RegisterDumpTextHook(PCSZ pszClass, DumpTextHook hook) { TextHooks()[ClassKey(pszClass)] = std::move(hook); }
 void RegisterItemFinder(ItemFinder finder) { Finder() = std::move(finder); }
 void SetDropHandler(DropHandler h) { Dropper() = std::move(h); }

@@ -147,7 +147,6 @@ void LoadScriptFromEnvironment();
 
 // ---- The dump and the hooks of the scripted run ------------------------------
 std::string DumpText();
-std::string EscapeDumpText(std::string_view cp850);  // cp850 -> UTF-8 with the dump's escapes
 bool FindMenuItem(ULONG id, RECTL* rclScreen);
 bool DeliverDrop(const Event& ev);  // false: no handler
 void RunTerminateHooks();

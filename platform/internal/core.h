@@ -3,6 +3,7 @@
 // Implemented in platform/core.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,15 +49,29 @@ std::string ClassDisplayName(HWND hwnd);
 bool IsClass(HWND hwnd, PCSZ pszClass);
 
 // ---- Hooks for the dump and the script -------------------------------
-// Extra text for a window's dump line, appended after the standard fields
-// (e.g. a menu's `item …` lines, each starting with "\n"). A control
-// registers one for its class at start-up. `indent` is the number of
-// blanks before the window's own line; the hook's lines go two further in.
-using DumpHook = std::function<std::string(HWND hwnd, int indent)>;
-void RegisterDumpHook(PCSZ pszClass, DumpHook hook);
-// Replaces the `text="…"` field for a class (the editing control writes its
-// first 200 characters and `len=N`).
-using DumpTextHook = std::function<std::string(HWND hwnd)>;
+// The dump writer alone writes the dump's lines and escapes their texts; a
+// control hands it fields.
+// A menu's items, each written on a line of its own under the menu's:
+// `item id=N text="…" x=N y=N cx=N cy=N checked=0|1 disabled=0|1`, with the
+// rectangle in screen coordinates and the text in code page 850 (empty for a
+// bitmap item). A control registers one for its class at start-up.
+struct DumpItem {
+    ULONG id = 0;
+    std::string text;
+    RECTL rclScreen{0, 0, 0, 0};
+    bool checked = false, disabled = false;
+};
+using DumpItemsHook = std::function<std::vector<DumpItem>(HWND hwnd)>;
+void RegisterDumpItemsHook(PCSZ pszClass, DumpItemsHook hook);
+// The text field of a class whose text is not its window text (the editing
+// control's first 200 characters, with its length in characters written
+// as ` len=N`). The text is UTF-8 and not yet escaped.
+struct DumpTextField {
+    std::string utf8;
+    bool withLength = false;
+    uint64_t length = 0;
+};
+using DumpTextHook = std::function<DumpTextField(HWND hwnd)>;
 void RegisterDumpTextHook(PCSZ pszClass, DumpTextHook hook);
 // Finds the screen rectangle of a visible menu item with the given id
 // (menu bar, toolbar, open pull-down or pop-up); registered by the menu

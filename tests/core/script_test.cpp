@@ -79,6 +79,29 @@ TEST_F(Script, DumpListsWindowsAndTheirDrawnTexts) {
     EXPECT_NE(dump.find("class=OBJECT"), std::string::npos) << dump;
 }
 
+// The dump writes every text in UTF-8 between quotes, with `"` and `\`
+// escaped and control characters as \n, \r, \t or \xHH.
+TEST_F(Script, DumpEscapesWindowTexts) {
+    static const struct {
+        const char* cp850;
+        const char* dumped;
+    } cases[] = {
+        {"Zitat \"a\" \\ b", "Zitat \\\"a\\\" \\\\ b"},
+        {"Tab\tEnde\r\n", "Tab\\tEnde\\r\\n"},
+        {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
+        {"Gr\x81\xe1""e ~Datei", "Grüße ~Datei"},
+    };
+    for (const auto& c : cases) {
+        HWND h = Make("t", HWND_DESKTOP, 0, 0, 10, 10);
+        WinSetWindowText(h, c.cp850);
+        std::string dump = pm::test::Dump();
+        EXPECT_NE(dump.find("hwnd=" + std::to_string(h) + " class=Rec id=0 text=\"" + c.dumped + "\" x=0"),
+                  std::string::npos)
+            << c.dumped << "\n" << dump;
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(Script, ScreenShowsTopLevelSurfacesAtTheirPlaces) {
     g_fill = CLR_BLUE;
     HWND top = MakePainter("", HWND_DESKTOP, 10, 20, 200, 100);

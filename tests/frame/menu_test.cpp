@@ -183,6 +183,23 @@ TEST_F(MenuTest, BarWrapsIntoRowsWhenTooNarrow) {
     WinSendMsg(tf.hwndFrame, WM_UPDATEFRAME, MPVOID, MPVOID);
 }
 
+TEST_F(MenuTest, DumpEscapesItemTextsAsEveryDumpText) {
+    static const struct {
+        const char* cp850;
+        const char* dumped;
+    } cases[] = {
+        {"Zitat \"a\" \\ b", "Zitat \\\"a\\\" \\\\ b"},
+        {"~Suchen\tAlt + S", "~Suchen\\tAlt + S"},
+        {"\x01\x7f", "\\x01\\x7F"},
+        {"~\x8enderung", "~Änderung"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WinSendMsg(tf.hwndMenu, MM_SETITEMTEXT, MPFROMSHORT(1100), MPFROMP(c.cp850)));
+        std::string line = DumpLineOf(pm::test::Dump(), "item id=1100 ");
+        EXPECT_EQ(line.rfind(std::string("item id=1100 text=\"") + c.dumped + "\" x=", 0), 0u) << line;
+    }
+}
+
 TEST_F(MenuTest, DumpListsTheItemsOfTheBar) {
     std::string dump = pm::test::Dump();
     std::string line = DumpLineOf(dump, "item id=1100 ");

@@ -544,6 +544,26 @@ TEST_F(MleTest, FocusNotificationsEachTime) {
 
 // ---- Drawing -----------------------------------------------------------------
 
+TEST_F(MleTest, DumpEscapesItsTextAsEveryDumpText) {
+    static const struct {
+        const char* text;
+        const char* dumped;
+    } cases[] = {
+        {"Zitat \"a\" \\ b", "Zitat \\\"a\\\" \\\\ b"},
+        {"Tab\tEnde\r\nLF\nCR\r", "Tab\\tEnde\\r\\nLF\\nCR\\r"},
+        {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
+        {"Gr\xC3\xBC\xC3\x9F""e", "Grüße"},  // UTF-8 as it is
+        {"Gr\x81\xe1""e", "Grüße"},            // not UTF-8: code page 850
+    };
+    for (const auto& c : cases) {
+        HWND h = Mle();
+        Import(h, c.text);
+        std::string line = DumpLine(h);
+        EXPECT_NE(line.find(std::string("text=\"") + c.dumped + "\" len="), std::string::npos) << line;
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(MleTest, DrawsTheVisibleRowsAndDumpsItsText) {
     HWND h = Mle(MLS_BORDER, 300, 100);
     std::string s;
