@@ -55,7 +55,6 @@ std::string ToCfText(const std::string& utf8) {
 void SyncFromHost() {
     Clipboard& c = Clip();
     pm::BackendFuncs* b = pm::Backend();
-    if (!b || !b->getClipboard) return;
     std::string s;
     if (!b->getClipboard(&s)) return;
     if (s == c.lastHost) return;  // nothing new since we last looked or set it
@@ -69,7 +68,7 @@ void PushToHost() {
     Clipboard& c = Clip();
     pm::BackendFuncs* b = pm::Backend();
     c.lastHost = c.utf8;
-    if (b && b->setClipboard) b->setClipboard(c.utf8);
+    b->setClipboard(c.utf8);
 }
 
 bool IsText(ULONG fmt) { return fmt == CF_TEXT || fmt == CF_UTF8TEXT || fmt == CF_DSPTEXT; }
@@ -99,7 +98,7 @@ void FlushPrimary() {
     PendingPrimary taken = std::move(p);
     p = PendingPrimary{};
     pm::BackendFuncs* b = pm::Backend();
-    if (!b || !b->setPrimary || !WinIsWindow(0, taken.hwnd) || !taken.text) return;
+    if (!WinIsWindow(0, taken.hwnd) || !taken.text) return;
     std::string s = taken.text();
     if (!s.empty()) b->setPrimary(s);
 }
@@ -107,7 +106,6 @@ void FlushPrimary() {
 bool QueryPrimary(std::string* utf8) {
     FlushPrimary();
     pm::BackendFuncs* b = pm::Backend();
-    if (!b || !b->getPrimary) return false;
     std::string s;
     if (!b->getPrimary(&s) || s.empty()) return false;
     *utf8 = std::move(s);

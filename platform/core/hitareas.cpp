@@ -9,7 +9,6 @@ void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder) {
     Window* w = Win(hwndTopLevel);
     if (!w || !IsTopLevel(w) || !w->host) return;
     BackendFuncs* backend = CurrentBackend();
-    if (!backend || !backend->setHitAreas) return;
     backend->setHitAreas(w->host, rclTitle.xLeft, rclTitle.yBottom, rclTitle.xRight - rclTitle.xLeft,
                          rclTitle.yTop - rclTitle.yBottom, cxBorder);
 }

@@ -285,7 +285,7 @@ void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
     SendActivate(top, true);
     if (g_active != top) return;
     Window* w = Win(top);
-    if (w && w->host && CurrentBackend()->raiseWindow && (w->style & WS_VISIBLE)) CurrentBackend()->raiseWindow(w->host);
+    if (w && w->host && (w->style & WS_VISIBLE)) CurrentBackend()->raiseWindow(w->host);
     if (w) {
         // The activated window comes to the top, below pop-up menus that
         // are open (they stay over everything).

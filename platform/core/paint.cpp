@@ -252,7 +252,7 @@ void FlushDamage() {
     g_damage.clear();
     for (auto& [hwnd, rg] : damage) {
         Window* w = Win(hwnd);
-        if (!w || !w->surface || !w->host || !b->present) continue;
+        if (!w || !w->surface || !w->host) continue;
         for (const RECTL& r : rg) {
             RECTL c = Intersect(r, RECTL{0, 0, w->surface->cx, w->surface->cy});
             if (Empty(c)) continue;

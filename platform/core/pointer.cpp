@@ -123,7 +123,7 @@ void Show(HPOINTER h) {
     if (!p) return;
     g_current = h;
     BackendFuncs* b = CurrentBackend();
-    if (b && b->setPointer) b->setPointer(p->argb.empty() ? nullptr : p->argb.data(), p->cx, p->cy, p->xHot, p->yHot, p->sptr);
+    b->setPointer(p->argb.empty() ? nullptr : p->argb.data(), p->cx, p->cy, p->xHot, p->yHot, p->sptr);
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ BOOL WinSetPointer(HWND, HPOINTER hptrNew) {
         // No pointer: the arrow's name stays in the dump, the host hides it.
         g_current = 0;
         BackendFuncs* b = CurrentBackend();
-        if (b && b->setPointer) b->setPointer(nullptr, 0, 0, 0, 0, 0);
+        b->setPointer(nullptr, 0, 0, 0, 0, 0);
         return TRUE;
     }
     if (!Find(hptrNew)) return FALSE;

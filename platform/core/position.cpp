@@ -153,14 +153,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         // A new state first, so that the host's window manager has taken
         // it before the rectangle of that state arrives.
         const ULONG flState = w->style & (WS_MINIMIZED | WS_MAXIMIZED);
-        if (flState != flStateBefore && b->setWindowState)
+        if (flState != flStateBefore)
             b->setWindowState(w->host, (flState & WS_MINIMIZED)   ? pm::kHostMinimized
                                        : (flState & WS_MAXIMIZED) ? pm::kHostMaximized
                                                                   : pm::kHostRestored);
-        if ((moved || sized) && b->setWindowPos) b->setWindowPos(w->host, w->x, w->y, w->cx, w->cy);
-        if (zorder && swp.hwndInsertBehind == HWND_TOP && b->raiseWindow && (w->style & WS_VISIBLE))
+        if (moved || sized) b->setWindowPos(w->host, w->x, w->y, w->cx, w->cy);
+        if (zorder && swp.hwndInsertBehind == HWND_TOP && (w->style & WS_VISIBLE))
             b->raiseWindow(w->host);
-        if ((show || hide) && b->showWindow) b->showWindow(w->host, show);
+        if (show || hide) b->showWindow(w->host, show);
     }
 
     bool nowVisible = IsVisibleOnScreen(w);

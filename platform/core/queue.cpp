@@ -127,7 +127,6 @@ bool TakeTimer(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last) 
 // Polls the backend for events without waiting and turns them into input.
 void PollBackend() {
     BackendFuncs* b = CurrentBackend();
-    if (!b->waitEvent) return;
     Event ev;
     for (int i = 0; i < 64 && b->waitEvent(&ev, 0); ++i) HandleEvent(ev);
 }
@@ -161,7 +160,7 @@ void SetLastError(ERRORID err) { g_lastError = err; }
 
 uint64_t Now() {
     BackendFuncs* b = CurrentBackend();
-    return b && b->now ? b->now() : 0;
+    return b->now();
 }
 
 long MsUntilNextTimer() {
@@ -230,7 +229,7 @@ void WaitForInput(long timeoutMs) {
     }
     BackendFuncs* b = CurrentBackend();
     Event ev;
-    if (b->waitEvent && b->waitEvent(&ev, timeoutMs)) {
+    if (b->waitEvent(&ev, timeoutMs)) {
         HandleEvent(ev);
         return;
     }
@@ -281,7 +280,7 @@ HAB WinInitialize(ULONG) {
     SelectBackend();
     int cx = 1024, cy = 768;
     BackendFuncs* b = CurrentBackend();
-    if (b->init && !b->init(&cx, &cy)) {
+    if (!b->init(&cx, &cy)) {
         fprintf(stderr, "%s: the %s backend cannot start\n", program_invocation_short_name, b->name);
         _exit(1);
     }
@@ -310,7 +309,7 @@ BOOL WinTerminate(HAB hab) {
     ResetWindows();
     g_initialized = false;
     BackendFuncs* b = CurrentBackend();
-    if (b->shutdown) b->shutdown();
+    b->shutdown();
     return TRUE;
 }
 

@@ -159,7 +159,7 @@ BOOL WinAlarm(HWND, ULONG rgfType) {
     if (rgfType > WA_ERROR) return FALSE;
     ++g_alarms;
     BackendFuncs* b = CurrentBackend();
-    if (g_sys[SV_ALARM] && b->alarm) b->alarm(rgfType);
+    if (g_sys[SV_ALARM]) b->alarm(rgfType);
     return TRUE;
 }
 

@@ -320,7 +320,7 @@ static void FreeTree(HWND hwnd) {
     CursorWindowGoing(hwnd);
     DropTimersOf(hwnd);
     ForgetPaintState(hwnd);
-    if (w->host && CurrentBackend()->destroyWindow) CurrentBackend()->destroyWindow(w->host);
+    if (w->host) CurrentBackend()->destroyWindow(w->host);
     Unlink(w);
     FreeHandle(hwnd);
 }
@@ -412,11 +412,9 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         SurfaceResized(w);
         HostWindow owner = 0;
         if (Window* ow = Win(TopLevelOf(hwndOwner))) owner = ow->host;
-        if (CurrentBackend()->createWindow)
-            w->host = CurrentBackend()->createWindow(x, y, cx, cy, w->hostFlags, owner);
+        w->host = CurrentBackend()->createWindow(x, y, cx, cy, w->hostFlags, owner);
         // The desktop knows the window by its title from the start.
-        if (w->host && !w->text.empty() && CurrentBackend()->setTitle)
-            CurrentBackend()->setTitle(w->host, pm::cp850::ToUtf8(w->text));
+        if (w->host && !w->text.empty()) CurrentBackend()->setTitle(w->host, pm::cp850::ToUtf8(w->text));
     }
 
     CREATESTRUCT cs{};
@@ -542,7 +540,7 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
     for (Window* o = Win(hwndNewOwner); o; o = Win(o->owner))
         if (o->hwnd == hwnd) return FALSE;
     w->owner = hwndNewOwner;
-    if (IsTopLevel(w) && w->host && CurrentBackend()->setOwner) {
+    if (IsTopLevel(w) && w->host) {
         Window* ow = Win(TopLevelOf(hwndNewOwner));
         CurrentBackend()->setOwner(w->host, ow && ow != w ? ow->host : 0);
     }
@@ -571,7 +569,7 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
     Collect(hwnd, &subtree);
     for (HWND h : subtree) ForgetPaintState(h);
     if (wasTop && !nowTop) {
-        if (w->host && CurrentBackend()->destroyWindow) CurrentBackend()->destroyWindow(w->host);
+        if (w->host) CurrentBackend()->destroyWindow(w->host);
         w->host = 0;
         w->surface.reset();
     } else if (!wasTop && nowTop) {
@@ -579,11 +577,9 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
         SurfaceResized(w);
         HostWindow owner = 0;
         if (Window* ow = Win(TopLevelOf(w->owner))) owner = ow->host;
-        if (CurrentBackend()->createWindow)
-            w->host = CurrentBackend()->createWindow(w->x, w->y, w->cx, w->cy, w->hostFlags, owner);
-        if (w->host && !w->text.empty() && CurrentBackend()->setTitle)
-            CurrentBackend()->setTitle(w->host, pm::cp850::ToUtf8(w->text));
-        if ((w->style & WS_VISIBLE) && CurrentBackend()->showWindow) CurrentBackend()->showWindow(w->host, true);
+        w->host = CurrentBackend()->createWindow(w->x, w->y, w->cx, w->cy, w->hostFlags, owner);
+        if (w->host && !w->text.empty()) CurrentBackend()->setTitle(w->host, pm::cp850::ToUtf8(w->text));
+        if (w->style & WS_VISIBLE) CurrentBackend()->showWindow(w->host, true);
     }
     if (IsVisibleOnScreen(w)) WinInvalidateRect(hwnd, nullptr, TRUE);
     if (focusInside && !IsVisibleOnScreen(w)) FocusAfterDestroy(op ? op->hwnd : 0, oldFocus, wasTop, 0);
@@ -602,8 +598,7 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
     wp.pszText = s.data();
     MRESULT r = Send(hwnd, WM_SETWINDOWPARAMS, &wp, 0);
     Window* after = Win(hwnd);
-    if (after && IsTopLevel(after) && after->host && CurrentBackend()->setTitle)
-        CurrentBackend()->setTitle(after->host, pm::cp850::ToUtf8(s));
+    if (after && IsTopLevel(after) && after->host) CurrentBackend()->setTitle(after->host, pm::cp850::ToUtf8(s));
     return r ? TRUE : FALSE;
 }
 

@@ -286,7 +286,6 @@ void EndForeign(bool fDrop) {
 
 void Answer(bool accept, USHORT usOp) {
     BackendFuncs* b = Backend();
-    if (!b || !b->dropAnswer) return;
     unsigned op = kDropCopy;
     if (usOp == DO_MOVE) op = kDropMove;
     if (usOp == DO_LINK) op = kDropLink;

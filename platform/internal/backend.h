@@ -1,8 +1,10 @@
 // The backend: the only code that talks to the host window system. It is one
-// table of functions; every entry has a null default, so a backend fills in
-// only what it supports (the headless backend is the null backend plus a
-// framebuffer, a virtual clock and the script). The core never includes a
-// backend's own headers; it calls through this table.
+// table of functions; every entry starts as the null backend's function
+// (nulldrv below: does nothing, has nothing, starts without a screen of its
+// own), so a backend fills in only what it supports and the core calls
+// every entry without asking first (the headless backend is the null
+// backend plus a framebuffer, a virtual clock and the script). The core
+// never includes a backend's own headers; it calls through this table.
 #pragma once
 
 #include <cstdint>
@@ -81,66 +83,91 @@ enum : unsigned {
     kSurfaceDialog = 2, // dialog or message box: modal for its owner
 };
 
+// The null backend: what a backend does where it leaves an entry out.
+namespace nulldrv {
+inline bool Init(int*, int*) { return true; }  // keeps the screen size given
+inline void Shutdown() {}
+inline HostWindow CreateWindow(int, int, int, int, unsigned, HostWindow) { return 0; }
+inline void DestroyWindow(HostWindow) {}
+inline void SetWindowPos(HostWindow, int, int, int, int) {}
+inline void ShowWindow(HostWindow, bool) {}
+inline void RaiseWindow(HostWindow) {}
+inline void SetOwner(HostWindow, HostWindow) {}
+inline void SetTitle(HostWindow, const std::string&) {}
+inline void SetWindowState(HostWindow, int) {}
+inline void SetHitAreas(HostWindow, int, int, int, int, int) {}
+inline void Present(HostWindow, const Surface&, int, int, int, int) {}
+inline bool WaitEvent(Event*, long) { return false; }  // nothing ever comes
+inline uint64_t Now() { return 0; }
+inline void SetPointer(const uint32_t*, int, int, int, int, int) {}
+inline void Alarm(unsigned) {}
+inline void SetClipboard(const std::string&) {}
+inline bool GetClipboard(std::string*) { return false; }
+inline void SetPrimary(const std::string&) {}
+inline bool GetPrimary(std::string*) { return false; }
+inline void DropAnswer(bool, unsigned) {}
+}  // namespace nulldrv
+
 struct BackendFuncs {
     const char* name = "null";
     // Whether text is drawn smoothed (grayscale anti-aliased) by default on
     // this backend's screen; PM_SMOOTH_TEXT overrides it.
     bool smoothText = false;
     // Starts the backend; fills the screen size. False: cannot start.
-    bool (*init)(int* cxScreen, int* cyScreen) = nullptr;
-    void (*shutdown)() = nullptr;
+    bool (*init)(int* cxScreen, int* cyScreen) = nulldrv::Init;
+    void (*shutdown)() = nulldrv::Shutdown;
 
     // Top-level surfaces. Rectangles are screen coordinates (PM orientation).
-    HostWindow (*createWindow)(int x, int y, int cx, int cy, unsigned flags, HostWindow owner) = nullptr;
-    void (*destroyWindow)(HostWindow w) = nullptr;
-    void (*setWindowPos)(HostWindow w, int x, int y, int cx, int cy) = nullptr;
-    void (*showWindow)(HostWindow w, bool show) = nullptr;
-    void (*raiseWindow)(HostWindow w) = nullptr;  // to the top of the z-order, and activate
+    HostWindow (*createWindow)(int x, int y, int cx, int cy, unsigned flags, HostWindow owner) = nulldrv::CreateWindow;
+    void (*destroyWindow)(HostWindow w) = nulldrv::DestroyWindow;
+    void (*setWindowPos)(HostWindow w, int x, int y, int cx, int cy) = nulldrv::SetWindowPos;
+    void (*showWindow)(HostWindow w, bool show) = nulldrv::ShowWindow;
+    void (*raiseWindow)(HostWindow w) = nulldrv::RaiseWindow;  // to the top of the z-order, and activate
     // The window is owned by `owner` (0: by none): the window manager keeps
     // it above that window. createWindow's owner is the first such call.
-    void (*setOwner)(HostWindow w, HostWindow owner) = nullptr;
-    void (*setTitle)(HostWindow w, const std::string& utf8) = nullptr;
+    void (*setOwner)(HostWindow w, HostWindow owner) = nulldrv::SetOwner;
+    void (*setTitle)(HostWindow w, const std::string& utf8) = nulldrv::SetTitle;
     // The window became minimised, maximised or normal again
     // (kHostMinimized, …): the host's window manager is told, so that it
     // iconifies, maximises or restores the window itself. While the host
     // has a window minimised or maximised, it keeps the window's place
     // (setWindowPos only notes the core's rectangle); Moved events tell
     // the core where the manager put the window.
-    void (*setWindowState)(HostWindow w, int state) = nullptr;
+    void (*setWindowState)(HostWindow w, int state) = nulldrv::SetWindowState;
     // Where the window manager may move or size a window: the title bar and
     // the sizing border, in window coordinates (PM orientation).
-    void (*setHitAreas)(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) = nullptr;
+    void (*setHitAreas)(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) = nulldrv::SetHitAreas;
     // Pixels of a surface changed inside the given rectangle (surface
     // coordinates, PM orientation); the backend copies them out now.
-    void (*present)(HostWindow w, const Surface& s, int x, int y, int cx, int cy) = nullptr;
+    void (*present)(HostWindow w, const Surface& s, int x, int y, int cx, int cy) = nulldrv::Present;
 
     // Waits for the next input event, at most timeoutMs (negative: without
     // limit). Returns false on timeout. The headless backend runs the next
     // script step here.
-    bool (*waitEvent)(Event* ev, long timeoutMs) = nullptr;
+    bool (*waitEvent)(Event* ev, long timeoutMs) = nulldrv::WaitEvent;
     // Milliseconds since the start (the headless clock is virtual).
-    uint64_t (*now)() = nullptr;
+    uint64_t (*now)() = nulldrv::Now;
 
     // Pointer shape: ARGB pixels (top row first) and hot spot, or a system
     // pointer id (SPTR_*) when pixels is null.
-    void (*setPointer)(const uint32_t* argb, int cx, int cy, int xHot, int yHot, int sptr) = nullptr;
-    void (*alarm)(unsigned type) = nullptr;
+    void (*setPointer)(const uint32_t* argb, int cx, int cy, int xHot, int yHot, int sptr) = nulldrv::SetPointer;
+    void (*alarm)(unsigned type) = nulldrv::Alarm;
 
     // Clipboard text, UTF-8. getClipboard returns false when it holds no text.
-    void (*setClipboard)(const std::string& utf8) = nullptr;
-    bool (*getClipboard)(std::string* utf8) = nullptr;
+    void (*setClipboard)(const std::string& utf8) = nulldrv::SetClipboard;
+    bool (*getClipboard)(std::string* utf8) = nulldrv::GetClipboard;
     // The host's selection of the moment (X's PRIMARY): what the user
     // selected last, in this program or another, UTF-8. getPrimary returns
     // false when there is none.
-    void (*setPrimary)(const std::string& utf8) = nullptr;
-    bool (*getPrimary)(std::string* utf8) = nullptr;
+    void (*setPrimary)(const std::string& utf8) = nulldrv::SetPrimary;
+    bool (*getPrimary)(std::string* utf8) = nulldrv::GetPrimary;
 
     // The answer to the last DragOver event: whether the window under the
     // pointer takes the files, and with which operation (kDropCopy,
     // kDropMove, kDropLink). Called while that event is handled; the
     // backend tells the dragging program before it waits again (without an
     // answer the files are taken as a copy).
-    void (*dropAnswer)(bool accept, unsigned op) = nullptr;
+    void (*dropAnswer)(bool accept, unsigned op) = nulldrv::DropAnswer;
 };
 
 // ---- Controls of the headless backend --------------------------------

@@ -375,3 +375,103 @@ TEST_F(Backend, FrameStatesReachTheHostAndOwnedWindowsFollow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A backend that fills in nothing but host windows (so that the core has
+// host windows to present, title, move and destroy): every other entry is
+// the null backend's.
+pm::BackendFuncs MakeBare() {
+    pm::BackendFuncs b;
+    b.name = "bare";
+    b.createWindow = [](int, int, int, int, unsigned, pm::HostWindow) { return pm::HostWindow(7); };
+    return b;
+}
+pm::BackendFuncs g_bare = MakeBare();
+
+TEST(NullBackend, EveryEntryOfAnEmptyTableIsAFunction) {
+    const pm::BackendFuncs b;
+    struct Entry {
+        const char* name;
+        bool set;
+    } entries[] = {
+        {"init", b.init != nullptr},
+        {"shutdown", b.shutdown != nullptr},
+        {"createWindow", b.createWindow != nullptr},
+        {"destroyWindow", b.destroyWindow != nullptr},
+        {"setWindowPos", b.setWindowPos != nullptr},
+        {"showWindow", b.showWindow != nullptr},
+        {"raiseWindow", b.raiseWindow != nullptr},
+        {"setOwner", b.setOwner != nullptr},
+        {"setTitle", b.setTitle != nullptr},
+        {"setWindowState", b.setWindowState != nullptr},
+        {"setHitAreas", b.setHitAreas != nullptr},
+        {"present", b.present != nullptr},
+        {"waitEvent", b.waitEvent != nullptr},
+        {"now", b.now != nullptr},
+        {"setPointer", b.setPointer != nullptr},
+        {"alarm", b.alarm != nullptr},
+        {"setClipboard", b.setClipboard != nullptr},
+        {"getClipboard", b.getClipboard != nullptr},
+        {"setPrimary", b.setPrimary != nullptr},
+        {"getPrimary", b.getPrimary != nullptr},
+        {"dropAnswer", b.dropAnswer != nullptr},
+    };
+    for (const Entry& e : entries) EXPECT_TRUE(e.set) << e.name;
+    std::string s = "x";
+    EXPECT_FALSE(b.getClipboard(&s)) << "the null backend holds no text";
+    EXPECT_FALSE(b.getPrimary(&s));
+    EXPECT_EQ(s, "x");
+    pm::Event ev;
+    EXPECT_FALSE(b.waitEvent(&ev, 0)) << "and no event ever comes";
+}
+
+// The core runs on a backend without asking which entries it has:
+// top-level windows are made, moved, titled, shown, minimised and
+// destroyed, pointers set, the alarm sounded, the clipboard used (within
+// the program), timers dispatched.
+TEST(NullBackend, TheCoreRunsOnABackendThatFillsInNothing) {
+    pm::core::UseBackendForTesting(&g_bare);
+    HAB hab = WinInitialize(0);
+    ASSERT_NE(hab, 0u);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER;
+    HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, nullptr, "Erster", 0, 0, 0, nullptr);
+    ASSERT_NE(hwndFrame, 0u);
+    EXPECT_TRUE(WinSetWindowPos(hwndFrame, HWND_TOP, 10, 20, 300, 200,
+                                SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER));
+    EXPECT_TRUE(WinSetWindowText(hwndFrame, "Zweiter"));
+    char sz[32] = "";
+    WinQueryWindowText(hwndFrame, sizeof sz, sz);
+    EXPECT_STREQ(sz, "Zweiter");
+    EXPECT_TRUE(WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE));
+    EXPECT_TRUE(WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE));
+    SWP swp;
+    WinQueryWindowPos(hwndFrame, &swp);
+    EXPECT_EQ(swp.cx, 300);
+    EXPECT_TRUE(WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE)));
+    EXPECT_TRUE(WinAlarm(HWND_DESKTOP, WA_NOTE));
+    static const char kText[] = "Text";
+    ASSERT_TRUE(WinOpenClipbrd(hab));
+    WinEmptyClipbrd(hab);
+    EXPECT_TRUE(WinSetClipbrdData(hab, reinterpret_cast<uintptr_t>(kText), CF_TEXT, CFI_POINTER));
+    WinCloseClipbrd(hab);
+    ASSERT_TRUE(WinOpenClipbrd(hab));
+    uintptr_t u = WinQueryClipbrdData(hab, CF_TEXT);
+    EXPECT_STREQ(u ? reinterpret_cast<const char*>(u) : "", "Text");
+    WinCloseClipbrd(hab);
+    EXPECT_NE(WinStartTimer(hab, hwndFrame, 1, 10), 0u);
+    QMSG q;
+    int c = 0;
+    while (WinPeekMsg(hab, &q, NULLHANDLE, 0, 0, PM_REMOVE) && c < 100) {
+        WinDispatchMsg(hab, &q);
+        ++c;
+    }
+    EXPECT_LT(c, 100) << "the queue runs dry: the null clock does not move";
+    EXPECT_TRUE(WinDestroyWindow(hwndFrame));
+    WinDestroyMsgQueue(hmq);
+    EXPECT_TRUE(WinTerminate(hab));
+    pm::core::UseBackendForTesting(nullptr);
+}
+
+}  // namespace
