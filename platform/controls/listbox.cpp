@@ -606,6 +606,8 @@ MRESULT EXPENTRY ListBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-pm::core::ClassRegistrar registrar(WC_LISTBOX, ListBoxProc, CS_SIZEREDRAW, 2 * sizeof(void*));
+// Its scroll bar is a child that paints itself: its own painting keeps out
+// of it.
+pm::core::ClassRegistrar registrar(WC_LISTBOX, ListBoxProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 2 * sizeof(void*));
 
 }  // namespace

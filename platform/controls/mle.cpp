@@ -1469,7 +1469,9 @@ pm::core::DumpTextField DumpText(HWND hwnd) {
     return f;
 }
 
-pm::core::ClassRegistrar registrar(WC_MLE, MleProc, CS_SIZEREDRAW, 2 * sizeof(void*));
+// Its scroll bars are children that paint themselves: its own painting
+// keeps out of them.
+pm::core::ClassRegistrar registrar(WC_MLE, MleProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 2 * sizeof(void*));
 
 struct DumpHookInstaller {
     DumpHookInstaller() { pm::core::RegisterDumpTextHook(WC_MLE, DumpText); }
