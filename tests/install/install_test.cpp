@@ -101,7 +101,12 @@ TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
     TempDir dir;
     const std::string set = dir.File("set");
     PrepareSet(set);
-    auto d = [&dir](int n) { return dir.File("d" + std::to_string(n) + ".txt"); };
+    auto d = [&dir](int n) {
+        std::string name = "d";
+        name += std::to_string(n);
+        name += ".txt";
+        return dir.File(name);
+    };
     WexaRun run = Install(dir,
                           "dump " + d(1) + "\nexpect-window Wexa Installationsprogramm Version 1.01\nkey Escape\ndump " +
                               d(2) + "\nclick-id 107\ndump " + d(3) + "\nclick-id 304\ndump " + d(4) + "\nshot " +
