@@ -496,3 +496,53 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
     EXPECT_EQ(ReadFile(blank), "Text mit Blanks");
 }
+
+}  // namespace
+
+namespace {
+
+// The window manager sizing the editor step after step, as a user dragging
+// its corner does: right after each step the window shows a picture (the
+// old one or the new one), never an unpainted black area, and soon after
+// the new one fills the new size.
+TEST_F(Wexa, SizingByTheWindowManagerNeverShowsAnUnpaintedWindow) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "Zeile " + std::to_string(i) + " mit etwas Text, der umbrochen wird.\n";
+    std::ofstream(file_, std::ios::binary) << text;
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    // Word wrap on (Einstellungen, Zeilenumbruch).
+    Sh("xdotool key alt+e");
+    Pause(300);
+    Sh("xdotool key z");
+    Pause(500);
+    auto black = [](const xs::Shot& s, int x0, int y0, int cx, int cy) {
+        int n = 0;
+        for (int y = y0; y < y0 + cy; ++y)
+            for (int x = x0; x < x0 + cx; ++x) n += s.At(x, s.cy - 1 - y) == 0;
+        return n;
+    };
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        int cx = f.cx + 20 * i, cy = f.cy + 12 * i;
+        Sh("xdotool windowsize " + std::to_string(f.window) + " " + std::to_string(cx) + " " + std::to_string(cy));
+        Pause(150);
+        xs::Shot shot;
+        ASSERT_TRUE(xs::TakeShot(&shot));
+        // The text area of the old size: white paper with its text.
+        EXPECT_LT(black(shot, f.x + 20, f.y + 100, f.cx - 60, f.cy - 160), (f.cx - 60) * (f.cy - 160) / 4);
+    }
+    Pause(600);
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    int cx = f.cx + 240, cy = f.cy + 144;
+    // The new picture over the whole new size: paper below the old bottom
+    // edge and the status strip's grey at the new one.
+    EXPECT_EQ(shot.At(f.x + cx / 2, shot.cy - 1 - (f.y + f.cy + 30)), 0xFFFFFFu);
+    EXPECT_EQ(shot.At(f.x + cx - 40, shot.cy - 1 - (f.y + cy - 12)), 0xCCCCCCu);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+}  // namespace

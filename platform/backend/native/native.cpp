@@ -349,6 +349,15 @@ HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow
     hw->rootCx = cx;
     hw->rootCy = cy;
     hw->quietUntil = NowMs() + kSettleMs;
+    if (hw->xwin) {
+        // When the window grows or shrinks, the server keeps the picture
+        // it has at the upper-left corner and clears nothing, so that a
+        // resize shows the old picture until the new one is presented.
+        XSetWindowAttributes xa;
+        xa.bit_gravity = NorthWestGravity;
+        xa.background_pixmap = 0;  // None: the server paints no background
+        XChangeWindowAttributes(g_dpy, hw->xwin, CWBitGravity | CWBackPixmap, &xa);
+    }
     if (!(flags & kSurfacePopup)) {
         SDL_SetWindowMinimumSize(win, 1, 1);
         SDL_SetWindowHitTest(win, HitTest, hw.get());
@@ -391,6 +400,11 @@ void SetWindowPos(HostWindow w, int x, int y, int cx, int cy) {
     if (!hw || g_dead) return;
     if (cx < 1) cx = 1;
     if (cy < 1) cy = 1;
+    // The core taking the rectangle that the window manager just gave
+    // (a Moved event) asks for nothing: a request of the same place would
+    // only hold back the manager's next notices (see quietUntil) while the
+    // user is still sizing the window.
+    if (x == hw->x && y == hw->y && cx == hw->cx && cy == hw->cy) return;
     bool sizeChanged = cx != hw->cx || cy != hw->cy;
     hw->x = x;
     hw->y = y;
