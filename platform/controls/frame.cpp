@@ -261,10 +261,11 @@ std::vector<HWND> OwnedTopLevels(HWND hwnd) {
 
 // Owned windows go with their owner: hidden when it is minimised (before
 // the frame changes), shown again when it comes back (once it stands at
-// its new place, so that they appear over it).
+// its new place, so that they appear over it). A host window manager that
+// minimises the windows itself takes the owned ones along on its own.
 void OwnedFollow(HWND hwnd, bool fMinimized) {
     Frame* f = Get(hwnd);
-    if (!f) return;
+    if (!f || pm::core::HostMinimizesWindows()) return;
     f->fShowOwnedDue = false;
     if (fMinimized) {
         for (HWND h : OwnedTopLevels(hwnd)) {
@@ -277,8 +278,9 @@ void OwnedFollow(HWND hwnd, bool fMinimized) {
     }
     std::vector<HWND> v;
     v.swap(f->hiddenOwned);
+    // They come back above their owner, as owned windows stand.
     for (HWND h : v)
-        if (WinIsWindow(0, h)) WinShowWindow(h, TRUE);
+        if (WinIsWindow(0, h)) WinSetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER);
 }
 
 // WM_ADJUSTWINDOWPOS of a frame: turns SWP_MINIMIZE, SWP_MAXIMIZE and

@@ -546,3 +546,180 @@ TEST_F(Wexa, SizingByTheWindowManagerNeverShowsAnUnpaintedWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Prop(unsigned long window, const std::string& names) {
+    return Sh("xprop -id " + std::to_string(window) + " " + names);
+}
+
+// Whether the window manager lists the window as a viewable client.
+bool Shown(unsigned long window) {
+    for (const xs::HostRect& r : xs::ClientWindows())
+        if (r.window == window) return true;
+    return false;
+}
+
+// The frame's own minimise and maximise buttons (right in its title bar)
+// iconify and maximise the host window through the window manager; the
+// task bar's activation brings it back with its title and picture, the
+// find dialog still beside it.
+TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    auto click = [](int x, int y) {
+        Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        Pause(800);
+    };
+    const int yButtons = f.y + 14, xMin = f.x + f.cx - 34, xMax = f.x + f.cx - 14;
+    EXPECT_NE(Prop(f.window, "WM_STATE").find("Normal"), std::string::npos);
+
+    // The find dialog, owned by the editor, open beside it.
+    Sh("xdotool key alt+s");
+    Pause(800);
+    ASSERT_EQ(xs::ClientWindows().size(), 2u) << "no find dialog";
+    unsigned long find = 0;
+    for (const xs::HostRect& r : xs::ClientWindows())
+        if (r.window != f.window) find = r.window;
+
+    click(xMin, yButtons);
+    std::string state = Prop(f.window, "WM_STATE _NET_WM_STATE _NET_WM_NAME");
+    EXPECT_NE(state.find("Iconic"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_HIDDEN"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_NAME(UTF8_STRING) = \"Wexa\""), std::string::npos) << "the minimised title; " << state;
+
+    // The task bar restores it: the title of the file again, its picture,
+    // and the find dialog back beside it.
+    Sh("xdotool windowactivate " + std::to_string(f.window));
+    Pause(1000);
+    state = Prop(f.window, "WM_STATE _NET_WM_NAME");
+    EXPECT_NE(state.find("Normal"), std::string::npos) << state;
+    EXPECT_NE(state.find("brief.txt"), std::string::npos) << state;
+    EXPECT_TRUE(Shown(find)) << "the find dialog did not come back";
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(f.x + 60, shot.cy - 1 - (f.y + 12)), 0x000080u) << "no title bar after restoring";
+    for (const xs::HostRect& r : xs::ClientWindows()) {
+        if (r.window == f.window) {
+            EXPECT_EQ(r.cx, f.cx) << "restored to another size";
+        }
+    }
+    Sh("xdotool key Escape");
+    Pause(500);
+
+    // Maximised by its button, restored by the same place's button.
+    Sh("xdotool windowactivate " + std::to_string(f.window));
+    Pause(300);
+    click(xMax, yButtons);
+    state = Prop(f.window, "_NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
+    xs::HostRect big;
+    for (const xs::HostRect& r : xs::ClientWindows())
+        if (r.window == f.window) big = r;
+    EXPECT_GE(big.cx, 1024);
+    EXPECT_GE(big.cy, 760);
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(60, shot.cy - 1 - 12), 0x000080u) << "the title bar along the top of the screen";
+    click(big.x + big.cx - 14, big.y + 14);
+    state = Prop(f.window, "_NET_WM_STATE");
+    EXPECT_EQ(state.find("MAXIMIZED"), std::string::npos) << state;
+    for (const xs::HostRect& r : xs::ClientWindows())
+        if (r.window == f.window) {
+            EXPECT_EQ(r.x, f.x);
+            EXPECT_EQ(r.cx, f.cx);
+            EXPECT_EQ(r.cy, f.cy);
+        }
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+// The host's selection: a middle click pastes what another program
+// selected, and a word selected with the mouse is what other programs read.
+TEST_F(Wexa, PrimarySelectionBothWays) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    Sh("printf 'Mitte ' | xclip -selection primary -i >/dev/null 2>&1");
+    Sh("printf 'Ablage' | xclip -selection clipboard -i >/dev/null 2>&1");
+    Pause(200);
+    // Left of the first character of the first row.
+    std::string start = std::to_string(f.x + 6) + " " + std::to_string(f.y + 90);
+    Sh("xdotool mousemove " + start + " click 2");
+    Pause(400);
+    Sh("xdotool key F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "Mitte Erste Zeile\n");
+    // A double click on "Erste" selects it.
+    Pause(600);
+    std::string word = std::to_string(f.x + 6 + 9 * 8) + " " + std::to_string(f.y + 90);
+    Sh("xdotool mousemove " + word + " click --repeat 2 --delay 80 1");
+    Pause(600);
+    EXPECT_EQ(Sh("xclip -o -selection primary"), "Erste");
+    EXPECT_EQ(Sh("xclip -o -selection clipboard"), "Ablage") << "the clipboard stays as it was";
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+}  // namespace
+
+#ifdef PM_TEST_HAVE_XFIXES
+// After the test framework, whose names Xlib's macros would hit.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+namespace {
+
+// The pointer the X server shows now, as size, hot spot and pixels.
+std::string ShownPointer() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return "";
+    XFixesCursorImage* img = XFixesGetCursorImage(d);
+    std::string out;
+    if (img) {
+        out = std::to_string(img->width) + "x" + std::to_string(img->height) + "@" + std::to_string(img->xhot) + "," +
+              std::to_string(img->yhot) + ":";
+        for (size_t i = 0; i < size_t(img->width) * img->height; ++i) out += std::to_string(img->pixels[i] & 0xFFFFFFFF) + ",";
+        XFree(img);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+// Over the sizing border and its corners the pointer is a sizing pointer:
+// one for each way of sizing, none of them the arrow of the title bar or
+// the text pointer of the editing area; the same edge gives the same one.
+TEST_F(Wexa, SizingBorderShowsSizingPointers) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    auto at = [](int x, int y) {
+        Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+        Pause(250);
+        Sh("xdotool mousemove_relative 0 0");
+        Pause(150);
+        return ShownPointer();
+    };
+    const int right = f.x + f.cx - 1, bottom = f.y + f.cy - 1;
+    std::string arrow = at(f.x + 100, f.y + 12);
+    std::string text = at(f.x + f.cx / 2, f.y + f.cy / 2);
+    std::string we = at(f.x + 1, f.y + f.cy / 2), ns = at(f.x + f.cx / 2, bottom - 1);
+    std::string nwse = at(right - 1, bottom - 1), nesw = at(f.x + 1, bottom - 1);
+    ASSERT_FALSE(arrow.empty());
+    const std::string* sizing[] = {&we, &ns, &nwse, &nesw};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NE(*sizing[i], arrow) << i;
+        EXPECT_NE(*sizing[i], text) << i;
+        for (size_t j = i + 1; j < 4; ++j) EXPECT_NE(*sizing[i], *sizing[j]) << i << " " << j;
+    }
+    EXPECT_EQ(at(right - 1, f.y + f.cy / 2), we) << "the right edge sizes as the left one";
+    EXPECT_EQ(at(f.x + f.cx / 2, f.y + 1), ns) << "the top edge sizes as the bottom one";
+    EXPECT_EQ(at(f.x + 1, f.y + 1), nwse) << "the upper-left corner sizes as the lower-right one";
+    EXPECT_EQ(at(f.x + 100, f.y + 12), arrow) << "the title bar shows the arrow again";
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+}  // namespace
+#endif
