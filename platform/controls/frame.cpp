@@ -54,8 +54,6 @@ struct Frame {
     bool fKeyTrack = false;            // started from the system menu: the keys move too
     HWND hwndFocusBeforeTrack = NULLHANDLE;
     POINTL ptKeyOffset{};              // how far the keys have moved or sized so far
-    std::vector<HWND> hiddenOwned;     // owned windows hidden while the frame is minimised
-    bool fShowOwnedDue = false;        // back from minimised: show them once the frame is placed
 };
 
 std::unordered_map<HWND, Frame>& Frames() {
@@ -242,47 +240,6 @@ int TakeIconSlot(HWND hwnd) {
     return int(v.size() - 1);
 }
 
-// The top-level windows that the frame owns (directly or through one of its
-// windows, as a dialog owned by the client), the frame itself not counted.
-std::vector<HWND> OwnedTopLevels(HWND hwnd) {
-    std::vector<HWND> v;
-    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
-        if (h == hwnd) continue;
-        for (HWND o = WinQueryWindow(h, QW_OWNER); o; o = WinQueryWindow(o, QW_PARENT)) {
-            if (o == hwnd) {
-                v.push_back(h);
-                break;
-            }
-            if (o == HWND_DESKTOP) break;
-        }
-    }
-    return v;
-}
-
-// Owned windows go with their owner: hidden when it is minimised (before
-// the frame changes), shown again when it comes back (once it stands at
-// its new place, so that they appear over it). A host window manager that
-// minimises the windows itself takes the owned ones along on its own.
-void OwnedFollow(HWND hwnd, bool fMinimized) {
-    Frame* f = Get(hwnd);
-    if (!f || pm::core::HostMinimizesWindows()) return;
-    f->fShowOwnedDue = false;
-    if (fMinimized) {
-        for (HWND h : OwnedTopLevels(hwnd)) {
-            if (!WinIsWindowVisible(h)) continue;
-            f->hiddenOwned.push_back(h);
-            WinShowWindow(h, FALSE);
-            if (!(f = Get(hwnd))) return;
-        }
-        return;
-    }
-    std::vector<HWND> v;
-    v.swap(f->hiddenOwned);
-    // They come back above their owner, as owned windows stand.
-    for (HWND h : v)
-        if (WinIsWindow(0, h)) WinSetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER);
-}
-
 // WM_ADJUSTWINDOWPOS of a frame: turns SWP_MINIMIZE, SWP_MAXIMIZE and
 // SWP_RESTORE into the position of the new state. The client hears
 // WM_MINMAXFRAME (through the frame, so a subclass sees it too) before
@@ -343,17 +300,11 @@ void AdjustMinMax(HWND hwnd, PSWP pswp) {
     WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMP(&swpNew), MPVOID);
     if (!(f = Get(hwnd))) return;
     if (!fToMin) FreeIconSlot(hwnd);
-    bool fWasMin = f->fMin;
     f->fMin = fToMin;
     f->fMax = fToMax;
     WinSetWindowBits(hwnd, QWL_STYLE, (fToMin ? WS_MINIMIZED : 0) | (fToMax ? WS_MAXIMIZED : 0),
                      WS_MINIMIZED | WS_MAXIMIZED);
     pm::menu::SetFrameState(hwnd, fToMin, fToMax);
-    if (fToMin && !fWasMin) {
-        OwnedFollow(hwnd, true);
-        if (!(f = Get(hwnd))) return;
-    }
-    if (!fToMin && fWasMin) f->fShowOwnedDue = true;
     pswp->x = swpNew.x;
     pswp->y = swpNew.y;
     pswp->cx = swpNew.cx;
@@ -840,11 +791,8 @@ MRESULT OnLayout(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_ADJUSTWINDOWPOS:
             AdjustMinMax(hwnd, (PSWP)PVOIDFROMMP(mp1));
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        default: {  // WM_WINDOWPOSCHANGED
-            Frame* f = Get(hwnd);
-            if (f && f->fShowOwnedDue) OwnedFollow(hwnd, false);
+        default:  // WM_WINDOWPOSCHANGED
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
     }
 }
 

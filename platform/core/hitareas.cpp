@@ -13,9 +13,4 @@ void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder) {
                          rclTitle.yTop - rclTitle.yBottom, cxBorder);
 }
 
-bool HostMinimizesWindows() {
-    BackendFuncs* backend = CurrentBackend();
-    return backend && backend->setWindowState;
-}
-
 }  // namespace pm::core

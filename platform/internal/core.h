@@ -116,11 +116,6 @@ void UseBackendForTesting(pm::BackendFuncs* backend);
 // The title bar (frame coordinates) and the width of the sizing border of a
 // top-level frame, for the host's window manager to move and size it by.
 void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder);
-// Whether the host's window manager minimises and restores top-level
-// windows itself (the backend hands it the states). It then also takes the
-// owned windows (transient for their owner) with their owner, so the frame
-// leaves them as they are.
-bool HostMinimizesWindows();
 
 // ---- The host's selection (PRIMARY) -----------------------------------
 // What the user selected in a control owns the host's selection of the

@@ -299,98 +299,63 @@ TEST_F(Backend, HostFocusLeavingAndComingBackSwitchesTheActivation) {
 
 // Minimising, maximising and restoring a frame tell the host the new state
 // before its rectangle, so that the host's window manager iconifies or
-// maximises the window itself and takes the owned windows along. On a host
-// without states the frame's owned windows are hidden before it is
-// minimised and shown again once it is back, while one hidden before stays
-// hidden.
-TEST_F(Backend, FrameStatesReachTheHostAndOwnedWindowsFollow) {
-    struct Host {
-        bool states;  // the backend takes window states
-        const char* name;
-    } hosts[] = {{true, "window manager"}, {false, "no window manager"}};
-    // The recorder without window states, alive until the fixture ends.
-    static pm::BackendFuncs noStates = [] {
-        pm::BackendFuncs b = g_recorder;
-        b.setWindowState = nullptr;
-        return b;
-    }();
-    for (const Host& host : hosts) {
-        SCOPED_TRACE(host.name);
-        CoreTest::TearDown();
-        pm::core::UseBackendForTesting(host.states ? &g_recorder : &noStates);
-        g_nextHost = 100;
-        CoreTest::SetUp();
-        ULONG fcf = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON;
-        HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "Haupt", 0, 0, 0, nullptr);  // 100
-        ASSERT_NE(frame, NULLHANDLE);
-        WinSetWindowPos(frame, HWND_TOP, 50, 60, 400, 300, SWP_MOVE | SWP_SIZE);
-        ULONG fcfOwned = FCF_TITLEBAR | FCF_DLGBORDER;
-        HWND owned = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcfOwned, nullptr, "Suchen", 0, 0, 0, nullptr);  // 101
-        HWND hidden = WinCreateStdWindow(HWND_DESKTOP, 0, &fcfOwned, nullptr, "Farben", 0, 0, 0, nullptr);          // 102
-        ASSERT_NE(owned, NULLHANDLE);
-        ASSERT_NE(hidden, NULLHANDLE);
-        WinSetOwner(owned, frame);
-        WinSetOwner(hidden, frame);
-        Pump(hab);
-        Take();
-        // Only the calls that name a state or a visibility, in order, and
-        // the first rectangle after the state.
-        auto states = [&]() {
-            std::vector<std::string> v;
-            bool posSeen = false;
-            for (const std::string& c : Take()) {
-                if (c.rfind("state ", 0) == 0 || c.rfind("show ", 0) == 0) v.push_back(c);
-                if (c.rfind("pos 100 ", 0) == 0 && !posSeen && (!v.empty() || !host.states)) {
-                    v.push_back("pos 100");
-                    posSeen = true;
-                }
+// maximises the window itself; a state the frame has already is not told
+// again, and the window manager's own change comes back as the frame's.
+TEST_F(Backend, FrameStatesReachTheHostBeforeTheirRectangle) {
+    ULONG fcf = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "Haupt", 0, 0, 0, nullptr);  // host 100
+    ASSERT_NE(frame, NULLHANDLE);
+    WinSetWindowPos(frame, HWND_TOP, 50, 60, 400, 300, SWP_MOVE | SWP_SIZE);
+    Pump(hab);
+    Take();
+    // The state calls and the first rectangle after a state, in order.
+    auto states = [&]() {
+        std::vector<std::string> v;
+        bool posSeen = false;
+        for (const std::string& c : Take()) {
+            if (c.rfind("state ", 0) == 0) v.push_back(c);
+            if (c.rfind("pos 100 ", 0) == 0 && !posSeen && !v.empty()) {
+                v.push_back("pos 100");
+                posSeen = true;
             }
-            return v;
-        };
-        struct Case {
-            ULONG fl;
-            std::vector<std::string> withStates, without;
-            bool ownedVisibleWithout;  // with states, the owned window's own state stays shown
-        } cases[] = {
-            {SWP_MINIMIZE, {"state 100 1", "pos 100"}, {"show 101 0", "pos 100"}, false},
-            {SWP_RESTORE, {"state 100 0", "pos 100"}, {"pos 100", "show 101 1"}, true},
-            {SWP_MAXIMIZE, {"state 100 2", "pos 100"}, {"pos 100"}, true},
-            {SWP_MINIMIZE, {"state 100 1", "pos 100"}, {"show 101 0", "pos 100"}, false},
-            {SWP_MAXIMIZE, {"state 100 2", "pos 100"}, {"pos 100", "show 101 1"}, true},
-            {SWP_RESTORE, {"state 100 0", "pos 100"}, {"pos 100"}, true},
-            {SWP_RESTORE, {}, {}, true},  // already so: nothing to tell
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.fl);
-            WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, c.fl);
-            EXPECT_EQ(states(), host.states ? c.withStates : c.without);
-            EXPECT_EQ(bool(WinIsWindowVisible(owned)), host.states || c.ownedVisibleWithout);
-            EXPECT_FALSE(WinIsWindowVisible(hidden));
         }
-        if (host.states) {
-            // The window manager minimising the window: the frame takes the
-            // state, and the host hears it once more (a backend ignores a
-            // state it has).
-            pm::Event ev;
-            ev.type = pm::EventType::StateChanged;
-            ev.window = 100;
-            ev.state = pm::kHostMinimized;
-            g_events = {ev};
-            Pump(hab);
-            EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
-            ev.state = pm::kHostRestored;
-            g_events = {ev};
-            Pump(hab);
-            EXPECT_FALSE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
-            SWP swp;
-            WinQueryWindowPos(frame, &swp);
-            EXPECT_EQ(swp.x, 50);
-            EXPECT_EQ(swp.cy, 300);
-        }
-        WinDestroyWindow(hidden);
-        WinDestroyWindow(owned);
-        WinDestroyWindow(frame);
+        return v;
+    };
+    struct Case {
+        ULONG fl;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {SWP_MINIMIZE, {"state 100 1", "pos 100"}},
+        {SWP_RESTORE, {"state 100 0", "pos 100"}},
+        {SWP_MAXIMIZE, {"state 100 2", "pos 100"}},
+        {SWP_MINIMIZE, {"state 100 1", "pos 100"}},
+        {SWP_MAXIMIZE, {"state 100 2", "pos 100"}},
+        {SWP_RESTORE, {"state 100 0", "pos 100"}},
+        {SWP_RESTORE, {}},  // already so: nothing to tell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fl);
+        WinSetWindowPos(frame, NULLHANDLE, 0, 0, 0, 0, c.fl);
+        EXPECT_EQ(states(), c.calls);
     }
+    // The window manager minimising and restoring the window: the frame
+    // takes the state and comes back at its place.
+    pm::Event ev;
+    ev.type = pm::EventType::StateChanged;
+    ev.window = 100;
+    ev.state = pm::kHostMinimized;
+    g_events = {ev};
+    Pump(hab);
+    EXPECT_TRUE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
+    ev.state = pm::kHostRestored;
+    g_events = {ev};
+    Pump(hab);
+    EXPECT_FALSE(WinQueryWindowULong(frame, QWL_STYLE) & WS_MINIMIZED);
+    SWP swp;
+    WinQueryWindowPos(frame, &swp);
+    EXPECT_EQ(swp.x, 50);
+    EXPECT_EQ(swp.cy, 300);
+    WinDestroyWindow(frame);
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ protected:
 
     enum class Place { Default, Maximised, Moved };
 
-    // Starts wexa on the desktop and puts its frame in place.
+    // Starts wexa on the desktop and puts its frame in place; each place
+    // has a profile of its own, so that no run starts where another ended.
     std::unique_ptr<xs::Child> Start(Place place) {
         // In the text's folder, as the headless run: the file dialog lists
         // the working folder.
@@ -190,7 +191,8 @@ protected:
         EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
         EXPECT_EQ(chdir(dir_.c_str()), 0);
         auto c = std::make_unique<xs::Child>(std::vector<std::string>{wexa_, file_},
-                                             std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + layoutDir_ + "/root"});
+                                             std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + layoutDir_ + "/root-" +
+                                                                                std::to_string(int(place))});
         EXPECT_EQ(chdir(cwd), 0);
         for (int i = 0; i < 200 && frame_.cx == 0; ++i) {
             auto clients = xs::ClientWindows();

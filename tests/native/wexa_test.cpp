@@ -497,8 +497,6 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
     EXPECT_EQ(ReadFile(blank), "Text mit Blanks");
 }
 
-}  // namespace
-
 namespace {
 
 // The window manager sizing the editor step after step, as a user dragging
@@ -553,17 +551,9 @@ std::string Prop(unsigned long window, const std::string& names) {
     return Sh("xprop -id " + std::to_string(window) + " " + names);
 }
 
-// Whether the window manager lists the window as a viewable client.
-bool Shown(unsigned long window) {
-    for (const xs::HostRect& r : xs::ClientWindows())
-        if (r.window == window) return true;
-    return false;
-}
-
 // The frame's own minimise and maximise buttons (right in its title bar)
 // iconify and maximise the host window through the window manager; the
-// task bar's activation brings it back with its title and picture, the
-// find dialog still beside it.
+// task bar's activation brings it back with its title and picture.
 TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     xs::HostRect f;
     auto w = Start(&f);
@@ -575,13 +565,6 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     const int yButtons = f.y + 14, xMin = f.x + f.cx - 34, xMax = f.x + f.cx - 14;
     EXPECT_NE(Prop(f.window, "WM_STATE").find("Normal"), std::string::npos);
 
-    // The find dialog, owned by the editor, open beside it.
-    Sh("xdotool key alt+s");
-    Pause(800);
-    ASSERT_EQ(xs::ClientWindows().size(), 2u) << "no find dialog";
-    unsigned long find = 0;
-    for (const xs::HostRect& r : xs::ClientWindows())
-        if (r.window != f.window) find = r.window;
 
     click(xMin, yButtons);
     std::string state = Prop(f.window, "WM_STATE _NET_WM_STATE _NET_WM_NAME");
@@ -596,7 +579,6 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     state = Prop(f.window, "WM_STATE _NET_WM_NAME");
     EXPECT_NE(state.find("Normal"), std::string::npos) << state;
     EXPECT_NE(state.find("brief.txt"), std::string::npos) << state;
-    EXPECT_TRUE(Shown(find)) << "the find dialog did not come back";
     xs::Shot shot;
     ASSERT_TRUE(xs::TakeShot(&shot));
     EXPECT_EQ(shot.At(f.x + 60, shot.cy - 1 - (f.y + 12)), 0x000080u) << "no title bar after restoring";
@@ -605,8 +587,6 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
             EXPECT_EQ(r.cx, f.cx) << "restored to another size";
         }
     }
-    Sh("xdotool key Escape");
-    Pause(500);
 
     // Maximised by its button, restored by the same place's button.
     Sh("xdotool windowactivate " + std::to_string(f.window));
