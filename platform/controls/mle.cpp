@@ -492,15 +492,34 @@ bool ReplaceSel(Mle* p, const std::string& bytes, pm::mle::UndoLog::Kind kind) {
             return false;
         }
     }
-    std::string removed = t.Substr(b0, b1 - b0);
-    if (removed.empty() && bytes.empty()) return false;
-    if (!bytes.empty() && !t.Insert(b1, bytes)) {
-        Notify(p, MLN_MEMERROR);
-        return false;
-    }
-    t.Erase(b0, b1 - b0);
+    if (b1 == b0 && bytes.empty()) return false;
+    bool fUndo = !(Style(p) & MLS_DISABLEUNDO);
     uint64_t oldAnchor = p->anchor, oldCursor = p->cursor;
-    if (!(Style(p) & MLS_DISABLEUNDO)) p->undo.Record(kind, b0, removed, bytes, oldAnchor, oldCursor);
+    if (b1 - b0 >= pm::mle::kRunBytes) {
+        // A large removal moves its chunks into the undo log (or frees them)
+        // instead of copying its bytes.
+        pm::mle::Run removed, ins;
+        if (!bytes.empty()) {
+            Text probe;
+            if (!probe.Append(bytes) || !probe.Splice(0, probe.Bytes(), &ins, nullptr)) {
+                Notify(p, MLN_MEMERROR);
+                return false;
+            }
+        }
+        if (!t.Splice(b0, b1 - b0, fUndo ? &removed : nullptr, &ins)) {
+            Notify(p, MLN_MEMERROR);
+            return false;
+        }
+        if (fUndo) p->undo.RecordRun(kind, b0, std::move(removed), bytes, oldAnchor, oldCursor);
+    } else {
+        std::string removed = t.Substr(b0, b1 - b0);
+        if (!bytes.empty() && !t.Insert(b1, bytes)) {
+            Notify(p, MLN_MEMERROR);
+            return false;
+        }
+        t.Erase(b0, b1 - b0);
+        if (fUndo) p->undo.Record(kind, b0, std::move(removed), bytes, oldAnchor, oldCursor);
+    }
     uint64_t c = t.CharOfByte(b0 + bytes.size());
     p->anchor = p->cursor = c;
     TextChanged(p);

@@ -1268,6 +1268,235 @@ void Text::Erase(uint64_t off, uint64_t n) {
 }
 
 // ===================================================================
+// Runs and splices
+// ===================================================================
+
+Run::~Run() { Free(); }
+Run::Run(Run&& o) noexcept : leaves_(std::move(o.leaves_)), counts_(std::move(o.counts_)), bytes_(o.bytes_) {
+    o.leaves_.clear();
+    o.counts_.clear();
+    o.bytes_ = 0;
+}
+Run& Run::operator=(Run&& o) noexcept {
+    if (this != &o) {
+        Free();
+        leaves_ = std::move(o.leaves_);
+        counts_ = std::move(o.counts_);
+        bytes_ = o.bytes_;
+        o.leaves_.clear();
+        o.counts_.clear();
+        o.bytes_ = 0;
+    }
+    return *this;
+}
+void Run::Free() {
+    for (void* l : leaves_) FreeLeaf(l);
+    leaves_.clear();
+    counts_.clear();
+    bytes_ = 0;
+}
+std::string Run::ToString() const {
+    std::string s;
+    s.reserve(size_t(bytes_));
+    for (void* v : leaves_) {
+        const Text::Leaf* l = static_cast<const Text::Leaf*>(v);
+        s.append(reinterpret_cast<const char*>(l->d), l->len);
+    }
+    return s;
+}
+size_t Run::MemoryUsed() const { return leaves_.size() * (kLeafAlloc + sizeof(void*) + sizeof(Counts)); }
+
+namespace {
+// Puts chunks and bytes end to end into a new chunk list: chunks move as
+// they are while no character straddles their edges, bytes (and any chunk
+// a character would straddle) go through a LeafBuilder. Each moved chunk
+// comes with a flag that it sets while the list holds it, so that the
+// caller knows afterwards which chunks were copied and can be freed.
+class Composer {
+public:
+    explicit Composer(std::vector<Text::Entry>* out) : out_(*out) {}
+    ~Composer() { delete b_; }
+    bool failed() const { return fail_; }
+
+    void Move(const Text::Entry& e, char* flag) {
+        if (fail_) return;
+        const Text::Leaf* l = static_cast<const Text::Leaf*>(e.p);
+        if (b_) {
+            uint8_t t[6];
+            size_t tn = b_->Tail(t);
+            if (l->len < 3 || (tn && Straddle(t, tn, l->d, 3))) {
+                if (!b_->Add(l->d, l->len)) fail_ = true;
+                return;
+            }
+            if (!b_->Finish()) fail_ = true;
+            Sync();
+            delete b_;
+            b_ = nullptr;
+            if (fail_) return;
+        } else if (!out_.empty()) {
+            const Text::Leaf* a = static_cast<const Text::Leaf*>(out_.back().p);
+            size_t an = std::min<size_t>(a->len, 6);
+            if (a->len < 6 || l->len < 3 || Straddle(a->d + a->len - an, an, l->d, 3)) {
+                Start();
+                if (!fail_ && !b_->Add(l->d, l->len)) fail_ = true;
+                return;
+            }
+        }
+        out_.push_back(e);
+        flags_.push_back(flag);
+        *flag = 1;
+    }
+    void Bytes(const uint8_t* p, size_t n) {
+        if (fail_ || n == 0) return;
+        if (!b_) Start();
+        if (!fail_ && !b_->Add(p, n)) fail_ = true;
+    }
+    bool Finish() {
+        if (b_ && !fail_ && !b_->Finish()) fail_ = true;
+        if (b_ && fail_) b_->Abandon(nullptr);
+        Sync();
+        delete b_;
+        b_ = nullptr;
+        return !fail_;
+    }
+    // After a failure: the chunks made here go back.
+    void FreeNew() {
+        for (size_t i = 0; i < out_.size(); ++i)
+            if (!flags_[i]) FreeLeaf(out_[i].p);
+        out_.clear();
+        flags_.clear();
+    }
+
+private:
+    // A builder starts with the last chunk of the list, so that a
+    // character across that edge is put together again.
+    void Start() {
+        b_ = new LeafBuilder(&out_);
+        if (out_.empty()) return;
+        Text::Entry last = out_.back();
+        char* flag = flags_.back();
+        out_.pop_back();
+        flags_.pop_back();
+        const Text::Leaf* a = static_cast<const Text::Leaf*>(last.p);
+        if (!b_->Add(a->d, a->len)) {
+            fail_ = true;
+            out_.push_back(last);
+            flags_.push_back(flag);
+            return;
+        }
+        if (flag)
+            *flag = 0;
+        else
+            FreeLeaf(last.p);
+    }
+    void Sync() {
+        while (flags_.size() < out_.size()) flags_.push_back(nullptr);
+    }
+    std::vector<Text::Entry>& out_;
+    std::vector<char*> flags_;  // nullptr: made here
+    LeafBuilder* b_ = nullptr;
+    bool fail_ = false;
+};
+}  // namespace
+
+bool Text::Splice(uint64_t off, uint64_t n, Run* removed, Run* ins) {
+    off = std::min(off, total_.bytes);
+    n = std::min(n, total_.bytes - off);
+    size_t insCount = ins ? ins->leaves_.size() : 0;
+    if (n == 0 && insCount == 0) return true;
+    std::vector<Entry> old;
+    old.reserve(chunks_);
+    if (total_.bytes) {
+        Path p;
+        Descend(kBytes, 0, &p);
+        do {
+            old.push_back({p.leaf, p.node[p.depth - 1]->Get(p.idx[p.depth - 1])});
+        } while (NextLeaf(p));
+    }
+    // 0: copied or dropped (freed on success), 1: in the new list, 2: moved
+    // into the removed run.
+    std::vector<char> oldFlag(old.size(), 0), insFlag(insCount, 0);
+    std::vector<Entry> out;
+    out.reserve(old.size() + insCount + 4);
+    Composer c(&out);
+    Run got;
+    std::vector<char> gotNew;
+    bool fail = false;
+    bool inserted = false;
+    auto putIns = [&] {
+        inserted = true;
+        for (size_t k = 0; k < insCount; ++k) c.Move({ins->leaves_[k], ins->counts_[k]}, &insFlag[k]);
+    };
+    uint64_t end = off + n;
+    uint64_t s = 0;
+    for (size_t i = 0; i < old.size() && !fail; ++i) {
+        Leaf* l = static_cast<Leaf*>(old[i].p);
+        uint64_t e = s + l->len;
+        if (e <= off) {
+            c.Move(old[i], &oldFlag[i]);
+            s = e;
+            continue;
+        }
+        if (s >= end && inserted) {
+            c.Move(old[i], &oldFlag[i]);
+            s = e;
+            continue;
+        }
+        if (s < off) c.Bytes(l->d, size_t(off - s));
+        if (!inserted) putIns();
+        uint64_t a = std::max(s, off), z = std::min(e, end);
+        if (a < z && removed) {
+            if (a == s && z == e) {
+                got.leaves_.push_back(l);
+                got.counts_.push_back(old[i].c);
+                gotNew.push_back(0);
+                oldFlag[i] = 2;
+            } else {
+                Leaf* piece = NewLeaf();
+                if (!piece) {
+                    fail = true;
+                    break;
+                }
+                piece->len = uint32_t(z - a);
+                std::memcpy(piece->d, l->d + (a - s), piece->len);
+                got.leaves_.push_back(piece);
+                got.counts_.push_back(LeafCounts(piece));
+                gotNew.push_back(1);
+            }
+            got.bytes_ += z - a;
+        }
+        if (e > end) {
+            if (s >= end)
+                c.Move(old[i], &oldFlag[i]);
+            else
+                c.Bytes(l->d + (end - s), size_t(e - end));
+        }
+        s = e;
+        fail = c.failed();
+    }
+    if (!fail && !inserted) putIns();
+    if (fail || !c.Finish()) {
+        c.Finish();
+        c.FreeNew();
+        for (size_t k = 0; k < got.leaves_.size(); ++k)
+            if (!gotNew[k]) got.leaves_[k] = nullptr;
+        std::erase(got.leaves_, nullptr);
+        return false;
+    }
+    for (size_t i = 0; i < old.size(); ++i)
+        if (oldFlag[i] == 0) FreeLeaf(old[i].p);
+    if (ins) {
+        for (size_t k = 0; k < insCount; ++k)
+            if (insFlag[k] == 0) FreeLeaf(ins->leaves_[k]);
+        ins->leaves_.clear();
+        ins->counts_.clear();
+        ins->bytes_ = 0;
+    }
+    if (removed) *removed = std::move(got);
+    return Rebuild(out);
+}
+
+// ===================================================================
 // Batches
 // ===================================================================
 

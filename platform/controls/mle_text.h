@@ -51,6 +51,38 @@ struct Edit {
     std::string_view ins;
 };
 
+class Text;
+
+// Bytes held in chunks outside any text: what Text::Splice takes out keeps
+// the text's own chunks here (no copy), and a run spliced back into a text
+// gives them back. Owns its chunks; frees them when it goes.
+class Run {
+public:
+    Run() = default;
+    ~Run();
+    Run(Run&& o) noexcept;
+    Run& operator=(Run&& o) noexcept;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    uint64_t Bytes() const { return bytes_; }
+    bool Empty() const { return leaves_.empty(); }
+    // The bytes end to end (for checks and small runs).
+    std::string ToString() const;
+    // Approximate bytes of memory held.
+    size_t MemoryUsed() const;
+
+private:
+    friend class Text;
+    void Free();
+    std::vector<void*> leaves_;
+    std::vector<Counts> counts_;
+    uint64_t bytes_ = 0;
+};
+
+// Removals at least this long move their chunks into a Run rather than
+// copying their bytes (the control and the undo log use it).
+constexpr uint64_t kRunBytes = uint64_t(64) << 10;
+
 class Text {
 public:
     Text();
@@ -92,6 +124,13 @@ public:
     void Erase(uint64_t off, uint64_t n);
     bool Append(std::string_view s);
     void Clear();
+    // Replaces n bytes at off by the bytes of *ins (nullptr: none). Whole
+    // chunks move rather than being copied: those of the removed range go
+    // to *removed (nullptr: they are freed), those of *ins into the text,
+    // leaving *ins empty; only the chunks at the two ends are rewritten.
+    // Cost: one pass over the chunk list. False when memory runs out, with
+    // the text and *ins unchanged.
+    bool Splice(uint64_t off, uint64_t n, Run* removed, Run* ins);
     // Applies edits sorted by offset, not overlapping, in one pass over the
     // text (offsets refer to the text before the batch). Chunks without an
     // edit are kept as they are. The source may read this text while the
@@ -276,6 +315,11 @@ public:
     // (character positions) to restore when the step is undone.
     void Record(Kind kind, uint64_t off, std::string removed, std::string inserted,
                 uint64_t anchorBefore, uint64_t cursorBefore);
+    // The same for a removal whose chunks moved out of the text into a
+    // run: the log keeps them and gives them back on undo. Always a step
+    // of its own.
+    void RecordRun(Kind kind, uint64_t off, Run removed, std::string inserted, uint64_t anchorBefore,
+                   uint64_t cursorBefore);
     void RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore);
     // Ends the current run, so that the next edit starts a new step.
     void Seal();
@@ -292,6 +336,7 @@ private:
         uint64_t off;
         std::string removed;
         std::string inserted;
+        Run run;  // the removed bytes when they came as chunks
     };
     struct Step {
         Kind kind = kOther;

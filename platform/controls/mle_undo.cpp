@@ -9,7 +9,7 @@ namespace pm::mle {
 
 size_t UndoLog::Step::Size() const {
     size_t n = sizeof(Step);
-    for (const auto& p : pieces) n += p.removed.size() + p.inserted.size() + sizeof(Piece);
+    for (const auto& p : pieces) n += p.removed.size() + p.inserted.size() + p.run.MemoryUsed() + sizeof(Piece);
     n += b.removed.size() + b.offsets.size() * sizeof(uint64_t) + b.lengths.size() * sizeof(uint32_t);
     return n;
 }
@@ -48,7 +48,25 @@ void UndoLog::Record(Kind kind, uint64_t off, std::string removed, std::string i
     s.kind = kind;
     s.anchor = anchorBefore;
     s.cursor = cursorBefore;
-    s.pieces.push_back(Piece{off, std::move(removed), std::move(inserted)});
+    s.pieces.push_back(Piece{off, std::move(removed), std::move(inserted), Run()});
+    bytes_ += s.Size();
+    steps_.push_back(std::move(s));
+    Trim();
+}
+
+void UndoLog::RecordRun(Kind kind, uint64_t off, Run removed, std::string inserted, uint64_t anchorBefore,
+                        uint64_t cursorBefore) {
+    if (removed.Empty()) {
+        Record(kind, off, std::string(), std::move(inserted), anchorBefore, cursorBefore);
+        return;
+    }
+    if (!steps_.empty()) steps_.back().sealed = true;
+    Step s;
+    s.kind = kind;
+    s.sealed = true;
+    s.anchor = anchorBefore;
+    s.cursor = cursorBefore;
+    s.pieces.push_back(Piece{off, std::string(), std::move(inserted), std::move(removed)});
     bytes_ += s.Size();
     steps_.push_back(std::move(s));
     Trim();
@@ -106,7 +124,12 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
         if (!ok) return false;
     } else {
         for (size_t i = s.pieces.size(); i-- > 0;) {
-            const Piece& p = s.pieces[i];
+            Piece& p = s.pieces[i];
+            if (!p.run.Empty()) {
+                // The chunks go back into the text as they are.
+                if (!t.Splice(p.off, p.inserted.size(), nullptr, &p.run)) return false;
+                continue;
+            }
             t.Erase(p.off, p.inserted.size());
             if (!t.Insert(p.off, p.removed)) return false;
         }

@@ -332,6 +332,57 @@ TEST_F(MleTest, ClearInsertAndUndo) {
     EXPECT_EQ(SHORT1FROMMR(WinSendMsg(h, MLM_QUERYUNDO, 0, 0)), 0);
 }
 
+// Large removals move the text's chunks into the undo log: undo gives back
+// the exact bytes of a whole text or a long range, whatever was typed in.
+TEST_F(MleTest, LargeRemovalsUndoToTheExactBytes) {
+    std::string big;
+    for (int i = 0; big.size() < 300000; ++i)
+        big += "Zeile " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " \xC3\xA4\n" : "\r");
+    const LONG chars = [&] {
+        HWND h = Mle();
+        Import(h, big);
+        LONG n = Q(h, MLM_QUERYTEXTLENGTH);
+        WinDestroyWindow(h);
+        return n;
+    }();
+    const struct {
+        const char* name;
+        LONG from, to;       // selection (to < 0: the end)
+        const char* steps;   // empty: MLM_CLEAR
+        const char* typed;   // what stands in the removed range's place
+    } cases[] = {
+        {"everything, Delete", 0, -1, "key Delete\n", ""},
+        {"everything, a typed letter", 0, -1, "type x\n", "x"},
+        {"everything, MLM_CLEAR", 0, -1, "", ""},
+        {"a long middle range, MLM_CLEAR", 1001, 200001, "", ""},
+        {"the tail, Backspace", 77777, -1, "key Backspace\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Mle();
+        Import(h, big);
+        Focus(h);
+        LONG to = c.to < 0 ? chars : c.to;
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(c.from), MPFROMLONG(to));
+        if (*c.steps)
+            Run(c.steps);
+        else
+            WinSendMsg(h, MLM_CLEAR, 0, 0);
+        EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), chars - (to - c.from) + LONG(std::strlen(c.typed)));
+        ASSERT_NE(SHORT1FROMMR(WinSendMsg(h, MLM_QUERYUNDO, 0, 0)), 0);
+        WinSendMsg(h, MLM_UNDO, 0, 0);
+        EXPECT_TRUE(Export(h) == big);
+        WinDestroyWindow(h);
+    }
+    // Without undo the range is simply gone.
+    HWND h = Mle(MLS_BORDER | MLS_DISABLEUNDO);
+    Import(h, big);
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(chars));
+    WinSendMsg(h, MLM_CLEAR, 0, 0);
+    EXPECT_EQ(Export(h), "");
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(h, MLM_QUERYUNDO, 0, 0)), 0);
+}
+
 // ---- Search and change-all --------------------------------------------------
 
 TEST_F(MleTest, SearchSelectsTheMatch) {

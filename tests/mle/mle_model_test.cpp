@@ -161,10 +161,25 @@ void RunModel(unsigned seed, int steps) {
             size_t e = std::min(r.chars(), c + k);
             size_t b = r.ByteOfChar(c), be = r.ByteOfChar(e);
             std::string removed = m.substr(b, be - b);
-            t.Erase(b, be - b);
-            m.erase(b, be - b);
             size_t n = log.Steps();
-            log.Record(pm::mle::UndoLog::kDeleting, b, removed, "", c, c);
+            if (pct() < 30) {
+                // The removed chunks move into the log, now and then with
+                // a text in their place.
+                std::string ins = pct() < 30 ? RandomText(rng, 1 + pct() % 4) : "";
+                pm::mle::Run run, put;
+                Text src;
+                ASSERT_TRUE(src.Append(ins));
+                ASSERT_TRUE(src.Splice(0, src.Bytes(), &put, nullptr));
+                ASSERT_TRUE(t.Splice(b, be - b, &run, &put));
+                ASSERT_TRUE(put.Empty());
+                ASSERT_EQ(run.ToString(), removed);
+                m.replace(b, be - b, ins);
+                log.RecordRun(pm::mle::UndoLog::kOther, b, std::move(run), ins, c, c);
+            } else {
+                t.Erase(b, be - b);
+                m.erase(b, be - b);
+                log.Record(pm::mle::UndoLog::kDeleting, b, removed, "", c, c);
+            }
             recordSnapshot(n, before);
         } else if (op < 77) {
 #ifdef PM_TEST_SEAMS

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mle_pool.h"
 #include "mle_ref.h"
 #include "mle_text.h"
 
@@ -422,6 +423,112 @@ TEST(MleTextUndo, UndoOfAnEditThatJoinedACharacter) {
     ASSERT_TRUE(log.Undo(t, &a, &c));
     EXPECT_EQ(Export(t), "a\rb");
     ExpectLikeRef(t, "a\rb", "after undo");
+}
+
+// ---- Removals that move chunks ----------------------------------------------
+
+// Removing the whole text moves every chunk into the run and undo moves
+// them back: no chunk is copied either way, and the bytes come back exactly.
+TEST(MleTextSplice, WholeTextRemovalMovesChunksAndUndoRestoresTheBytes) {
+    for (const auto& c : ImportCases()) {
+        if (c.bytes.empty()) continue;
+        SCOPED_TRACE(c.name);
+        Text t;
+        Import(t, c.bytes);
+        size_t live = pm::mle::QueryChunkPool().live;
+        pm::mle::Run run;
+        ASSERT_TRUE(t.Splice(0, t.Bytes(), &run, nullptr));
+        ExpectLikeRef(t, "", "after the removal");
+        EXPECT_EQ(run.Bytes(), c.bytes.size());
+        EXPECT_TRUE(run.ToString() == c.bytes);
+        EXPECT_EQ(pm::mle::QueryChunkPool().live, live) << "the chunks moved, none was copied";
+        pm::mle::UndoLog log;
+        log.RecordRun(pm::mle::UndoLog::kOther, 0, std::move(run), "", 0, 0);
+        uint64_t a, cur;
+        ASSERT_TRUE(log.Undo(t, &a, &cur));
+        ExpectLikeRef(t, c.bytes, "after undo");
+        EXPECT_TRUE(Export(t) == c.bytes);
+        EXPECT_EQ(pm::mle::QueryChunkPool().live, live) << "the chunks came back, none was copied";
+    }
+}
+
+// Removals of ranges that start and end anywhere (inside characters, at
+// chunk edges, across many chunks), some with a text put in their place;
+// undo gives back the exact bytes, and only the two end chunks are copied.
+TEST(MleTextSplice, RangesAnywhereAndTheirUndo) {
+    std::string s;
+    for (int i = 0; i < 3000; ++i)
+        s += std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? " \xC3\xA4\xE2\x82\xAC\n" : "\r");
+    const uint64_t n = s.size();
+    struct {
+        uint64_t off, len;
+        std::string ins;
+    } cases[] = {
+        {0, n, ""},
+        {0, n, "neu\r\n"},
+        {1, n - 2, ""},
+        {0, 1, ""},
+        {n - 1, 1, "\n"},
+        {2047, 2, ""},
+        {2040, 30000, "\xC3"},        // a lead byte before what follows
+        {5, 20000, "\r"},             // CR in front of an LF that may follow
+        {9000, 1, "\xA4"},            // a continuation byte inside a text
+        {n / 2, 0, "eingef\xC3\xBCgt"},
+        {n, 0, "am Ende"},
+        {0, 0, "am Anfang"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.off) + "+" + std::to_string(c.len));
+        Text t;
+        Import(t, s);
+        std::string m = s;
+        size_t live = pm::mle::QueryChunkPool().live;
+        pm::mle::Run run, put;
+        Text src;
+        ASSERT_TRUE(src.Append(c.ins));
+        ASSERT_TRUE(src.Splice(0, src.Bytes(), &put, nullptr));
+        size_t liveIns = pm::mle::QueryChunkPool().live;
+        ASSERT_TRUE(t.Splice(c.off, c.len, &run, &put));
+        EXPECT_TRUE(put.Empty());
+        EXPECT_TRUE(run.ToString() == s.substr(c.off, c.len));
+        m.replace(c.off, c.len, c.ins);
+        ExpectLikeRef(t, m, "after the splice");
+        EXPECT_TRUE(Export(t) == m);
+        EXPECT_LE(pm::mle::QueryChunkPool().live, liveIns + 4) << "only the end chunks are copied";
+        pm::mle::UndoLog log;
+        log.RecordRun(pm::mle::UndoLog::kOther, c.off, std::move(run), c.ins, 0, 0);
+        uint64_t a, cur;
+        ASSERT_TRUE(log.Undo(t, &a, &cur));
+        ExpectLikeRef(t, s, "after undo");
+        EXPECT_TRUE(Export(t) == s);
+        EXPECT_LE(pm::mle::QueryChunkPool().live, live + 8);
+    }
+}
+
+TEST(MleTextMemory, FailedSpliceLeavesTheTextUnchanged) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    std::string s;
+    for (int i = 0; i < 2000; ++i) s += "Zeile \xC3\xA4\r\n";
+    for (long after : {0L, 1L, 2L}) {
+        SCOPED_TRACE(after);
+        Text t;
+        Import(t, s);
+        Text src;
+        ASSERT_TRUE(src.Append(std::string(5000, 'n')));
+        pm::mle::Run run, put;
+        ASSERT_TRUE(src.Splice(0, src.Bytes(), &put, nullptr));
+        pm::mle::FailAllocationsAfter(after);
+        bool ok = t.Splice(1001, 9000, &run, &put);
+        pm::mle::FailAllocationsAfter(-1);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(Export(t) == s);
+        ExpectLikeRef(t, s, "after the failed splice");
+        EXPECT_TRUE(run.Empty());
+        EXPECT_EQ(put.ToString(), std::string(5000, 'n')) << "what was to go in is still there";
+    }
+#endif
 }
 
 // ---- Running out of memory --------------------------------------------------
