@@ -2,7 +2,12 @@
 //   mle_tool generate FILE MB    writes the benchmark text
 //   mle_tool measure FILE        imports, exports, edits, searches and
 //                                replaces, printing one "name value" a line
+//   mle_tool whole FILE KIND     one whole-text edit as the control does it
+//                                (replace-all, select-all + delete, with or
+//                                without undo): wall and CPU seconds and the
+//                                peak resident memory over the file's size
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,11 +162,93 @@ int Measure(const char* path) {
     return 0;
 }
 
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Peak resident memory since the last reset, in bytes.
+size_t PeakBytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    size_t kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtoul(line + 6, nullptr, 10);
+    std::fclose(f);
+    return kb * 1024;
+}
+void ResetPeak() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return;
+    std::fputs("5", f);
+    std::fclose(f);
+}
+
+int Whole(const char* path, const std::string& kind) {
+    size_t base = mlebench::ResidentBytes();
+    pm::mle::Text t;
+    {
+        int fd = open(path, O_RDONLY);
+        if (fd < 0) {
+            std::perror(path);
+            return 1;
+        }
+        std::vector<char> buf(kBlock);
+        for (;;) {
+            ssize_t n = read(fd, buf.data(), kBlock);
+            if (n <= 0) break;
+            if (!t.Append(std::string_view(buf.data(), size_t(n)))) return 1;
+        }
+        close(fd);
+    }
+    const uint64_t bytes = t.Bytes();
+    ResetPeak();
+    size_t loaded = mlebench::ResidentBytes();
+    pm::mle::UndoLog log;
+    double a = Now(), c = CpuSeconds();
+    bool undo = kind.size() > 5 && kind.compare(kind.size() - 5, 5, "_undo") == 0;
+    std::string what = undo ? kind.substr(0, kind.size() - 5) : kind;
+    if (what == "replace_word" || what == "replace_e") {
+        bool word = what == "replace_word";
+        pm::mle::Searcher s(t, word ? "zeile" : "e", !word);
+        pm::mle::BatchUndo u;
+        bool ok = false;
+        pm::mle::ReplaceAll(t, s, 0, t.Bytes(), word ? "Reihe" : "E", &u, &ok);
+        if (!ok) return 1;
+        log.RecordBatch(std::move(u), 0, 0);
+    } else if (what == "delete_all") {
+        pm::mle::Run run;
+        if (!t.Splice(0, t.Bytes(), &run, nullptr)) return 1;
+        log.RecordRun(pm::mle::UndoLog::kOther, 0, std::move(run), "", 0, 0);
+    } else if (what == "delete_all_copy") {
+        // How the control removed a selection before: a copy for the log.
+        std::string removed = t.Substr(0, t.Bytes());
+        t.Erase(0, t.Bytes());
+        log.Record(pm::mle::UndoLog::kOther, 0, std::move(removed), "", 0, 0);
+    } else {
+        std::fprintf(stderr, "unknown edit %s\n", kind.c_str());
+        return 2;
+    }
+    if (undo) {
+        uint64_t an, cu;
+        if (!log.Undo(t, &an, &cu)) return 1;
+        if (t.Bytes() != bytes) return 1;
+    }
+    double wall = Now() - a, cpu = CpuSeconds() - c;
+    // The peak over the file's size, and what the text alone held before.
+    std::printf("%s %.4f %.4f %.3f %.3f\n", kind.c_str(), wall, cpu, double(PeakBytes() - base) / double(bytes),
+                double(loaded - base) / double(bytes));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "generate") == 0) return Generate(argv[2], std::strtoul(argv[3], nullptr, 10));
     if (argc == 3 && std::strcmp(argv[1], "measure") == 0) return Measure(argv[2]);
-    std::fprintf(stderr, "usage: mle_tool generate FILE MB | mle_tool measure FILE\n");
+    if (argc == 4 && std::strcmp(argv[1], "whole") == 0) return Whole(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: mle_tool generate FILE MB | mle_tool measure FILE | mle_tool whole FILE KIND\n");
     return 2;
 }

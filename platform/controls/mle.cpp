@@ -1080,18 +1080,25 @@ MRESULT OnSearch(Mle* p, ULONG fl, PMLE_SEARCHDATA psd) {
         bool ok = false;
         uint64_t cursorByte = t.ByteOfChar(p->cursor);
         uint64_t n = pm::mle::ReplaceAll(t, s, bFrom, bTo, repl, &u, &ok);
+        (void)cursorByte;
+        if (u.Count()) {
+            // The cursor goes to the end of the last replacement. When
+            // memory ran out partway, the replacements made stay, with
+            // their undo.
+            uint64_t end = u.LastOffset() + u.insLen;
+            if (!(Style(p) & MLS_DISABLEUNDO)) p->undo.RecordBatch(std::move(u), p->anchor, p->cursor);
+            p->anchor = p->cursor = t.CharOfByte(end);
+        }
         if (!ok) {
+            if (n) {
+                TextChanged(p);
+                ShowCursor(p);
+                Redraw(p);
+            }
             Notify(p, MLN_MEMERROR);
             return 0;
         }
         if (n == 0) return 0;
-        if (!u.offsets.empty()) {
-            // The cursor goes to the end of the last replacement.
-            uint64_t end = u.offsets.back() + u.insLen;
-            (void)cursorByte;
-            p->undo.RecordBatch(std::move(u), p->anchor, p->cursor);
-            p->anchor = p->cursor = t.CharOfByte(end);
-        }
         psd->cchFound = USHORT(std::min<size_t>(find.size(), 0xffff));
         TextChanged(p);
         ShowCursor(p);

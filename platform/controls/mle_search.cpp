@@ -438,6 +438,10 @@ void SetInPlaceLimit(size_t n) { g_inPlaceLimit = n; }
 #endif
 size_t InPlaceLimit() { return g_inPlaceLimit; }
 
+size_t InPlaceLimitFor(const Text& t) {
+    return std::min(g_inPlaceLimit, std::max<size_t>(t.ChunkCount() / 4, 4096));
+}
+
 namespace {
 // Feeds the matches of a search to a batch as edits, noting what each
 // removes for the undo log.
@@ -448,6 +452,7 @@ struct MatchSource : Text::EditSource {
     uint64_t count = 0;
     int64_t shift = 0;  // new offset minus old offset so far
     const Text& t;
+    std::string spill;  // a match's bytes when they lie in two chunks
     MatchSource(const Searcher& s, uint64_t from, uint64_t to, std::string_view r, BatchUndo* u)
         : cur(s, from, to), repl(r), undo(u), t(s.text()) {}
     bool Next(Edit* e) override {
@@ -457,12 +462,14 @@ struct MatchSource : Text::EditSource {
         e->del = m.len;
         e->ins = repl;
         if (undo) {
-            undo->offsets.push_back(uint64_t(int64_t(m.off) + shift));
-            undo->lengths.push_back(uint32_t(m.len));
-            if (m.bytes)
-                undo->removed.append(m.bytes, size_t(m.len));
-            else
-                undo->removed += t.Substr(m.off, m.len);
+            std::string_view removed;
+            if (m.bytes) {
+                removed = std::string_view(m.bytes, size_t(m.len));
+            } else {
+                spill = t.Substr(m.off, m.len);
+                removed = spill;
+            }
+            undo->Add(uint64_t(int64_t(m.off) + shift), removed);
         }
         shift += int64_t(repl.size()) - int64_t(m.len);
         ++count;
@@ -473,19 +480,24 @@ struct MatchSource : Text::EditSource {
 
 uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std::string_view replacement,
                     BatchUndo* undo, bool* fOk) {
-    if (undo) *undo = BatchUndo{};
-    if (undo) undo->insLen = replacement.size();
+    if (undo) {
+        *undo = BatchUndo{};
+        undo->ins.assign(replacement);
+        undo->insLen = replacement.size();
+    }
     // Few matches: collect them and rewrite only the chunks they are in.
-    // Many: one pass that rebuilds the text beside the old one.
-    const size_t kFew = InPlaceLimit();
+    // Many: one pass that rebuilds the text, reusing its chunks as it goes.
+    const size_t kFew = InPlaceLimitFor(t);
     {
         std::vector<Edit> edits;
         BatchUndo u;
+        u.ins.assign(replacement);
         u.insLen = replacement.size();
         Searcher::Cursor c(s, from, to);
         Match m;
         int64_t shift = 0;
         bool few = true;
+        std::string spill;
         while (c.Next(&m)) {
             if (edits.size() >= kFew) {
                 few = false;
@@ -493,12 +505,12 @@ uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std:
             }
             edits.push_back({m.off, m.len, replacement});
             if (undo) {
-                u.offsets.push_back(uint64_t(int64_t(m.off) + shift));
-                u.lengths.push_back(uint32_t(m.len));
-                if (m.bytes)
-                    u.removed.append(m.bytes, size_t(m.len));
-                else
-                    u.removed += t.Substr(m.off, m.len);
+                if (m.bytes) {
+                    u.Add(uint64_t(int64_t(m.off) + shift), std::string_view(m.bytes, size_t(m.len)));
+                } else {
+                    spill = t.Substr(m.off, m.len);
+                    u.Add(uint64_t(int64_t(m.off) + shift), spill);
+                }
             }
             shift += int64_t(replacement.size()) - int64_t(m.len);
         }
@@ -510,13 +522,12 @@ uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std:
         }
     }
     MatchSource src(s, from, to, replacement, undo);
-    bool ok = t.ApplyBatch(src);
+    uint64_t applied = 0;
+    bool ok = t.ApplyBatch(src, &applied);
     if (fOk) *fOk = ok;
-    if (!ok) {
-        if (undo) *undo = BatchUndo{};
-        return 0;
-    }
-    return src.count;
+    // A match taken from the search but not applied leaves the record.
+    if (undo && undo->Count() > applied) undo->DropLast();
+    return applied;
 }
 
 }  // namespace pm::mle

@@ -379,7 +379,7 @@ public:
     }
     bool Add(const uint8_t* p, size_t n) {
         while (n) {
-            if (!cur_ && !(cur_ = NewLeaf())) return false;
+            if (!cur_ && !(cur_ = Alloc())) return false;
             size_t take = std::min(n, kLeafData - cur_->len);
             std::memcpy(cur_->d + cur_->len, p, take);
             for (size_t i = take > 6 ? take - 6 : 0; i < take; ++i) Hist(p[i]);
@@ -424,6 +424,8 @@ public:
             FreeLeaf(cur_);
         cur_ = nullptr;
     }
+    // New chunks come from here first (chunks a batch has done with).
+    void UseStash(std::vector<Text::Leaf*>* stash) { stash_ = stash; }
     // Frees the chunk being filled (after a failure).
     void Abandon(Text::Leaf* keep) {
         if (cur_ && cur_ != keep) FreeLeaf(cur_);
@@ -431,6 +433,15 @@ public:
     }
 
 private:
+    Text::Leaf* Alloc() {
+        if (stash_ && !stash_->empty()) {
+            Text::Leaf* l = stash_->back();
+            stash_->pop_back();
+            l->len = 0;
+            return l;
+        }
+        return NewLeaf();
+    }
     void Hist(uint8_t b) {
         hist_[histPos_] = b;
         histPos_ = (histPos_ + 1) % 6;
@@ -440,7 +451,7 @@ private:
         size_t x = std::min<size_t>(fill_, cur_->len);
         while (x > 0 && !StartAt(cur_->d, cur_->len, x)) --x;
         if (x == 0) x = std::min<size_t>(fill_, cur_->len);  // cannot happen: a character is at most 4 bytes
-        Text::Leaf* next = NewLeaf();
+        Text::Leaf* next = Alloc();
         if (!next) return false;
         next->len = uint32_t(cur_->len - x);
         std::memcpy(next->d, cur_->d + x, next->len);
@@ -453,6 +464,7 @@ private:
     std::vector<Text::Entry>* out_;
     Text::Leaf* cur_;
     size_t fill_;
+    std::vector<Text::Leaf*>* stash_ = nullptr;
     uint8_t hist_[6] = {};
     size_t histPos_ = 0, histN_ = 0;
 };
@@ -1518,16 +1530,23 @@ bool Text::ApplyBatch(const std::vector<Edit>& edits) {
     return ApplyBatch(s);
 }
 
-bool Text::ApplyBatch(EditSource& src) {
-    // The chunks in order, with their counts. The tree stays untouched until
-    // the new list is complete, so the source may search it meanwhile.
+bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
+    if (applied) *applied = 0;
+    // The chunks in order, with their counts and ends. The tree keeps its
+    // shape until the new list is complete, so the source may search it
+    // meanwhile (ahead of the edit it gave last).
     std::vector<Entry> old;
+    std::vector<uint64_t> ends;
     old.reserve(chunks_);
+    ends.reserve(chunks_);
     if (total_.bytes) {
         Path p;
         Descend(kBytes, 0, &p);
+        uint64_t at = 0;
         do {
             old.push_back({p.leaf, p.node[p.depth - 1]->Get(p.idx[p.depth - 1])});
+            at += p.leaf->len;
+            ends.push_back(at);
         } while (NextLeaf(p));
     }
     std::vector<Entry> out;
@@ -1537,8 +1556,39 @@ bool Text::ApplyBatch(EditSource& src) {
     auto sync = [&] {
         while (isNew.size() < out.size()) isNew.push_back(1);
     };
+    // Chunks copied into new ones wait in `spent` until the pass is well past
+    // them (the source may look a few bytes behind where it reads), then
+    // serve as new chunks from `stash`. Before each piece of work the stash
+    // is filled up to what the piece can need plus a margin; when memory
+    // runs out the pass takes no more edits, and the margin finishes it.
+    std::vector<Leaf*> stash;
+    std::vector<size_t> spent;
+    size_t spentFrom = 0;
+    bool released = false, stopped = false;
+    auto release = [&](uint64_t pos) {
+        while (spentFrom < spent.size() && ends[spent[spentFrom]] + 64 <= pos) {
+            stash.push_back(static_cast<Leaf*>(old[spent[spentFrom++]].p));
+            released = true;
+        }
+    };
+    constexpr size_t kMargin = 8;
+    auto ensure = [&](uint64_t bytes) {
+        size_t want = size_t(bytes / (kLeafCap - 8)) + kMargin;
+        while (stash.size() < want) {
+            Leaf* l = NewLeaf();
+            if (!l) return false;
+            stash.push_back(l);
+        }
+        return true;
+    };
+    auto newBuilder = [&] {
+        auto* nb = new LeafBuilder(&out);
+        nb->UseStash(&stash);
+        return nb;
+    };
     Edit e;
     bool have = src.Next(&e);
+    uint64_t done = 0;
     uint64_t skipUntil = 0;
     LeafBuilder* b = nullptr;
     bool fail = false;
@@ -1555,8 +1605,13 @@ bool Text::ApplyBatch(EditSource& src) {
             s = end;
             continue;
         }
+        release(s);
+        if (!ensure(l->len) && !stopped) {
+            stopped = true;
+            have = false;
+        }
         if (!b) {
-            b = new LeafBuilder(&out);
+            b = newBuilder();
             // An edit at the very start of a chunk may join the chunk before:
             // that chunk goes through the run as well.
             if (have && e.off < s + 4 && i > 0 && !out.empty() && !isNew.back() &&
@@ -1564,18 +1619,26 @@ bool Text::ApplyBatch(EditSource& src) {
                 out.pop_back();
                 isNew.pop_back();
                 kept[i - 1] = 0;
+                spent.push_back(i - 1);
                 Leaf* prev = static_cast<Leaf*>(old[i - 1].p);
                 if (!b->Add(prev->d, prev->len)) fail = true;
             }
         }
+        spent.push_back(i);
         uint64_t pos = std::min(std::max(s, skipUntil), end);
         while (!fail && inHere()) {
             uint64_t at = std::min(std::max(e.off, pos), end);
+            if (!ensure(at - pos + e.ins.size())) {
+                stopped = true;
+                have = false;
+                break;
+            }
             if (at > pos && !b->Add(l->d + (pos - s), size_t(at - pos))) fail = true;
             if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size()))
                 fail = true;
             skipUntil = at + e.del;
             pos = std::min(skipUntil, end);
+            ++done;
             have = src.Next(&e);
         }
         if (!fail && pos < end && !b->Add(l->d + (pos - s), size_t(end - pos))) fail = true;
@@ -1600,12 +1663,15 @@ bool Text::ApplyBatch(EditSource& src) {
     }
     if (!fail && have) {
         // Insertions into an empty text.
-        if (!b) b = new LeafBuilder(&out);
+        if (!b) b = newBuilder();
         while (have && !fail) {
+            if (!ensure(e.ins.size())) break;
             if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size()))
                 fail = true;
+            ++done;
             have = src.Next(&e);
         }
+        stopped = stopped || have;
     }
     if (b) {
         if (!fail && !b->Finish()) fail = true;
@@ -1614,14 +1680,20 @@ bool Text::ApplyBatch(EditSource& src) {
         delete b;
     }
     sync();
-    if (fail) {
+    if (fail && !released) {
+        // Nothing of the old text was given up: it stays as it was.
         for (size_t k = 0; k < out.size(); ++k)
             if (isNew[k]) FreeLeaf(out[k].p);
+        for (Leaf* x : stash) FreeLeaf(x);
         return false;
     }
-    for (size_t i = 0; i < old.size(); ++i)
-        if (!kept[i]) FreeLeaf(old[i].p);
-    return Rebuild(out);
+    // (A failure after chunks were reused cannot happen: the margin covers
+    // the end of the pass once memory has run out.)
+    for (size_t k = spentFrom; k < spent.size(); ++k) FreeLeaf(old[spent[k]].p);
+    for (Leaf* x : stash) FreeLeaf(x);
+    if (applied) *applied = done;
+    Rebuild(out);
+    return !stopped && !fail;
 }
 
 namespace {

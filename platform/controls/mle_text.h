@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,13 +134,17 @@ public:
     bool Splice(uint64_t off, uint64_t n, Run* removed, Run* ins);
     // Applies edits sorted by offset, not overlapping, in one pass over the
     // text (offsets refer to the text before the batch). Chunks without an
-    // edit are kept as they are. The source may read this text while the
-    // batch runs. False when memory runs out (text unchanged).
+    // edit are kept as they are. The source may read this text ahead of the
+    // edit it last gave while the batch runs.
+    // Chunks that the pass has rewritten are reused for the new ones as it
+    // goes, so the text needs little more memory than its larger form. When
+    // memory runs out partway the pass stops between two edits: the text
+    // then holds the first *applied edits, and false is returned.
     struct EditSource {
         virtual ~EditSource() = default;
         virtual bool Next(Edit* e) = 0;
     };
-    bool ApplyBatch(EditSource& edits);
+    bool ApplyBatch(EditSource& edits, uint64_t* applied = nullptr);
     bool ApplyBatch(const std::vector<Edit>& edits);
     // The same for a batch that touches few chunks: each chunk with edits
     // well inside it is rewritten where it is, the rest are applied one by
@@ -289,22 +294,86 @@ private:
 };
 
 // Replaces every match in [from, to) by `replacement` (in the text's
-// encoding) in one pass. Returns the number of replacements and sets *fOk
-// (false: memory ran out, text unchanged); *undo gets what it takes to take
-// the whole batch back.
-struct BatchUndo;
+// encoding) in one pass. Returns the number of replacements and sets *fOk;
+// *undo gets what it takes to take the whole batch back. When memory runs
+// out partway (*fOk false), the replacements made so far stay: the count
+// and *undo are theirs.
+class BatchUndo;
 uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to,
                     std::string_view replacement, BatchUndo* undo, bool* fOk);
 
 // ---- Undo -------------------------------------------------------------
-// What one replace-all removed, compactly: match offsets in the new text,
-// the removed bytes end to end, and their lengths.
-struct BatchUndo {
-    std::vector<uint64_t> offsets;
-    std::vector<uint32_t> lengths;
-    std::string removed;
+// What one replace-all removed, compactly: the offsets of the
+// replacements in the new text as gaps of variable length, and the removed
+// bytes once when every replacement removed the same bytes (a search that
+// respects case), else end to end with their lengths.
+class BatchUndo {
+public:
+    // Notes a replacement at offset `off` of the new text (offsets rise)
+    // that removed `removed`.
+    void Add(uint64_t off, std::string_view removed);
+    // Forgets the last replacement noted (one only).
+    void DropLast();
+    size_t Count() const { return count_; }
+    uint64_t LastOffset() const { return last_; }
+    size_t MemoryUsed() const;
+    // The replacements in order.
+    class Reader {
+    public:
+        explicit Reader(const BatchUndo& b) : b_(b) {}
+        bool Next(uint64_t* off, std::string_view* removed);
+
+    private:
+        const BatchUndo& b_;
+        size_t i_ = 0, gap_ = 0, len_ = 0, at_ = 0;
+        uint64_t off_ = 0;
+        std::string piece_;
+    };
+    std::string ins;  // the replacement's bytes
     uint64_t insLen = 0;
+
+private:
+    // Bytes in blocks of a fixed size: growing never copies what is there,
+    // so a record of millions of replacements needs no second copy of
+    // itself while it grows.
+    class Blocks {
+    public:
+        void Push(uint8_t b) {
+            if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new uint8_t[kBlock]);
+            blocks_[size_ / kBlock][size_ % kBlock] = b;
+            ++size_;
+        }
+        uint8_t At(size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+        size_t Size() const { return size_; }
+        void Truncate(size_t n) {
+            size_ = n;
+            blocks_.resize((n + kBlock - 1) / kBlock);
+        }
+        size_t MemoryUsed() const { return blocks_.size() * kBlock + blocks_.capacity() * sizeof(void*); }
+
+    private:
+        static constexpr size_t kBlock = size_t(4) << 10;
+        std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+        size_t size_ = 0;
+    };
+    static void PutVar(Blocks* s, uint64_t v);
+    static uint64_t GetVar(const Blocks& s, size_t* at);
+    Blocks gaps_;          // offset gaps
+    std::string first_;    // the first replacement's removed bytes
+    bool uniform_ = true;  // every replacement removed first_
+    Blocks lengths_;       // lengths when not uniform
+    Blocks removed_;       // removed bytes when not uniform
+    size_t count_ = 0;
+    uint64_t last_ = 0;
+    // Undoing DropLast: where the last entry began and what came before.
+    size_t lastGap_ = 0, lastLen_ = 0, lastRemoved_ = 0;
+    uint64_t prevLast_ = 0;
 };
+
+// Largest number of replacements that replace-all and its undo do chunk by
+// chunk in place in a text (more: one pass rebuilding the text): few
+// enough that their list stays small beside the text.
+size_t InPlaceLimitFor(const Text& t);
 
 class UndoLog {
 public:

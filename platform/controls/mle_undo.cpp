@@ -7,10 +7,95 @@
 
 namespace pm::mle {
 
+// ---- A replace-all's record --------------------------------------------------
+
+void BatchUndo::PutVar(Blocks* s, uint64_t v) {
+    while (v >= 0x80) {
+        s->Push(uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    s->Push(uint8_t(v));
+}
+
+uint64_t BatchUndo::GetVar(const Blocks& s, size_t* at) {
+    uint64_t v = 0;
+    for (int sh = 0;; sh += 7) {
+        uint8_t b = s.At((*at)++);
+        v |= uint64_t(b & 0x7F) << sh;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+void BatchUndo::Add(uint64_t off, std::string_view removed) {
+    lastGap_ = gaps_.Size();
+    lastLen_ = lengths_.Size();
+    lastRemoved_ = removed_.Size();
+    prevLast_ = last_;
+    PutVar(&gaps_, count_ ? off - last_ : off);
+    if (count_ == 0) {
+        first_.assign(removed);
+    } else if (uniform_ && removed != first_) {
+        // The first replacement that removed other bytes: from here on each
+        // one's bytes are kept.
+        uniform_ = false;
+        for (size_t i = 0; i < count_; ++i) {
+            PutVar(&lengths_, first_.size());
+            for (char ch : first_) removed_.Push(uint8_t(ch));
+        }
+        lastLen_ = lengths_.Size();
+        lastRemoved_ = removed_.Size();
+    }
+    if (!uniform_) {
+        PutVar(&lengths_, removed.size());
+        for (char ch : removed) removed_.Push(uint8_t(ch));
+    }
+    last_ = off;
+    ++count_;
+}
+
+void BatchUndo::DropLast() {
+    if (count_ == 0) return;
+    gaps_.Truncate(lastGap_);
+    if (!uniform_) {
+        lengths_.Truncate(lastLen_);
+        removed_.Truncate(lastRemoved_);
+    }
+    last_ = prevLast_;
+    if (--count_ == 0) {
+        std::string keep = std::move(ins);
+        uint64_t n = insLen;
+        *this = BatchUndo();
+        ins = std::move(keep);
+        insLen = n;
+    }
+}
+
+size_t BatchUndo::MemoryUsed() const {
+    return sizeof(*this) + gaps_.MemoryUsed() + first_.capacity() + lengths_.MemoryUsed() + removed_.MemoryUsed() +
+           ins.capacity();
+}
+
+bool BatchUndo::Reader::Next(uint64_t* off, std::string_view* removed) {
+    if (i_ >= b_.count_) return false;
+    off_ = i_ ? off_ + GetVar(b_.gaps_, &gap_) : GetVar(b_.gaps_, &gap_);
+    *off = off_;
+    if (b_.uniform_) {
+        *removed = b_.first_;
+    } else {
+        size_t n = size_t(GetVar(b_.lengths_, &len_));
+        piece_.resize(n);
+        for (size_t k = 0; k < n; ++k) piece_[k] = char(b_.removed_.At(at_ + k));
+        *removed = piece_;
+        at_ += n;
+    }
+    ++i_;
+    return true;
+}
+
 size_t UndoLog::Step::Size() const {
     size_t n = sizeof(Step);
     for (const auto& p : pieces) n += p.removed.size() + p.inserted.size() + p.run.MemoryUsed() + sizeof(Piece);
-    n += b.removed.size() + b.offsets.size() * sizeof(uint64_t) + b.lengths.size() * sizeof(uint32_t);
+    n += b.MemoryUsed();
     return n;
 }
 
@@ -73,7 +158,7 @@ void UndoLog::RecordRun(Kind kind, uint64_t off, Run removed, std::string insert
 }
 
 void UndoLog::RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore) {
-    if (batch.offsets.empty()) return;
+    if (batch.Count() == 0) return;
     if (!steps_.empty()) steps_.back().sealed = true;
     Step s;
     s.batch = true;
@@ -109,18 +194,60 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
     if (s.batch) {
         // The inverse batch: at each replacement (offsets in the text as it
         // is now) the replacement gives way to the removed bytes.
-        std::vector<Edit> edits;
-        edits.reserve(s.b.offsets.size());
-        size_t at = 0;
-        for (size_t i = 0; i < s.b.offsets.size(); ++i) {
+        struct Inverse : Text::EditSource {
+            BatchUndo::Reader r;
+            uint64_t insLen;
+            explicit Inverse(const BatchUndo& b) : r(b), insLen(b.insLen) {}
+            bool Next(Edit* e) override {
+                std::string_view rem;
+                if (!r.Next(&e->off, &rem)) return false;
+                e->del = insLen;
+                e->ins = rem;
+                return true;
+            }
+        };
+        bool ok;
+        if (s.b.Count() <= InPlaceLimitFor(t)) {
+            // The reader's pieces last only until its next one: they are
+            // gathered first.
+            std::vector<Edit> edits;
+            edits.reserve(s.b.Count());
+            std::string store;
+            std::vector<size_t> lens;
+            Inverse inv(s.b);
             Edit e;
-            e.off = s.b.offsets[i];
-            e.del = s.b.insLen;
-            e.ins = std::string_view(s.b.removed).substr(at, s.b.lengths[i]);
-            at += s.b.lengths[i];
-            edits.push_back(e);
+            while (inv.Next(&e)) {
+                store.append(e.ins);
+                lens.push_back(e.ins.size());
+                e.ins = {};
+                edits.push_back(e);
+            }
+            size_t at = 0;
+            for (size_t k = 0; k < edits.size(); ++k) {
+                edits[k].ins = std::string_view(store).substr(at, lens[k]);
+                at += lens[k];
+            }
+            ok = t.ApplyInPlace(edits);
+        } else {
+            Inverse inv(s.b);
+            uint64_t applied = 0;
+            ok = t.ApplyBatch(inv, &applied);
+            if (!ok && applied) {
+                // Memory ran out partway: the replacements taken back so far
+                // are made again (which gives memory back), and the step stays.
+                std::vector<Edit> redo;
+                redo.reserve(size_t(applied));
+                BatchUndo::Reader r(s.b);
+                int64_t shift = 0;
+                uint64_t off;
+                std::string_view rem;
+                for (uint64_t k = 0; k < applied && r.Next(&off, &rem); ++k) {
+                    redo.push_back({uint64_t(int64_t(off) + shift), rem.size(), s.b.ins});
+                    shift += int64_t(rem.size()) - int64_t(s.b.insLen);
+                }
+                t.ApplyBatch(redo);
+            }
         }
-        bool ok = edits.size() <= InPlaceLimit() ? t.ApplyInPlace(edits) : t.ApplyBatch(edits);
         if (!ok) return false;
     } else {
         for (size_t i = s.pieces.size(); i-- > 0;) {

@@ -3,6 +3,7 @@
 // undo, and running out of memory during an import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,17 @@ void ExpectLikeRef(const Text& t, const std::string& s, const char* where) {
 }
 
 std::string Rep(size_t n, char c) { return std::string(n, c); }
+
+// Offsets of the words a or b in s, in order (plain ASCII words).
+std::vector<size_t> RefMatches(const std::string& s, const std::string& a, const std::string& b) {
+    std::vector<size_t> v;
+    for (size_t i = 0; i + a.size() <= s.size(); ++i)
+        if (s.compare(i, a.size(), a) == 0 || s.compare(i, b.size(), b) == 0) {
+            v.push_back(i);
+            i += a.size() - 1;
+        }
+    return v;
+}
 
 struct ImportCase {
     const char* name;
@@ -352,6 +364,97 @@ TEST(MleTextReplace, ReplaceAllAndUndoWhole) {
     EXPECT_FALSE(log.CanUndo());
 }
 
+// A replace-all and its undo over texts of many chunks with mixed line
+// ends, in both ways of replacing: every byte comes back, and a search that
+// respects case keeps a record of about a byte a replacement.
+TEST(MleTextReplace, ReplaceAllAndUndoRestoreTheBytesAcrossChunks) {
+    std::string s;
+    for (int i = 0; i < 6000; ++i)
+        s += (i % 4 == 0 ? "Wort\r\n" : i % 4 == 1 ? "wORT \xC3\xA4\n" : i % 4 == 2 ? "x\r" : "Wort");
+    const struct {
+        const char* pat;
+        bool cs;
+        const char* repl;
+    } cases[] = {
+        {"Wort", true, "Satz!"},     // grows
+        {"Wort", true, ""},          // removes
+        {"wort", false, "W"},        // removed bytes differ from one to the next
+        {"\r", true, "\r\n"},        // CR becomes CR LF, also before an LF
+        {"\n", true, "\xC3\xA4"},    // line ends become letters
+        {"\xC3\xA4", false, "\xC3"}, // a lead byte without its continuation
+        {"t", true, "T"},            // same size, dense
+    };
+    for (size_t limit : {size_t(0), size_t(1) << 20}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.pat) + " -> " + c.repl + (limit ? " in place" : " rebuilt"));
+#ifdef PM_TEST_SEAMS
+            pm::mle::SetInPlaceLimit(limit);
+#else
+            if (limit == 0) continue;
+#endif
+            Text t;
+            Import(t, s);
+            pm::mle::Searcher se(t, c.pat, c.cs);
+            pm::mle::BatchUndo u;
+            bool ok = false;
+            uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, &u, &ok);
+            ASSERT_TRUE(ok);
+            ASSERT_GT(n, 0u);
+            EXPECT_EQ(u.Count(), n);
+            ASSERT_EQ(t.Check(), "");
+            if (c.cs) {
+                EXPECT_LE(u.MemoryUsed(), 2 * n + 4096 + 512) << "a compact record";
+            }
+            pm::mle::UndoLog log;
+            log.RecordBatch(std::move(u), 0, 0);
+            uint64_t a, cur;
+            ASSERT_TRUE(log.Undo(t, &a, &cur));
+            ExpectLikeRef(t, s, "after undo");
+            EXPECT_TRUE(Export(t) == s);
+        }
+    }
+#ifdef PM_TEST_SEAMS
+    pm::mle::SetInPlaceLimit(size_t(1) << 20);
+#endif
+}
+
+TEST(MleTextReplace, RecordOfAReplaceAllReadsBackAsNoted) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<uint64_t, std::string>> adds;
+        bool dropLast;
+    } cases[] = {
+        {"the same bytes each time", {{0, "ab"}, {5, "ab"}, {300, "ab"}, {100000, "ab"}}, false},
+        {"other bytes from the third on", {{3, "Ab"}, {9, "Ab"}, {10, "aB"}, {70000, ""}}, false},
+        {"the last dropped after the change", {{1, "x"}, {2, "x"}, {1u << 30, "yz"}}, true},
+        {"the last dropped while the same", {{7, "q"}, {8, "q"}}, true},
+        {"one dropped", {{7, "q"}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pm::mle::BatchUndo u;
+        for (const auto& [off, rem] : c.adds) u.Add(off, rem);
+        auto want = c.adds;
+        if (c.dropLast) {
+            u.DropLast();
+            want.pop_back();
+        }
+        EXPECT_EQ(u.Count(), want.size());
+        if (!want.empty()) {
+            EXPECT_EQ(u.LastOffset(), want.back().first);
+        }
+        pm::mle::BatchUndo::Reader r(u);
+        uint64_t off;
+        std::string_view rem;
+        for (const auto& [wo, wr] : want) {
+            ASSERT_TRUE(r.Next(&off, &rem));
+            EXPECT_EQ(off, wo);
+            EXPECT_EQ(rem, wr);
+        }
+        EXPECT_FALSE(r.Next(&off, &rem));
+    }
+}
+
 TEST(MleTextReplace, ReplaceAllFromThePositionOn) {
     Text t;
     ASSERT_TRUE(t.Append("a-a-a-a"));
@@ -532,6 +635,76 @@ TEST(MleTextMemory, FailedSpliceLeavesTheTextUnchanged) {
 }
 
 // ---- Running out of memory --------------------------------------------------
+
+// A replace-all that rewrites every chunk reuses the chunks it is done
+// with: it needs only a few more chunks than the text has.
+TEST(MleTextMemory, ReplaceAllReusesTheChunksItRewrites) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    std::string s;
+    while (s.size() < 2000000) s += "eine Zeile mit e\r\n";
+    Text t;
+    Import(t, s);
+    ASSERT_GT(t.ChunkCount(), 900u);
+    pm::mle::SetInPlaceLimit(0);
+    pm::mle::Searcher se(t, "e", true);
+    pm::mle::BatchUndo u;
+    bool ok = false;
+    pm::mle::FailAllocationsAfter(64);
+    uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), "E", &u, &ok);
+    pm::mle::FailAllocationsAfter(-1);
+    pm::mle::SetInPlaceLimit(size_t(1) << 20);
+    EXPECT_TRUE(ok);
+    std::string want = s;
+    for (char& ch : want)
+        if (ch == 'e') ch = 'E';
+    EXPECT_EQ(n, uint64_t(std::count(s.begin(), s.end(), 'e')));
+    ExpectLikeRef(t, want, "after the replace-all");
+    EXPECT_TRUE(Export(t) == want);
+#endif
+}
+
+// Memory running out partway through a replace-all that grows the text:
+// the replacements made so far stay, exactly those counted, and their undo
+// gives back the text as it was.
+TEST(MleTextMemory, ReplaceAllStoppedByMemoryKeepsWhatItDidAndUndoesIt) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    std::string s;
+    for (int i = 0; s.size() < 400000; ++i) s += (i % 2 ? "Wort \xC3\xA4\r\n" : "wort\n");
+    for (long after : {0L, 3L, 9L, 40L}) {
+        SCOPED_TRACE(after);
+        Text t;
+        Import(t, s);
+        pm::mle::SetInPlaceLimit(0);
+        pm::mle::Searcher se(t, "WORT", false);
+        pm::mle::BatchUndo u;
+        bool ok = true;
+        pm::mle::FailAllocationsAfter(after);
+        uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), "ein viel l\xC3\xA4ngeres Wort", &u, &ok);
+        pm::mle::FailAllocationsAfter(-1);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(u.Count(), n);
+        auto all = RefMatches(s, "wort", "Wort");
+        ASSERT_LT(n, all.size());
+        std::string want = s;
+        for (size_t k = size_t(n); k-- > 0;) want.replace(all[k], 4, "ein viel l\xC3\xA4ngeres Wort");
+        ExpectLikeRef(t, want, "after the stop");
+        EXPECT_TRUE(Export(t) == want);
+        pm::mle::UndoLog log;
+        log.RecordBatch(std::move(u), 0, 0);
+        uint64_t a, cur;
+        if (n) {
+            ASSERT_TRUE(log.Undo(t, &a, &cur));
+        }
+        pm::mle::SetInPlaceLimit(size_t(1) << 20);
+        ExpectLikeRef(t, s, "after undo");
+        EXPECT_TRUE(Export(t) == s);
+    }
+#endif
+}
 
 TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
 #ifndef PM_TEST_SEAMS
