@@ -58,7 +58,14 @@ std::string Escaped(std::string_view utf8) {
     return out;
 }
 
-std::string Quoted(std::string_view utf8) { return "\"" + Escaped(utf8) + "\""; }
+// Built by appends, which GCC 12 does not take for overlapping copies in a
+// Release build.
+std::string Quoted(std::string_view utf8) {
+    std::string s = "\"";
+    s += Escaped(utf8);
+    s += '"';
+    return s;
+}
 
 std::string Flag(bool f) { return f ? "1" : "0"; }
 
