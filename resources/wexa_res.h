@@ -120,6 +120,7 @@
 /* Help tables */
 #define ID_HELPTABLE 30001
 #define ID_HELPSUBTABLE 30002
+#define ID_DLGHELPSUBTABLE 30003 /* the dialogs: no panels for single items */
 #define ID_EXTHELPPANEL 259
 
 /* Windows and timers */

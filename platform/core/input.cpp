@@ -305,9 +305,27 @@ void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
 
 }  // namespace
 
+namespace {
+// Top-level windows that stay usable while a modal window runs.
+std::vector<HWND> g_usableDuringModal;
+}  // namespace
+
+void KeepUsableDuringModal(HWND hwndTop) {
+    if (std::find(g_usableDuringModal.begin(), g_usableDuringModal.end(), hwndTop) == g_usableDuringModal.end())
+        g_usableDuringModal.push_back(hwndTop);
+}
+
 bool InsideModal(HWND hwnd) {
     HWND modal = CurrentModal();
     if (!modal) return true;
+    if (!g_usableDuringModal.empty()) {
+        g_usableDuringModal.erase(std::remove_if(g_usableDuringModal.begin(), g_usableDuringModal.end(),
+                                                 [](HWND h) { return !Win(h); }),
+                                  g_usableDuringModal.end());
+        HWND top = TopLevelOf(hwnd);
+        if (top && std::find(g_usableDuringModal.begin(), g_usableDuringModal.end(), top) != g_usableDuringModal.end())
+            return true;
+    }
     for (Window* w = Win(hwnd); w; w = Win(w->owner ? w->owner : w->parent)) {
         if (w->hwnd == modal) return true;
         if (w->hwnd == HWND_DESKTOP || w->hwnd == HWND_OBJECT) break;
@@ -333,6 +351,7 @@ void ResetInput() {
     std::fill(std::begin(g_keyToggle), std::end(g_keyToggle), 0);
     for (auto& b : g_buttons) b = ButtonState{};
     g_lastKeyDownVk = 0;
+    g_usableDuringModal.clear();
 }
 
 void HandleEvent(const Event& ev) {

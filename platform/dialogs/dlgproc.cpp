@@ -9,6 +9,7 @@
 #include "core.h"
 #include "dialogs/dialog_manager.h"
 #include "gpi.h"
+#include "helpmgr.h"
 
 namespace pm::dlg {
 namespace {
@@ -165,6 +166,11 @@ MRESULT OnChar(HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
                 if (fShift || fCtrl || fAlt) break;
                 WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
                 return (MRESULT)TRUE;
+            case VK_F1:
+                // The dialog's help panel, when a help instance serves it.
+                if (fShift || fCtrl || fAlt) break;
+                if (help::DialogHelp(hwndDlg, from ? WinQueryWindowUShort(from, QWS_ID) : 0)) return (MRESULT)TRUE;
+                break;
             case VK_ENTER:
             case VK_NEWLINE: {
                 if (fCtrl || fAlt) break;

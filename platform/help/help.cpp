@@ -330,6 +330,21 @@ bool MenuItemHelp(HWND hwndMenuOwner, USHORT idItem) {
     return false;
 }
 
+bool DialogHelp(HWND hwndDlg, USHORT idFocusItem) {
+    for (auto& [hwnd, inst] : Instances()) {
+        if (!AppOf(*inst, hwndDlg)) continue;
+        // The dialog's own HELPITEM: its subtable may name a panel for the
+        // item that has the focus, else its extended help panel.
+        const Item* it = ItemFor(*inst, hwndDlg);
+        if (!it) return false;
+        uint16_t panel = it->idExtPanel;
+        for (const auto& [item, p] : it->sub)
+            if (idFocusItem && item == idFocusItem) panel = p;
+        return DisplayPanel(*inst, panel) == 0;
+    }
+    return false;
+}
+
 }  // namespace pm::help
 
 using namespace pm::help;

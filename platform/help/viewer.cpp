@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "core.h"
 #include "gpi.h"
 #include "helpsource.h"
 #include "helpviewer.h"
@@ -70,6 +71,7 @@ struct Viewer {
     HWND hwndFrame = NULLHANDLE, hwndClient = NULLHANDLE;
     std::shared_ptr<const Document> doc;
     bool fQuitOnClose = false;
+    HWND hwndReturn = NULLHANDLE;  // the window active before help was shown
     std::vector<Page> history;  // the last one is shown
     // Layout of the page shown, for the width it was made for.
     int cxLayout = -1;
@@ -529,6 +531,8 @@ void Refresh(Viewer* v) {
 void Show(Viewer* v, Page pg) {
     v->history.push_back(std::move(pg));
     Refresh(v);
+    HWND active = WinQueryActiveWindow(HWND_DESKTOP);
+    if (active != v->hwndFrame) v->hwndReturn = active;
     if (!WinIsWindowVisible(v->hwndFrame)) WinShowWindow(v->hwndFrame, TRUE);
     WinSetActiveWindow(HWND_DESKTOP, v->hwndFrame);
     WinSetFocus(HWND_DESKTOP, v->hwndClient);
@@ -539,7 +543,13 @@ void Hide(Viewer* v) {
     HWND owner = WinQueryWindow(v->hwndFrame, QW_OWNER);
     bool fActive = WinQueryActiveWindow(HWND_DESKTOP) == v->hwndFrame;
     WinShowWindow(v->hwndFrame, FALSE);
-    if (fActive && owner && WinIsWindowVisible(owner)) WinSetActiveWindow(HWND_DESKTOP, owner);
+    if (!fActive) return;
+    // Back to the window that was active when help was asked for (a
+    // dialog), else to a modal dialog that runs, else to the owner.
+    HWND back = v->hwndReturn;
+    if (!back || !WinIsWindow(0, back) || !WinIsWindowVisible(back)) back = pm::core::CurrentModal();
+    if (!back && owner && WinIsWindowVisible(owner)) back = owner;
+    if (back) WinSetActiveWindow(HWND_DESKTOP, back);
 }
 
 // ---- painting -------------------------------------------------------------
@@ -859,6 +869,8 @@ HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleC
     v->fQuitOnClose = fQuitOnClose;
     Viewers()[hwndClient] = std::move(v);
     if (hwndOwner) WinSetOwner(hwndFrame, hwndOwner);
+    // Help is read beside a modal dialog it explains.
+    pm::core::KeepUsableDuringModal(hwndFrame);
     // Right half of the screen, most of its height.
     LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     LONG cx = std::min<LONG>(cxScreen, std::max<LONG>(420, cxScreen * 55 / 100));

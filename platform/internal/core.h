@@ -86,6 +86,9 @@ void RegisterItemFinder(ItemFinder finder);
 void RunModalLoop(HWND hwndModal, const bool* pfDone);
 // While a modal window runs, focus and activation cannot leave it.
 void PushModal(HWND hwnd);
+// A top-level window (the help window) that stays usable while a modal
+// window runs, as if it belonged to it; forgotten when it is destroyed.
+void KeepUsableDuringModal(HWND hwndTop);
 // FORCEDEND_* once the display is gone or an ending signal arrived.
 ULONG ForcedEnd();
 void PopModal(HWND hwnd);

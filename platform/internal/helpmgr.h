@@ -25,4 +25,10 @@ std::string FindHelpFile(const std::string& name);
 // serves that window.
 bool MenuItemHelp(HWND hwndMenuOwner, USHORT idItem);
 
+// F1 in a dialog: the help instance associated with the dialog's owner
+// chain shows the panel of the help table's item for the dialog's id (from
+// its subtable for the item idFocusItem, else its extended help panel).
+// False when no instance serves the dialog or its table has no item for it.
+bool DialogHelp(HWND hwndDlg, USHORT idFocusItem);
+
 }  // namespace pm::help

@@ -150,6 +150,55 @@ TEST(WexaHelp, F1OnAHelpMenuItemShowsItsSubtablePanel) {
     }
 }
 
+// F1 in one of the editor's dialogs shows that dialog's panel beside it;
+// Escape hides the help and gives the keys back to the dialog, whose own
+// Escape then closes it.
+TEST(WexaHelp, F1InADialogShowsTheDialogsPanel) {
+    struct Case {
+        const char* open;
+        uint16_t panel;
+        const char* dialogTitle;  // empty: the dialog has no title bar
+    } cases[] = {
+        {"key alt+s", 900, "Text suchen und ersetzen"},
+        {"key alt+i", 910, "In eine Zeile ..."},
+        {"click-item 1300\nclick-item 10002", 10000, "Farben"},
+        {"click-item 1300\nclick-item 1302", 10100, "Tabstops"},
+        {"click-item 30005\nclick-item 1109", 4000, ""},
+        {"key alt+d", 5000, "Drucken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        const pm::help::Panel* p = BuiltHelp().Find(c.panel);
+        ASSERT_NE(p, nullptr);
+        TempDir dir;
+        // The first F1 in the main window creates the help instance.
+        WexaRun r = RunWexa(dir,
+                            std::string("key F1\nkey Escape\n") + c.open +
+                                "\ndump open.txt\nkey F1\ndump help.txt\nkey Escape\nkey Escape\ndump closed.txt\nkey alt+F4\n",
+                            {}, {"CUPS_SERVER=" + dir.File("no-such-socket")});
+        ASSERT_EQ(r.status, 0) << r.stderrText;
+        std::string open = ReadFile(dir.File("open.txt"));
+        std::string help = ReadFile(dir.File("help.txt"));
+        std::string closed = ReadFile(dir.File("closed.txt"));
+        std::vector<std::string> dialog = {"class=WC_FRAME id=" + std::to_string(c.panel) + " ",
+                                           std::string("text=\"") + c.dialogTitle + "\"", "visible=1"};
+        ASSERT_TRUE(DumpHas(open, dialog)) << open;
+        // Before F1 the help window shows the extended help, hidden.
+        EXPECT_NE(ViewerTexts(open).empty() ? std::string() : ViewerTexts(open).at(0), Utf8(p->title));
+        std::vector<std::string> texts = ViewerTexts(help);
+        ASSERT_FALSE(texts.empty()) << help;
+        EXPECT_EQ(texts[0], Utf8(p->title));
+        EXPECT_TRUE(DumpHas(help, {"class=WC_FRAME", "text=\"Hilfe für Wexapad\"", "visible=1"}));
+        EXPECT_TRUE(DumpHas(help, dialog));
+        // The help takes the keys, also beside a modal dialog.
+        EXPECT_TRUE(DumpHas(help, {"class=PMHelpViewer", "focus=1"}));
+        EXPECT_EQ(Handles(help, "PMHelpInstance").size(), 1u);
+        // Both Escapes did their part: the help is hidden and the dialog gone.
+        EXPECT_FALSE(DumpHas(closed, dialog)) << closed;
+        EXPECT_FALSE(DumpHas(closed, {"class=WC_FRAME", "text=\"Hilfe für Wexapad\"", "visible=1"}));
+    }
+}
+
 TEST(WexaHelp, EndingWithoutHelpCreatesAndDestroysNoInstance) {
     TempDir dir;
     WexaRun r = RunWexa(dir, "type abc\nkey F3\n");

@@ -10,6 +10,7 @@
 // panel with its id, titled with the dialog's title where it has one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,13 +147,39 @@ TEST(HelpCoverage, EveryDialogHasAPanelWithItsTitle) {
     EXPECT_GE(cDialogs, 5);
 }
 
+// F1 in a dialog shows its panel: the help table has an item for every
+// dialog of the editor, whose extended help panel is the dialog's panel and
+// whose subtable names only panels that exist.
+TEST(HelpCoverage, EveryDialogHasAHelpTableItemForItsPanel) {
+    const Document& doc = Help();
+    std::vector<pm::res::HelpItem> items;
+    ASSERT_TRUE(pm::res::LoadHelpTable(0, ID_HELPTABLE, &items));
+    int cDialogs = 0;
+    for (uint32_t id = 1; id < 65535; ++id) {
+        pm::res::DialogTemplate t;
+        if (!pm::res::LoadDialogTemplate(0, id, &t)) continue;
+        cDialogs++;
+        SCOPED_TRACE(testing::Message() << "dialog " << id);
+        auto it = std::find_if(items.begin(), items.end(), [&](const pm::res::HelpItem& h) { return h.idAppWindow == id; });
+        ASSERT_NE(it, items.end());
+        EXPECT_EQ(it->idExtPanel, id);
+        EXPECT_NE(doc.Find(it->idExtPanel), nullptr);
+        std::vector<uint16_t> words;
+        if (it->idSubTable && pm::res::LoadHelpSubTable(0, it->idSubTable, &words)) {
+            for (size_t i = 1; i < words.size(); i += 2) EXPECT_NE(doc.Find(words[i]), nullptr) << words[i];
+        }
+    }
+    EXPECT_GE(cDialogs, 7);
+}
+
 // The panels the help table and subtable name exist, and the extended help
 // panel reaches every menu's panel through its links.
 TEST(HelpCoverage, HelpTablePanelsExistAndTheExtendedHelpLinksEveryMenu) {
     const Document& doc = Help();
     std::vector<pm::res::HelpItem> items;
     ASSERT_TRUE(pm::res::LoadHelpTable(0, ID_HELPTABLE, &items));
-    ASSERT_EQ(items.size(), 1u);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].idAppWindow, ID_WEXA);
     const Panel* ext = doc.Find(items[0].idExtPanel);
     ASSERT_NE(ext, nullptr);
     std::vector<uint16_t> words;
