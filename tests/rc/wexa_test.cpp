@@ -311,13 +311,23 @@ TEST(WexaImages, SizesDepthsAndHotSpots) {
 TEST(WexaHelp, TableAndSubtable) {
     std::vector<HelpItem> items;
     ASSERT_TRUE(LoadHelpTable(0, ID_HELPTABLE, &items));
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].idAppWindow, 20);
-    EXPECT_EQ(items[0].idSubTable, 30002);
-    EXPECT_EQ(items[0].idExtPanel, 259);
+    // The main window, then each dialog with its own panel.
+    const uint16_t expected[][3] = {{20, 30002, 259},       {900, 30003, 900},    {910, 30003, 910},
+                                    {10000, 30003, 10000}, {10100, 30003, 10100}, {4000, 30003, 4000},
+                                    {5000, 30003, 5000},   {5100, 30003, 5100}};
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].idAppWindow, expected[i][0]);
+        EXPECT_EQ(items[i].idSubTable, expected[i][1]);
+        EXPECT_EQ(items[i].idExtPanel, expected[i][2]);
+    }
     std::vector<uint16_t> words;
     ASSERT_TRUE(LoadHelpSubTable(0, ID_HELPSUBTABLE, &words));
     EXPECT_EQ(words, (std::vector<uint16_t>{30006, 30006, 30007, 30007}));
+    // The dialogs' subtable is empty: one panel for the whole dialog.
+    ASSERT_TRUE(LoadHelpSubTable(0, ID_DLGHELPSUBTABLE, &words));
+    EXPECT_TRUE(words.empty());
 }
 
 }  // namespace
