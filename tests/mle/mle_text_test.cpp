@@ -48,7 +48,7 @@ void ExpectLikeRef(const Text& t, const std::string& s, const char* where) {
 std::string Rep(size_t n, char c) { return std::string(n, c); }
 
 // Offsets of the words a or b in s, in order (plain ASCII words).
-std::vector<size_t> RefMatches(const std::string& s, const std::string& a, const std::string& b) {
+[[maybe_unused]] std::vector<size_t> RefMatches(const std::string& s, const std::string& a, const std::string& b) {
     std::vector<size_t> v;
     for (size_t i = 0; i + a.size() <= s.size(); ++i)
         if (s.compare(i, a.size(), a) == 0 || s.compare(i, b.size(), b) == 0) {
