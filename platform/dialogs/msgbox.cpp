@@ -344,11 +344,11 @@ namespace {
 bool BoxFaultInjected() {
     static int s_calls = 0;
     ++s_calls;
-    const char* spec = getenv("PM_FAULT");
-    if (!spec) return false;
+    const char* faults = getenv("PM_FAULT");
+    if (!faults) return false;
     static const char kOp[] = "msgbox";
-    for (const char* p = spec; (p = strstr(p, kOp)) != nullptr; p += sizeof kOp - 1) {
-        if (p != spec && p[-1] != ',') continue;
+    for (const char* p = faults; (p = strstr(p, kOp)) != nullptr; p += sizeof kOp - 1) {
+        if (p != faults && p[-1] != ',') continue;
         const char* after = p + sizeof kOp - 1;
         if (*after == ':') return atoi(after + 1) == s_calls;
         if (*after == ',' || *after == 0) return true;

@@ -204,9 +204,9 @@ void RefreshFolder(const std::string& folderId) {
     if (!FindById(folderId, &folder)) return;
     std::string slug = Slug(folder);
     std::ostringstream menu;
-    menu << "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
-            "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>"
+    // A menu merged into the desktop's applications menu (the readers of
+    // these files take them without a document type line).
+    menu << "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>"
          << XmlEscape(Utf8(folder.title)) << "</Name>\n    <Directory>" << slug << ".directory</Directory>\n"
          << "    <Include>\n";
     for (const Object& o : AllObjects())
