@@ -477,7 +477,7 @@ void SetSel(Mle* p, uint64_t anchor, uint64_t cursor) {
 }
 
 // Replaces the selection by bytes in the text's encoding; records undo.
-bool ReplaceSel(Mle* p, const std::string& bytes, pm::mle::UndoLog::Kind kind) {
+bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind) {
     Text& t = p->text;
     uint64_t lo = SelMin(p), hi = SelMax(p);
     uint64_t b0 = t.ByteOfChar(lo), b1 = t.ByteOfChar(hi);
@@ -510,7 +510,7 @@ bool ReplaceSel(Mle* p, const std::string& bytes, pm::mle::UndoLog::Kind kind) {
             Notify(p, MLN_MEMERROR);
             return false;
         }
-        if (fUndo) p->undo.RecordRun(kind, b0, std::move(removed), bytes, oldAnchor, oldCursor);
+        if (fUndo) p->undo.RecordRun(kind, b0, std::move(removed), std::string(bytes), oldAnchor, oldCursor);
     } else {
         std::string removed = t.Substr(b0, b1 - b0);
         if (!bytes.empty() && !t.Insert(b1, bytes)) {
@@ -518,7 +518,7 @@ bool ReplaceSel(Mle* p, const std::string& bytes, pm::mle::UndoLog::Kind kind) {
             return false;
         }
         t.Erase(b0, b1 - b0);
-        if (fUndo) p->undo.Record(kind, b0, std::move(removed), bytes, oldAnchor, oldCursor);
+        if (fUndo) p->undo.Record(kind, b0, std::move(removed), std::string(bytes), oldAnchor, oldCursor);
     }
     uint64_t c = t.CharOfByte(b0 + bytes.size());
     p->anchor = p->cursor = c;
@@ -574,12 +574,15 @@ bool Cut(Mle* p) {
 }
 
 // Puts a UTF-8 text in place of the selection, in the text's encoding.
-bool PasteUtf8(Mle* p, const std::string& utf8) {
+// A UTF-8 text takes it as it stands, without a copy on the way.
+bool PasteUtf8(Mle* p, std::string_view utf8) {
     if (p->readOnly || utf8.empty()) return false;
-    std::string bytes;
     if (p->text.IsUtf8()) {
-        bytes = utf8;
-    } else {
+        p->undo.Seal();
+        return ReplaceSel(p, utf8, pm::mle::UndoLog::kOther);
+    }
+    std::string bytes;
+    {
         // Characters without a code page 850 byte are refused; the rest goes in.
         std::string cp;
         if (!pm::cp850::FromUtf8(utf8, &cp)) {
@@ -604,16 +607,18 @@ bool PasteUtf8(Mle* p, const std::string& utf8) {
     return ReplaceSel(p, bytes, pm::mle::UndoLog::kOther);
 }
 
+// The clipboard's text stays where the clipboard holds it until it is in
+// the text: a big paste costs one extra copy, not three.
 bool Paste(Mle* p) {
     if (p->readOnly || !WinOpenClipbrd(0)) return false;
-    std::string utf8;
+    bool f = false;
     if (uintptr_t u = WinQueryClipbrdData(0, CF_UTF8TEXT)) {
-        utf8 = reinterpret_cast<const char*>(u);
+        f = PasteUtf8(p, reinterpret_cast<const char*>(u));
     } else if (uintptr_t c = WinQueryClipbrdData(0, CF_TEXT)) {
-        utf8 = pm::cp850::ToUtf8(reinterpret_cast<const char*>(c));
+        f = PasteUtf8(p, pm::cp850::ToUtf8(reinterpret_cast<const char*>(c)));
     }
     WinCloseClipbrd(0);
-    return PasteUtf8(p, utf8);
+    return f;
 }
 
 // ===================================================================

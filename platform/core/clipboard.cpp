@@ -4,6 +4,12 @@
 // Other formats stay inside this process. Data handed with CFI_POINTER is
 // copied; what the query calls return stays valid until the clipboard is
 // emptied, set again or closed.
+//
+// Asking whether text is there (WinQueryClipbrdFmtInfo, WinEnumClipbrdFmts)
+// never fetches it: a menu that enables "Einfügen" must cost the same with
+// a hundred megabytes held by another program as with nothing. The text is
+// fetched when WinQueryClipbrdData asks for it, held once while the
+// clipboard is open, and let go when it closes if the host keeps it anyway.
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,13 +23,17 @@ namespace {
 
 struct Clipboard {
     int cOpen = 0;
-    bool fText = false;      // a text is held (both views below are valid)
+    bool fText = false;      // a text is held in utf8
+    bool fOwn = false;       // it was set here (and handed to the host)
+    bool fCp850 = false;     // cp850 holds its CF_TEXT view
+    bool fEmptied = false;   // emptied while open: the host is told at closing
     std::string utf8;        // CF_UTF8TEXT
-    std::string cp850;       // CF_TEXT
-    std::string lastHost;    // the host text as last seen or set, to spot changes
+    std::string cp850;       // CF_TEXT, made when first asked for
     std::map<ULONG, uintptr_t> other;  // formats that are not text
     std::map<ULONG, ULONG> otherInfo;
 };
+
+int g_cReads = 0;
 
 Clipboard& Clip() {
     static Clipboard c;
@@ -51,23 +61,48 @@ std::string ToCfText(const std::string& utf8) {
     return out;
 }
 
-// Takes a text another program put on the host's clipboard.
+void Release(std::string* s) { std::string().swap(*s); }
+
+// Takes the host's text, which another program may have put there. A text
+// set here and still on the host keeps its CF_TEXT view as it was set.
 void SyncFromHost() {
     Clipboard& c = Clip();
     pm::BackendFuncs* b = pm::Backend();
     std::string s;
-    if (!b->getClipboard(&s)) return;
-    if (s == c.lastHost) return;  // nothing new since we last looked or set it
-    c.lastHost = s;
-    c.utf8 = s;
-    c.cp850 = ToCfText(s);
+    ++g_cReads;
+    if (!b->getClipboard(&s)) {
+        if (!c.fOwn) c.fText = false;
+        return;
+    }
+    if (c.fText && c.fOwn && s == c.utf8) return;
+    c.utf8 = std::move(s);
+    Release(&c.cp850);
+    c.fCp850 = false;
+    c.fOwn = false;
     c.fText = true;
+}
+
+// Whether the host holds a text (or this program's own text is still
+// here), without fetching it.
+bool HostHasText() {
+    Clipboard& c = Clip();
+    pm::BackendFuncs* b = pm::Backend();
+    return b->hasClipboardText() || (c.fText && c.fOwn);
+}
+
+const std::string& CfText() {
+    Clipboard& c = Clip();
+    if (!c.fCp850) {
+        c.cp850 = ToCfText(c.utf8);
+        c.fCp850 = true;
+    }
+    return c.cp850;
 }
 
 void PushToHost() {
     Clipboard& c = Clip();
     pm::BackendFuncs* b = pm::Backend();
-    c.lastHost = c.utf8;
+    c.fOwn = true;
     b->setClipboard(c.utf8);
 }
 
@@ -87,6 +122,8 @@ PendingPrimary& Pending() {
 }  // namespace
 
 namespace pm::core {
+
+int ClipboardReads() { return g_cReads; }
 
 void OwnPrimary(HWND hwnd, std::function<std::string()> text) {
     Pending() = PendingPrimary{hwnd, std::move(text)};
@@ -124,7 +161,19 @@ BOOL WinOpenClipbrd(HAB) {
 BOOL WinCloseClipbrd(HAB) {
     Clipboard& c = Clip();
     if (c.cOpen == 0) return FALSE;
-    --c.cOpen;
+    if (c.cOpen == 1 && c.fEmptied) {
+        // Emptied and no text set since: the host's text goes as well.
+        c.fEmptied = false;
+        PushToHost();
+    }
+    // A text fetched from another program stays with the host: holding a
+    // second copy of it here between pastes would only cost memory.
+    if (--c.cOpen == 0 && c.fText && !c.fOwn) {
+        c.fText = false;
+        c.fCp850 = false;
+        Release(&c.utf8);
+        Release(&c.cp850);
+    }
     return TRUE;
 }
 
@@ -132,8 +181,11 @@ BOOL WinEmptyClipbrd(HAB) {
     Clipboard& c = Clip();
     if (c.cOpen == 0) return FALSE;
     c.fText = false;
-    c.utf8.clear();
-    c.cp850.clear();
+    c.fOwn = false;
+    c.fCp850 = false;
+    c.fEmptied = true;
+    Release(&c.utf8);
+    Release(&c.cp850);
     c.other.clear();
     c.otherInfo.clear();
     return TRUE;
@@ -147,12 +199,15 @@ BOOL WinSetClipbrdData(HAB, uintptr_t ulData, ULONG fmt, ULONG rgfFmtInfo) {
         const char* psz = reinterpret_cast<const char*>(ulData);
         if (fmt == CF_UTF8TEXT) {
             c.utf8 = psz;
-            c.cp850 = ToCfText(c.utf8);
+            Release(&c.cp850);
+            c.fCp850 = false;
         } else {
             c.cp850 = psz;
             c.utf8 = pm::cp850::ToUtf8(c.cp850);
+            c.fCp850 = true;
         }
         c.fText = true;
+        c.fEmptied = false;
         PushToHost();
         return TRUE;
     }
@@ -167,7 +222,7 @@ uintptr_t WinQueryClipbrdData(HAB, ULONG fmt) {
     if (IsText(fmt)) {
         SyncFromHost();
         if (!c.fText) return 0;
-        return reinterpret_cast<uintptr_t>(fmt == CF_UTF8TEXT ? c.utf8.c_str() : c.cp850.c_str());
+        return reinterpret_cast<uintptr_t>(fmt == CF_UTF8TEXT ? c.utf8.c_str() : CfText().c_str());
     }
     auto it = c.other.find(fmt);
     return it == c.other.end() ? 0 : it->second;
@@ -176,8 +231,7 @@ uintptr_t WinQueryClipbrdData(HAB, ULONG fmt) {
 BOOL WinQueryClipbrdFmtInfo(HAB, ULONG fmt, PULONG prgfFmtInfo) {
     Clipboard& c = Clip();
     if (IsText(fmt)) {
-        SyncFromHost();
-        if (!c.fText) return FALSE;
+        if (!HostHasText()) return FALSE;
         if (prgfFmtInfo) *prgfFmtInfo = CFI_POINTER;
         return TRUE;
     }
@@ -190,9 +244,8 @@ BOOL WinQueryClipbrdFmtInfo(HAB, ULONG fmt, PULONG prgfFmtInfo) {
 // The next format held after `fmt` (0: the first), 0 after the last.
 ULONG WinEnumClipbrdFmts(HAB, ULONG fmt) {
     Clipboard& c = Clip();
-    SyncFromHost();
     std::map<ULONG, bool> held;
-    if (c.fText) {
+    if (HostHasText()) {
         held[CF_TEXT] = true;
         held[CF_UTF8TEXT] = true;
     }

@@ -148,11 +148,21 @@ bool ParseChord(const std::string& text, Step* st) {
 }
 
 // Parses one line; an empty op means a comment or blank line.
-bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
-    std::string s = raw;
-    if (!s.empty() && s.back() == '\r') s.pop_back();
+bool ParseLine(std::string_view raw, int line, Step* st, std::string* error) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     st->line = line;
-    if (s.empty() || s[0] == '#') return true;
+    if (raw.empty() || raw[0] == '#') return true;
+    // A clipboard text is taken as it stands, copied once: it may be a
+    // hundred megabytes on one line.
+    for (const char* textOp : {"clip", "primary"}) {
+        std::string_view name(textOp);
+        if (raw.substr(0, name.size()) == name && (raw.size() == name.size() || raw[name.size()] == ' ')) {
+            st->op = textOp;
+            st->word = std::string(raw.substr(std::min(raw.size(), name.size() + 1)));
+            return true;
+        }
+    }
+    std::string s(raw);
     size_t sp = s.find(' ');
     st->op = s.substr(0, sp);
     st->rest = sp == std::string::npos ? std::string() : s.substr(sp + 1);
@@ -235,10 +245,6 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
         }
         return true;
     }
-    if (op == "clip" || op == "primary") {
-        st->word = st->rest;
-        return true;
-    }
     if (op == "wait") {
         // A day at most: a longer wait is a mistake in the script, and the
         // run would sit through every timer tick of it.
@@ -279,15 +285,17 @@ bool ParseLine(const std::string& raw, int line, Step* st, std::string* error) {
     return bad("unknown step \"" + op + "\"");
 }
 
-bool Parse(const std::string& text, std::vector<Step>* out, std::string* error) {
-    std::istringstream in(text);
-    std::string line;
+bool Parse(std::string_view text, std::vector<Step>* out, std::string* error) {
     int n = 0;
-    while (std::getline(in, line)) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == std::string_view::npos ? text.size() : nl;
         ++n;
         Step st;
-        if (!ParseLine(line, n, &st, error)) return false;
+        if (!ParseLine(text.substr(start, end - start), n, &st, error)) return false;
         if (!st.op.empty()) out->push_back(std::move(st));
+        start = end + 1;
     }
     g_script.lastLine = n;
     return true;
@@ -418,7 +426,7 @@ std::string WindowTextUtf8(HWND h) {
     return cp850::ToUtf8(buf.data());
 }
 
-void RunStep(const Step& st) {
+void RunStep(Step& st) {
     const std::string& op = st.op;
     if (op == "type") {
         PushType(st.rest);
@@ -457,9 +465,11 @@ void RunStep(const Step& st) {
     } else if (op == "clip") {
         BackendFuncs* b = CurrentBackend();
         if (b->setClipboard) b->setClipboard(st.word);
+        std::string().swap(st.word);  // the backend holds it now
     } else if (op == "primary") {
         BackendFuncs* b = CurrentBackend();
         if (b->setPrimary) b->setPrimary(st.word);
+        std::string().swap(st.word);
     } else if (op == "wait") {
         g_script.waitLeft = uint64_t(st.nums[0]);
     } else if (op == "shot") {
@@ -510,7 +520,7 @@ bool ScriptStep(long timeoutMs) {
         return true;
     }
     if (g_script.next >= g_script.steps.size()) return false;
-    const Step& st = g_script.steps[g_script.next++];
+    Step& st = g_script.steps[g_script.next++];
     RunStep(st);
     return true;
 }
@@ -559,12 +569,18 @@ void LoadScriptFromEnvironment() {
     // would block or read without end: only a regular file is a script.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) EndRun(2, Where(0) + "cannot read " + std::string(path));
-    std::ifstream in(path, std::ios::binary);
-    if (!in) EndRun(2, Where(0) + "cannot read " + std::string(path));
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) EndRun(2, Where(0) + "cannot read " + std::string(path));
+        text.resize(size_t(st.st_size));
+        in.read(text.data(), std::streamsize(text.size()));
+        text.resize(size_t(in.gcount()));
+    }
     std::string error;
-    if (!Parse(ss.str(), &g_script.steps, &error)) EndRun(2, error);
+    bool fParsed = Parse(text, &g_script.steps, &error);
+    std::string().swap(text);
+    if (!fParsed) EndRun(2, error);
     g_script.active = true;
     // Runs when the program ends by itself, after its own exit sequence.
     atexit(CheckStepsLeftAtExit);

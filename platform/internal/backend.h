@@ -103,6 +103,7 @@ inline void SetPointer(const uint32_t*, int, int, int, int, int) {}
 inline void Alarm(unsigned) {}
 inline void SetClipboard(const std::string&) {}
 inline bool GetClipboard(std::string*) { return false; }
+inline bool HasClipboardText() { return false; }
 inline void SetPrimary(const std::string&) {}
 inline bool GetPrimary(std::string*) { return false; }
 inline void DropAnswer(bool, unsigned) {}
@@ -156,6 +157,9 @@ struct BackendFuncs {
     // Clipboard text, UTF-8. getClipboard returns false when it holds no text.
     void (*setClipboard)(const std::string& utf8) = nulldrv::SetClipboard;
     bool (*getClipboard)(std::string* utf8) = nulldrv::GetClipboard;
+    // Whether the clipboard holds a text, asked without fetching it (on the
+    // desktop: the formats its owner offers).
+    bool (*hasClipboardText)() = nulldrv::HasClipboardText;
     // The host's selection of the moment (X's PRIMARY): what the user
     // selected last, in this program or another, UTF-8. getPrimary returns
     // false when there is none.

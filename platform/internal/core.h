@@ -109,6 +109,9 @@ std::string LastDragAnswer();
 
 // ---- Alarms counted for the dump ------------------------------------
 int AlarmCount();
+// How often the clipboard's text was fetched from the host (the dump's
+// last line): asking whether there is one must not fetch it.
+int ClipboardReads();
 
 // ---- Tests ------------------------------------------------------------
 // The backend the next WinInitialize uses instead of choosing one (null:

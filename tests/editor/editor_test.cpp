@@ -811,6 +811,38 @@ TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
     EXPECT_TRUE(DumpHas(sel, {"item", "id=2105", "disabled=0"})) << sel;
 }
 
+// Enabling "Einfügen" only asks whether a text is there; the text itself is
+// fetched once, when it is pasted, and arrives whole.
+TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
+    TempDir dir;
+    std::string big(300000, 'x');
+    for (size_t i = 79; i < big.size(); i += 80) big[i] = ' ';
+    big += "\xC3\xA4nde";
+    WexaRun run = RunWexa(dir,
+                      "wait 200\n"
+                      "clip " + big + "\n"
+                      "click-item 1100\n"
+                      "dump " + dir.File("menu.txt") + "\n"
+                      "key Escape\nkey Escape\n"
+                      "click-id 3000 2\n"
+                      "dump " + dir.File("popup.txt") + "\n"
+                      "key Escape\n"
+                      "key shift+Insert\n"
+                      "dump " + dir.File("pasted.txt") + "\n"
+                      "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string menu = ReadFile(dir.File("menu.txt"));
+    std::string popup = ReadFile(dir.File("popup.txt"));
+    std::string pasted = ReadFile(dir.File("pasted.txt"));
+    EXPECT_TRUE(DumpHas(menu, {"item", "id=1103", "disabled=0"})) << menu;
+    EXPECT_TRUE(DumpHas(popup, {"item", "id=2105", "disabled=0"})) << popup;
+    EXPECT_TRUE(DumpHas(menu, {"clipboard reads=0"})) << menu;
+    EXPECT_TRUE(DumpHas(popup, {"clipboard reads=0"})) << popup;
+    EXPECT_TRUE(DumpHas(pasted, {"clipboard reads=1"})) << pasted;
+    // 300000 one-byte characters and "ände" of four.
+    EXPECT_TRUE(DumpHas(pasted, {"class=WC_MLE", "len=300004"})) << pasted.substr(0, 2000);
+}
+
 TEST(WexaMenus, EditMenuEnablingFollowsSelectionAndUndo) {
     TempDir dir;
     WexaRun run = RunWexa(dir,

@@ -83,8 +83,11 @@ bool GetPrimary(std::string* utf8) {
     return true;
 }
 
+// An empty text is no text, as on the desktop.
+bool HasClipboardText() { return g_haveClipboard && !g_clipboard.empty(); }
+
 bool GetClipboard(std::string* utf8) {
-    if (!g_haveClipboard) return false;
+    if (!HasClipboardText()) return false;
     *utf8 = g_clipboard;
     return true;
 }
@@ -98,6 +101,7 @@ BackendFuncs MakeHeadless() {
     b.now = Now;
     b.setClipboard = SetClipboard;
     b.getClipboard = GetClipboard;
+    b.hasClipboardText = HasClipboardText;
     b.setPrimary = SetPrimary;
     b.getPrimary = GetPrimary;
     return b;

@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "backend/native/native.h"
@@ -86,8 +87,8 @@ std::string Latin1ToUtf8(const std::string& s) {
     return out;
 }
 
-bool Convert(Ctx* c, Atom selection, Atom target, std::string* text) {
-    Atom incr = XInternAtom(c->d, "INCR", False);
+bool Convert(Ctx* c, Atom selection, Atom target, std::string* text, bool* incr = nullptr) {
+    Atom incrType = XInternAtom(c->d, "INCR", False);
     XDeleteProperty(c->d, c->w, c->prop);
     XConvertSelection(c->d, selection, target, c->prop, c->w, CurrentTime);
     XFlush(c->d);
@@ -100,10 +101,11 @@ bool Convert(Ctx* c, Atom selection, Atom target, std::string* text) {
     Atom type = 0;
     std::string bytes;
     if (!TakeProperty(c, &type, &bytes)) return false;
-    if (type != incr) {
-        *text = bytes;
+    if (type != incrType) {
+        *text = std::move(bytes);
         return true;
     }
+    if (incr) *incr = true;
     // Deleting the INCR property asked for the first piece; each piece is
     // a new value of the property, and an empty one ends the transfer.
     text->clear();
@@ -125,12 +127,38 @@ bool ReadForeignSelection(const char* selectionName, std::string* utf8) {
     if (XGetSelectionOwner(d, selection) == 0) return false;
     std::string text;
     if (Convert(&c, selection, XInternAtom(d, "UTF8_STRING", False), &text)) {
-        *utf8 = text;
-        return !text.empty();
+        *utf8 = std::move(text);
+        return !utf8->empty();
     }
     if (Convert(&c, selection, XA_STRING, &text)) {
         *utf8 = Latin1ToUtf8(text);
         return !text.empty();
+    }
+    return false;
+}
+
+bool ForeignSelectionHasText(const char* selectionName) {
+    Display* d = OwnDisplay();
+    if (!d) return false;
+    Ctx c{d, OwnWindow(), XInternAtom(d, "PM_CLIPBOARD_DATA", False)};
+    Atom selection = XInternAtom(d, selectionName, False);
+    if (XGetSelectionOwner(d, selection) == 0) return false;
+    // The owner's list of formats: a few atoms, whatever the size of the
+    // text behind them.
+    std::string targets;
+    bool incr = false;
+    if (!Convert(&c, selection, XInternAtom(d, "TARGETS", False), &targets, &incr) || incr) {
+        // An owner that cannot list its formats: only the text itself tells.
+        std::string text;
+        return ReadForeignSelection(selectionName, &text);
+    }
+    const Atom kText[] = {XInternAtom(d, "UTF8_STRING", False), XA_STRING, XInternAtom(d, "TEXT", False),
+                          XInternAtom(d, "text/plain;charset=utf-8", False), XInternAtom(d, "text/plain", False)};
+    for (size_t i = 0; i + sizeof(long) <= targets.size(); i += sizeof(long)) {
+        long a;
+        memcpy(&a, targets.data() + i, sizeof a);
+        for (Atom t : kText)
+            if (Atom(a) == t) return true;
     }
     return false;
 }

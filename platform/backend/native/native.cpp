@@ -1020,6 +1020,14 @@ bool GetClipboard(std::string* utf8) {
     return ReadForeignSelection("CLIPBOARD", utf8);
 }
 
+bool HasClipboardText() {
+    if (!g_started || g_dead) return false;
+    ::Window owner = ClipboardOwner();
+    if (owner == 0) return false;
+    if (owner == g_copiedOwner) return !g_copied.empty();
+    return ForeignSelectionHasText("CLIPBOARD");
+}
+
 // The same for the selection of the moment (PRIMARY).
 std::string g_selected;
 ::Window g_selectedOwner = 0;
@@ -1109,6 +1117,7 @@ BackendFuncs* NativeBackend() {
         f.alarm = native::Alarm;
         f.setClipboard = native::SetClipboard;
         f.getClipboard = native::GetClipboard;
+        f.hasClipboardText = native::HasClipboardText;
         f.setPrimary = native::SetPrimary;
         f.getPrimary = native::GetPrimary;
         f.dropAnswer = native::DropAnswer;

@@ -59,5 +59,7 @@ Display* OwnDisplay();
 // on the own connection, large transfers (INCR) included. False when it
 // holds no text or the owner does not answer in time.
 bool ReadForeignSelection(const char* selectionName, std::string* utf8);
+// Whether that selection's owner offers a text, asked without fetching it.
+bool ForeignSelectionHasText(const char* selectionName);
 
 }  // namespace pm::native
