@@ -147,8 +147,9 @@ bool ParseChord(const std::string& text, Step* st) {
     return false;
 }
 
-// Parses one line; an empty op means a comment or blank line.
-bool ParseLine(std::string_view raw, int line, Step* st, std::string* error) {
+// Parses one line; an empty op means a comment or blank line. A clipboard
+// step takes its text out of *owned (the line's own string) when given.
+bool ParseLine(std::string_view raw, int line, Step* st, std::string* error, std::string* owned = nullptr) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     st->line = line;
     if (raw.empty() || raw[0] == '#') return true;
@@ -158,7 +159,14 @@ bool ParseLine(std::string_view raw, int line, Step* st, std::string* error) {
         std::string_view name(textOp);
         if (raw.substr(0, name.size()) == name && (raw.size() == name.size() || raw[name.size()] == ' ')) {
             st->op = textOp;
-            st->word = std::string(raw.substr(std::min(raw.size(), name.size() + 1)));
+            size_t from = std::min(raw.size(), name.size() + 1);
+            if (owned && owned->data() == raw.data()) {
+                owned->resize(raw.size());
+                owned->erase(0, from);
+                st->word = std::move(*owned);
+            } else {
+                st->word = std::string(raw.substr(from));
+            }
             return true;
         }
     }
@@ -464,7 +472,10 @@ void RunStep(Step& st) {
         headless::PushEvent(e);
     } else if (op == "clip") {
         BackendFuncs* b = CurrentBackend();
-        if (b->setClipboard) b->setClipboard(st.word);
+        if (strcmp(b->name, "headless") == 0)
+            headless::TakeClipboard(std::move(st.word));
+        else if (b->setClipboard)
+            b->setClipboard(st.word);
         std::string().swap(st.word);  // the backend holds it now
     } else if (op == "primary") {
         BackendFuncs* b = CurrentBackend();
@@ -569,18 +580,38 @@ void LoadScriptFromEnvironment() {
     // would block or read without end: only a regular file is a script.
     struct stat st;
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) EndRun(2, Where(0) + "cannot read " + std::string(path));
-    std::string text;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) EndRun(2, Where(0) + "cannot read " + std::string(path));
+    // First where the lines end, then each line read into a string of its
+    // own: a clipboard text of a hundred megabytes is held once.
+    std::vector<uint64_t> ends;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) EndRun(2, Where(0) + "cannot read " + std::string(path));
-        text.resize(size_t(st.st_size));
-        in.read(text.data(), std::streamsize(text.size()));
-        text.resize(size_t(in.gcount()));
+        std::vector<char> buf(1 << 16);
+        uint64_t at = 0;
+        while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) {
+            size_t n = size_t(in.gcount());
+            for (const char* q = buf.data(); (q = static_cast<const char*>(memchr(q, '\n', n - size_t(q - buf.data()))));
+                 ++q)
+                ends.push_back(at + uint64_t(q - buf.data()));
+            at += n;
+        }
+        if (ends.empty() ? at > 0 : ends.back() + 1 < at) ends.push_back(at);
+        in.clear();
+        in.seekg(0);
     }
     std::string error;
-    bool fParsed = Parse(text, &g_script.steps, &error);
-    std::string().swap(text);
-    if (!fParsed) EndRun(2, error);
+    uint64_t start = 0;
+    int n = 0;
+    for (uint64_t end : ends) {
+        std::string line(size_t(end - start), '\0');
+        if (!in.read(line.data(), std::streamsize(line.size()))) EndRun(2, Where(n + 1) + "cannot read " + std::string(path));
+        in.ignore(1);  // the line end
+        start = end + 1;
+        Step step;
+        if (!ParseLine(line, ++n, &step, &error, &line)) EndRun(2, error);
+        if (!step.op.empty()) g_script.steps.push_back(std::move(step));
+    }
+    g_script.lastLine = n;
     g_script.active = true;
     // Runs when the program ends by itself, after its own exit sequence.
     atexit(CheckStepsLeftAtExit);

@@ -182,6 +182,9 @@ namespace headless {
 void PushEvent(const Event& ev);
 bool HasPendingEvents();
 void AdvanceClock(uint64_t ms);
+// Puts a text on the headless clipboard without copying it (a script's
+// clip step of a hundred megabytes).
+void TakeClipboard(std::string utf8);
 // From now on every wait reports that the display is gone, as the desktop
 // backend does after its connection broke.
 void LoseDisplay();

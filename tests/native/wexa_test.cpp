@@ -270,6 +270,14 @@ TEST_F(Wexa, ClipboardBothWaysWithOtherPrograms) {
     for (int i = 0; big.size() < (1u << 20); ++i) big += "Zeile " + std::to_string(i) + " mit Text\n";
     std::ofstream(dir_ + "/big.txt", std::ios::binary) << big;
     Sh("xclip -selection clipboard -i " + dir_ + "/big.txt >/dev/null 2>&1");
+    // Opening "Bearbeiten" and the context menu only asks whether a text is
+    // there; the paste after them fetches it.
+    Sh("xdotool key alt+b");
+    Pause(300);
+    Sh("xdotool key Escape Escape shift+F10");
+    Pause(300);
+    Sh("xdotool key Escape");
+    Pause(200);
     Sh("xdotool key ctrl+a ctrl+v F2");
     Pause(2000);
     EXPECT_EQ(ReadFile(file_).size(), big.size());

@@ -72,6 +72,11 @@ void SetClipboard(const std::string& utf8) {
     g_haveClipboard = true;
 }
 
+void TakeClipboardText(std::string utf8) {
+    g_clipboard = std::move(utf8);
+    g_haveClipboard = true;
+}
+
 void SetPrimary(const std::string& utf8) {
     g_primary = utf8;
     g_havePrimary = true;
@@ -120,6 +125,7 @@ void PushEvent(const Event& ev) { g_events.push_back(ev); }
 bool HasPendingEvents() { return !g_events.empty(); }
 void AdvanceClock(uint64_t ms) { g_clock += ms; }
 void LoseDisplay() { g_displayLost = true; }
+void TakeClipboard(std::string utf8) { TakeClipboardText(std::move(utf8)); }
 
 bool WritePng(const Surface& s, const std::string& path, std::string* error) {
     FILE* f = fopen(path.c_str(), "wb");
