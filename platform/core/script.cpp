@@ -474,7 +474,7 @@ void RunStep(Step& st) {
         BackendFuncs* b = CurrentBackend();
         if (strcmp(b->name, "headless") == 0)
             headless::TakeClipboard(std::move(st.word));
-        else if (b->setClipboard)
+        else
             b->setClipboard(st.word);
         std::string().swap(st.word);  // the backend holds it now
     } else if (op == "primary") {
