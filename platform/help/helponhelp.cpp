@@ -24,11 +24,12 @@ mit der Bildlaufleiste rechts oder mit den Tasten {key Bild auf} und
 
 Blau unterstrichene Wörter sind {b Verweise} auf andere Abschnitte. Über
 die Knöpfe in der oberen Leiste kehren Sie zum vorigen Abschnitt zurück,
-sehen das Inhaltsverzeichnis und das Stichwortverzeichnis und suchen nach
-Wörtern.
+sehen das Inhaltsverzeichnis und das Stichwortverzeichnis, drucken den
+Abschnitt und suchen nach Wörtern.
 
 - {link 2}
 - {link 3}
+- {link 6}
 - {link 4}
 - {link 5}
 
@@ -66,6 +67,19 @@ gelangen Sie wieder dorthin.
   hinter einem Stichwort ein Titel in Klammern, führt das Stichwort zu
   diesem Abschnitt.
 
+@panel res=6 level=2 title="Drucken"
+@index Drucken
+@index PDF
+Der Knopf {b Drucken} ({key Alt+D}) druckt den Abschnitt, der gerade zu
+sehen ist, auf dem Standarddrucker des Systems. Oben auf jeder Seite stehen
+der Titel des Abschnitts und die Seitennummer; der Text wird an die Breite
+des Papiers angepasst, ein langer Abschnitt geht über mehrere Seiten.
+
+Ist kein Drucker eingerichtet, fragt das Hilfefenster nach dem Namen einer
+Datei, in die der Abschnitt als PDF gedruckt wird. Vorgeschlagen wird der
+Titel des Abschnitts in Ihrem Heimatverzeichnis. Mit {b Abbruch} wird nichts
+gedruckt.
+
 @panel res=4 level=2 title="Suchen"
 @index Suchen
 @index Suchfeld
@@ -90,6 +104,7 @@ einen kürzeren Begriff oder ein anderes Wort.
 @term Alt+I | Inhaltsverzeichnis.
 @term Alt+X | Stichwortverzeichnis.
 @term Alt+S | In das Suchfeld; Tabulator führt zurück in den Text.
+@term Alt+D | Den Abschnitt drucken.
 @term Pfeil auf, Pfeil ab | Den Text zeilenweise verschieben.
 @term Bild auf, Bild ab | Den Text seitenweise verschieben.
 @term Pos1, Ende | Zum Anfang oder zum Ende des Abschnitts.

@@ -1,5 +1,5 @@
 // The help viewer. Its client window holds a row of buttons ("Zurück",
-// "Inhalt", "Index", a search field and "Suchen") over the text area with
+// "Inhalt", "Index", "Drucken", a search field and "Suchen") over the text area with
 // a vertical scroll bar. The text area is painted by the client itself: the
 // page's title, then its blocks, wrapped to the window's width; links are
 // blue and underlined, the link the keyboard stands on is drawn inverted.
@@ -12,8 +12,10 @@
 // Keys in the text area: Tab and Shift+Tab step through the links, Enter
 // follows the link, Backspace goes back, Up/Down/PageUp/PageDown/Home/End
 // scroll, Alt+Z back, Alt+I contents, Alt+X index, Alt+S the search field,
-// F1 help on using help, Escape closes the window.
+// Alt+D prints the page shown, F1 help on using help, Escape closes the
+// window.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -54,6 +56,7 @@ struct Piece {
     Style style;
     std::string text;
     int link;  // index into links, or -1
+    int line = 0;  // the line of the page it stands on
 };
 
 // A rectangle in document coordinates: y counts down from the page's top.
@@ -65,6 +68,14 @@ struct Link {
     bool fOwnHelp;
     uint16_t id;
     std::vector<Box> boxes;  // one for each line the link's text covers
+};
+
+// A page laid out for one width: the pieces of text, the links and the
+// lines (top and height in document coordinates).
+struct PageLayout {
+    std::vector<Piece> pieces;
+    std::vector<Link> links;
+    std::vector<std::pair<int, int>> lines;
 };
 
 struct Viewer {
@@ -287,22 +298,28 @@ struct Token {
     int link;
 };
 
+void ScreenFont(HPS hps, Style s) { pm::gpi::SelectFontByName(hps, FontOf(s == Style::Link ? Style::Body : s)); }
+
 class Layouter {
 public:
-    Layouter(HPS hps, int left, int right, Viewer* v) : hps_(hps), left_(left), right_(right), v_(v) {}
+    // Lays out into *out between left and right; selectFont makes the font
+    // of a style current in hps (the screen's fonts, or a printer's).
+    using FontSelector = void (*)(HPS, Style);
+    Layouter(HPS hps, int left, int right, PageLayout* out, FontSelector selectFont)
+        : hps_(hps), left_(left), right_(right), v_(out), select_(selectFont) {}
 
     void Title(const std::string& t) {
-        y_ += 8;
+        y_ += 8 * k_;
         Block(std::vector<Token>{}, {}, 0, Style::Title, t);
-        y_ += 6;
+        y_ += 6 * k_;
     }
 
     void Add(const LayoutBlock& b, bool fOwnHelp) {
-        int indent = b.indent;
+        int indent = b.indent * k_;
         std::string prefix;
         Style base = Style::Body;
         switch (b.kind) {
-            case BlockKind::Heading: base = Style::Heading; y_ += 6; break;
+            case BlockKind::Heading: base = Style::Heading; y_ += 6 * k_; break;
             case BlockKind::Bullet: prefix = "\x07"; break;  // drawn as a bullet below
             case BlockKind::Number: prefix = std::to_string(b.number) + "."; break;
             case BlockKind::Fixed: base = Style::Fixed; break;
@@ -313,19 +330,21 @@ public:
             // The term on its own line in bold, the description indented below.
             std::vector<Token> term = Tokens(b.runs, Style::Bold, fOwnHelp);
             Block(term, {}, indent, Style::Bold, {});
-            Block(Tokens(b.desc, Style::Body, fOwnHelp), {}, indent + 24, Style::Body, {});
-            y_ += 4;
+            Block(Tokens(b.desc, Style::Body, fOwnHelp), {}, indent + 24 * k_, Style::Body, {});
+            y_ += 4 * k_;
             return;
         }
         if (b.kind == BlockKind::Fixed) {
             Line1(toks, indent);
             return;
         }
-        Block(toks, prefix, indent + (prefix.empty() ? 0 : 20), base, {});
-        y_ += b.fTight || b.kind == BlockKind::Bullet || b.kind == BlockKind::Number ? 3 : 8;
+        Block(toks, prefix, indent + (prefix.empty() ? 0 : 20 * k_), base, {});
+        y_ += b.fTight || b.kind == BlockKind::Bullet || b.kind == BlockKind::Number ? 3 * k_ : 8 * k_;
     }
 
-    int Height() const { return y_ + 12; }
+    int Height() const { return y_ + 12 * k_; }
+    // Spacing in pels for a device of k times the screen's resolution.
+    void Scale(int k) { k_ = k; }
 
 private:
     std::vector<Token> Tokens(const std::vector<Run>& runs, Style base, bool fOwnHelp) {
@@ -357,12 +376,12 @@ private:
     }
 
     int Width(Style s, const std::string& t) {
-        pm::gpi::SelectFontByName(hps_, FontOf(s == Style::Link ? Style::Body : s));
+        select_(hps_, s);
         return pm::gpi::TextWidth(hps_, t.data(), int(t.size()));
     }
 
     pm::gpi::TextMetrics Metrics(Style s) {
-        pm::gpi::SelectFontByName(hps_, FontOf(s == Style::Link ? Style::Body : s));
+        select_(hps_, s);
         return pm::gpi::Metrics(hps_);
     }
 
@@ -373,7 +392,7 @@ private:
         std::string all;
         for (const Token& t : toks) all += t.text;
         Emit(x, Style::Fixed, all, -1, m.ascent);
-        y_ += m.ascent + m.descent + 1;
+        y_ += m.ascent + m.descent + k_;
     }
 
     void Emit(int x, Style s, const std::string& text, int link, int ascent) {
@@ -391,8 +410,10 @@ private:
                 int cx = Width(p.style, trimmed);
                 v_->links[size_t(p.link)].boxes.push_back(Box{p.x, p.top, p.x + cx, p.top + cyLine});
             }
+            p.line = int(v_->lines.size());
             v_->pieces.push_back(p);
         }
+        v_->lines.push_back({y_, cyLine});
         pending_.clear();
         y_ += cyLine;
     }
@@ -416,7 +437,7 @@ private:
         int cyLine = 0, ascentLine = 0;
         auto noteFont = [&](Style s) {
             auto m = Metrics(s);
-            cyLine = std::max(cyLine, m.ascent + m.descent + 2);
+            cyLine = std::max(cyLine, m.ascent + m.descent + 2 * k_);
             ascentLine = std::max(ascentLine, m.ascent);
         };
         noteFont(base);
@@ -424,9 +445,9 @@ private:
             // "\x07" stands for a bullet, which Paint draws as a square.
             auto m = Metrics(Style::Body);
             if (prefix == "\x07")
-                pending_.push_back({xStart - 14, 0, 6, m.ascent, Style::Body, prefix, -1});
+                pending_.push_back({xStart - 14 * k_, 0, 6 * k_, m.ascent, Style::Body, prefix, -1});
             else
-                Emit(xStart - 20, Style::Body, prefix, -1, m.ascent);
+                Emit(xStart - 20 * k_, Style::Body, prefix, -1, m.ascent);
         }
         // Tokens of the same style and link next to each other on a line
         // become one piece, so that a line reads as one text.
@@ -468,7 +489,9 @@ private:
 
     HPS hps_;
     int left_, right_;
-    Viewer* v_;
+    PageLayout* v_;
+    FontSelector select_;
+    int k_ = 1;
     int y_ = 0;
     std::vector<Piece> pending_;
 };
@@ -492,10 +515,13 @@ void Relayout(Viewer* v, bool fForce = false) {
     PageContent c = ContentOf(*v, pg);
     v->pageTitle = c.title;
     HPS hps = WinGetPS(v->hwndClient);
-    Layouter lay(hps, kMargin, std::max(kMargin + 40, cx - kMargin), v);
+    PageLayout out;
+    Layouter lay(hps, kMargin, std::max(kMargin + 40, cx - kMargin), &out, ScreenFont);
     lay.Title(c.title);
     for (const LayoutBlock& b : c.blocks) lay.Add(b, c.fOwnHelp);
     v->cyDoc = lay.Height();
+    v->pieces = std::move(out.pieces);
+    v->links = std::move(out.links);
     WinReleasePS(hps);
 }
 
@@ -674,6 +700,229 @@ void ShowKind(Viewer* v, PageKind kind) {
     Show(v, pg);
 }
 
+// ---- printing -------------------------------------------------------------
+//
+// "Drucken" prints the page shown: laid out again with the printer's fonts
+// at 300 dpi for the width of an A4 page between its margins, over as many
+// pages as it takes, each with a header (the page's title and "Seite N von
+// M") and a rule. It goes to the system's default print queue; where the
+// system has no printer, into a PDF file the user names.
+
+constexpr LONG kPrintDpi = 300;
+constexpr int kPrintScale = 3;  // the printer's pels per pel of the screen, near enough
+constexpr LONG kLcidHeader = 8;
+
+LONG Mm(LONG n) { return n * kPrintDpi * 10 / 254; }
+
+LONG LcidOf(Style s) { return LONG(s == Style::Link ? Style::Body : s) + 1; }
+
+void PrinterFont(HPS hps, Style s) { GpiSetCharSet(hps, LcidOf(s)); }
+
+// The printer's logical fonts: the screen's faces and sizes, one per style,
+// and the header's.
+bool SetupPrinterFonts(HPS hps) {
+    struct {
+        LONG lcid;
+        const char* face;
+        int points;
+    } fonts[] = {
+        {LcidOf(Style::Body), "Helv", 10},          {LcidOf(Style::Bold), "Helv Bold", 10},
+        {LcidOf(Style::Italic), "Helv Italic", 10}, {LcidOf(Style::Title), "Helv Bold", 14},
+        {LcidOf(Style::Heading), "Helv Bold", 12},  {LcidOf(Style::Fixed), "Courier", 10},
+        {kLcidHeader, "Helv", 9},
+    };
+    for (const auto& f : fonts) {
+        FATTRS fat;
+        memset(&fat, 0, sizeof fat);
+        fat.usRecordLength = sizeof fat;
+        fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+        strncpy(fat.szFacename, f.face, FACESIZE - 1);
+        SIZEF box;
+        box.cx = box.cy = MAKEFIXED(f.points * kPrintDpi / 72, 0);
+        GpiSetCharBox(hps, &box);
+        STR8 name;
+        memset(&name, 0, sizeof name);
+        if (GpiCreateLogFont(hps, &name, f.lcid, &fat) == GPI_ERROR) return false;
+    }
+    return GpiSetCp(hps, 850) != FALSE;
+}
+
+// The name of the default print queue (else the first); false when the
+// system has none.
+bool DefaultQueue(std::string* name) {
+    ULONG cReturned = 0, cTotal = 0, cbNeeded = 0;
+    SplEnumQueue(nullptr, 3, nullptr, 0, &cReturned, &cTotal, &cbNeeded, nullptr);
+    if (cbNeeded == 0) return false;
+    std::vector<uint64_t> buf((cbNeeded + 7) / 8);
+    if (SplEnumQueue(nullptr, 3, buf.data(), ULONG(buf.size() * 8), &cReturned, &cTotal, &cbNeeded, nullptr) != NO_ERROR ||
+        cReturned == 0)
+        return false;
+    const PRQINFO3* pq = reinterpret_cast<const PRQINFO3*>(buf.data());
+    ULONG pick = 0;
+    for (ULONG i = 0; i < cReturned; ++i)
+        if (pq[i].fsType & PRQ3_TYPE_APPDEFAULT) pick = i;
+    if (!pq[pick].pszName || !*pq[pick].pszName) return false;
+    *name = pq[pick].pszName;
+    return true;
+}
+
+// The PDF file proposed for a page: its title in the home folder.
+std::string ProposedPdf(const std::string& titleCp850) {
+    std::string name;
+    for (char c : pm::cp850::ToUtf8(titleCp850))
+        name += (c == '/' || c == '\\' || (unsigned char)c < ' ') ? '_' : c;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    if (name.empty() || name[0] == '.') name = "Hilfe" + name;
+    const char* home = getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/" + name + ".pdf";
+}
+
+// Asks for the PDF file with the file dialog; false when the user cancels.
+bool AskPdfFile(HWND hwndOwner, const std::string& proposed, std::string* path) {
+    FILEDLG fd;
+    memset(&fd, 0, sizeof fd);
+    fd.cbSize = sizeof fd;
+    fd.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+    std::string title = "Kein Drucker eingerichtet: in Datei drucken (PDF)";
+    std::string ok = "Drucken";
+    fd.pszTitle = title.data();
+    fd.pszOKButton = ok.data();
+    strncpy(fd.szFullFile, proposed.c_str(), sizeof fd.szFullFile - 1);
+    if (!WinFileDlg(HWND_DESKTOP, hwndOwner, &fd) || fd.lReturn != DID_OK || !fd.szFullFile[0]) return false;
+    *path = fd.szFullFile;
+    return true;
+}
+
+void PrintError(HWND hwndOwner, const std::string& utf8Before, const std::string& nameUtf8, const std::string& utf8After) {
+    std::string text = Cp(utf8Before.c_str()) + Cp(nameUtf8.c_str()) + Cp(utf8After.c_str());
+    WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Fehlermeldung", 0, MB_OK | MB_ERROR);
+}
+
+LONG TextWidthOn(HPS hps, const std::string& t) {
+    POINTL aptl[TXTBOX_COUNT];
+    if (t.empty() || !GpiQueryTextBox(hps, LONG(t.size()), t.c_str(), TXTBOX_COUNT, aptl)) return 0;
+    return aptl[TXTBOX_CONCAT].x;
+}
+
+// Lays the page out on the printer's presentation space and draws it page
+// by page; false when the device refused a page.
+bool DrawPrintedPages(HDC hdc, HPS hps, const PageContent& c) {
+    LONG caps[2] = {0, 0};
+    DevQueryCaps(hdc, CAPS_HEIGHT, 2, caps);
+    LONG cyPage = caps[0], cxPage = caps[1];
+    LONG xLeft = Mm(20), xRight = cxPage - Mm(20), yTop = cyPage - Mm(15), yBottom = Mm(15);
+    FONTMETRICS fmHeader;
+    GpiSetCharSet(hps, kLcidHeader);
+    GpiQueryFontMetrics(hps, sizeof fmHeader, &fmHeader);
+    LONG yHeaderBase = yTop - fmHeader.lMaxAscender;
+    LONG yRule = yHeaderBase - fmHeader.lMaxDescender - Mm(1);
+    LONG yBodyTop = yRule - Mm(5);
+    int cyBody = int(yBodyTop - yBottom);
+
+    PageLayout out;
+    Layouter lay(hps, 0, int(xRight - xLeft), &out, PrinterFont);
+    lay.Scale(kPrintScale);
+    lay.Title(c.title);
+    for (const LayoutBlock& b : c.blocks) lay.Add(b, c.fOwnHelp);
+
+    // Pages by whole lines: where a line would reach below the body, it
+    // starts the next page.
+    std::vector<int> pageOfLine(out.lines.size(), 0), pageTop{out.lines.empty() ? 0 : out.lines[0].first};
+    for (size_t i = 0; i < out.lines.size(); ++i) {
+        auto [top, cy] = out.lines[i];
+        if (top + cy - pageTop.back() > cyBody && top > pageTop.back()) pageTop.push_back(top);
+        pageOfLine[i] = int(pageTop.size()) - 1;
+    }
+    int cPages = int(pageTop.size());
+    for (int page = 0; page < cPages; ++page) {
+        if (page > 0 && DevEscape(hdc, DEVESC_NEWFRAME, 0, nullptr, nullptr, nullptr) != DEV_OK) return false;
+        // The header: the title at the left, the page number at the right.
+        GpiSetCharSet(hps, kLcidHeader);
+        GpiSetColor(hps, CLR_BLACK);
+        std::string number = "Seite " + std::to_string(page + 1) + " von " + std::to_string(cPages);
+        LONG cxNumber = TextWidthOn(hps, number);
+        std::string title = c.title;
+        while (!title.empty() && xLeft + TextWidthOn(hps, title) + Mm(5) > xRight - cxNumber) title.pop_back();
+        POINTL ptl{xLeft, yHeaderBase};
+        GpiCharStringAt(hps, &ptl, LONG(title.size()), title.c_str());
+        ptl.x = xRight - cxNumber;
+        GpiCharStringAt(hps, &ptl, LONG(number.size()), number.c_str());
+        ptl = POINTL{xLeft, yRule};
+        GpiMove(hps, &ptl);
+        ptl = POINTL{xRight - 1, yRule - 2};
+        GpiBox(hps, DRO_FILL, &ptl, 0, 0);
+        for (const Piece& p : out.pieces) {
+            if (pageOfLine[size_t(p.line)] != page) continue;
+            LONG yPieceTop = yBodyTop - (p.top - pageTop[size_t(page)]);
+            PrinterFont(hps, p.style);
+            if (p.text == "\x07") {
+                // A bullet: a small filled square on the middle of the line.
+                FONTMETRICS fm;
+                GpiQueryFontMetrics(hps, sizeof fm, &fm);
+                LONG yMid = yPieceTop - fm.lMaxAscender + (fm.lMaxAscender + fm.lMaxDescender) / 2;
+                POINTL a{xLeft + p.x + 3, yMid - 7}, b{xLeft + p.x + 17, yMid + 7};
+                GpiSetColor(hps, CLR_BLACK);
+                GpiMove(hps, &a);
+                GpiBox(hps, DRO_FILL, &b, 0, 0);
+                continue;
+            }
+            std::string text = p.text;
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            if (text.empty()) continue;
+            GpiSetColor(hps, p.style == Style::Link ? CLR_BLUE : p.style == Style::Title ? CLR_DARKBLUE : CLR_BLACK);
+            POINTL at{xLeft + p.x, yPieceTop - p.ascent};
+            GpiCharStringAt(hps, &at, LONG(text.size()), text.c_str());
+        }
+    }
+    return true;
+}
+
+// Prints the page shown; every failure is told in a message box.
+void PrintShown(Viewer* v) {
+    if (v->history.empty()) return;
+    PageContent c = ContentOf(*v, v->history.back());
+    std::string queue, file;
+    bool fToFile = !DefaultQueue(&queue);
+    if (fToFile && !AskPdfFile(v->hwndFrame, ProposedPdf(c.title), &file)) return;
+    DEVOPENSTRUC dop;
+    memset(&dop, 0, sizeof dop);
+    std::string driver = "PDF";
+    dop.pszDriverName = driver.data();
+    dop.pszLogAddress = fToFile ? file.data() : queue.data();
+    HDC hdc = DevOpenDC(0, fToFile ? OD_DIRECT : OD_QUEUED, "*", fToFile ? 2 : 4, reinterpret_cast<PDEVOPENDATA>(&dop), NULLHANDLE);
+    if (hdc == DEV_ERROR) {
+        if (fToFile) PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht anlegen.");
+        else PrintError(v->hwndFrame, "Der Drucker ", queue, " ist nicht erreichbar.");
+        return;
+    }
+    SIZEL sizl{0, 0};
+    HPS hps = GpiCreatePS(0, hdc, &sizl, PU_PELS | GPIA_ASSOC);
+    enum { Done, NoFont, NotStarted, NotFinished } result = NoFont;
+    if (hps && SetupPrinterFonts(hps)) {
+        result = NotStarted;
+        if (DevEscape(hdc, DEVESC_STARTDOC, LONG(c.title.size()), reinterpret_cast<PBYTE>(c.title.data()), nullptr, nullptr) == DEV_OK) {
+            result = NotFinished;
+            LONG cbJob = sizeof(LONG), job = 0;
+            if (!DrawPrintedPages(hdc, hps, c)) DevEscape(hdc, DEVESC_ABORTDOC, 0, nullptr, nullptr, nullptr);
+            else if (DevEscape(hdc, DEVESC_ENDDOC, 0, nullptr, &cbJob, reinterpret_cast<PBYTE>(&job)) == DEV_OK) result = Done;
+        }
+    }
+    if (hps) GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+    switch (result) {
+        case Done: break;
+        case NoFont: PrintError(v->hwndFrame, "Fehler beim Drucken. Es wurde nichts gedruckt.", "", ""); break;
+        case NotStarted:
+            if (fToFile) PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht anlegen.");
+            else PrintError(v->hwndFrame, "Der Drucker ", queue, " hat den Auftrag nicht angenommen.");
+            break;
+        case NotFinished:
+            if (fToFile) PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht schreiben.");
+            else PrintError(v->hwndFrame, "Der Drucker ", queue, " hat den Auftrag nicht angenommen.");
+            break;
+    }
+}
+
 // ---- the client window ----------------------------------------------------
 
 void Layout(HWND hwnd) {
@@ -682,7 +931,7 @@ void Layout(HWND hwnd) {
     int x = 6, y = int(r.yTop) - kBarHeight + 4, cy = kBarHeight - 8;
     HPS hps = WinGetPS(hwnd);
     pm::gpi::SelectFontByName(hps, pm::gpi::DefaultFontName());
-    for (USHORT id : {kIdBack, kIdContents, kIdIndex}) {
+    for (USHORT id : {kIdBack, kIdContents, kIdIndex, kIdPrint}) {
         HWND h = WinWindowFromID(hwnd, id);
         char text[64] = {};
         WinQueryWindowText(h, sizeof text, text);
@@ -691,12 +940,15 @@ void Layout(HWND hwnd) {
         x += cx + 4;
     }
     x += 12;
-    WinSetWindowPos(WinWindowFromID(hwnd, kIdSearchText), HWND_TOP, x, y + 2, 160, cy - 4, SWP_MOVE | SWP_SIZE);
-    x += 166;
     HWND hs = WinWindowFromID(hwnd, kIdSearch);
     char text[64] = {};
     WinQueryWindowText(hs, sizeof text, text);
-    WinSetWindowPos(hs, HWND_TOP, x, y, pm::gpi::TextWidth(hps, text, int(strlen(text))) + 20, cy, SWP_MOVE | SWP_SIZE);
+    int cxSearch = pm::gpi::TextWidth(hps, text, int(strlen(text))) + 20;
+    // The search field gives way so that "Suchen" stays in a narrow window.
+    int cxEntry = std::clamp(int(r.xRight) - 6 - cxSearch - 6 - x, 60, 160);
+    WinSetWindowPos(WinWindowFromID(hwnd, kIdSearchText), HWND_TOP, x, y + 2, cxEntry, cy - 4, SWP_MOVE | SWP_SIZE);
+    x += cxEntry + 6;
+    WinSetWindowPos(hs, HWND_TOP, x, y, cxSearch, cy, SWP_MOVE | SWP_SIZE);
     WinReleasePS(hps);
     LONG cxSb = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
     WinSetWindowPos(WinWindowFromID(hwnd, kIdScroll), HWND_TOP, r.xRight - cxSb, 0, cxSb,
@@ -716,6 +968,7 @@ MRESULT OnChar(Viewer* v, MPARAM mp1, MPARAM mp2) {
             case 'i': ShowKind(v, PageKind::Contents); return MRFROMLONG(TRUE);
             case 'x': ShowKind(v, PageKind::Index); return MRFROMLONG(TRUE);
             case 's': WinSetFocus(HWND_DESKTOP, hwndEntry); return MRFROMLONG(TRUE);
+            case 'd': PrintShown(v); return MRFROMLONG(TRUE);
             default: break;
         }
     }
@@ -769,6 +1022,7 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinCreateWindow(hwnd, WC_BUTTON, Cp("~Zur\xC3\xBC" "ck").c_str(), fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdBack, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_BUTTON, "~Inhalt", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdContents, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_BUTTON, "Inde~x", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdIndex, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON, "~Drucken", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdPrint, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, 0, 0, 0, 0, hwnd,
                             HWND_TOP, kIdSearchText, nullptr, nullptr);
             WinSendMsg(WinWindowFromID(hwnd, kIdSearchText), EM_SETTEXTLIMIT, MPFROMSHORT(100), 0);
@@ -797,6 +1051,7 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 case kIdContents: ShowKind(v, PageKind::Contents); break;
                 case kIdIndex: ShowKind(v, PageKind::Index); break;
                 case kIdSearch: DoSearch(v); break;
+                case kIdPrint: PrintShown(v); break;
                 default: break;
             }
             return 0;

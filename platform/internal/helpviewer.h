@@ -20,6 +20,7 @@ enum : USHORT {
     kIdSearchText = 104,
     kIdSearch = 105,
     kIdScroll = 106,
+    kIdPrint = 107,
 };
 
 // The client class of the viewer ("PMHelpViewer" in the dump).

@@ -243,6 +243,34 @@ TEST_F(Viewer, TextWrapsToTheWindowWidth) {
     }
 }
 
+// The help on using help describes every button of the window by its
+// text, as a term or in bold, with its Alt key where it has one.
+TEST_F(Viewer, HelpOnHelpDescribesEveryButton) {
+    HWND hwndClient = WinWindowFromID(hwnd, FID_CLIENT);
+    std::string all;
+    for (const Panel& p : HelpOnHelpDocument()->panels)
+        for (const Block& b : p.blocks) {
+            for (const pm::help::Run& r : b.runs)
+                if (b.kind == BlockKind::Term || r.kind == RunKind::Bold) all += "|" + r.text;
+            if (b.kind == BlockKind::Term) all += "|";
+        }
+    for (USHORT id : {kIdBack, kIdContents, kIdIndex, kIdPrint, kIdSearch}) {
+        char text[64] = {};
+        WinQueryWindowText(WinWindowFromID(hwndClient, id), sizeof text, text);
+        std::string name, key;
+        for (size_t i = 0; text[i]; ++i) {
+            if (text[i] != '~') name += text[i];
+            else if (text[i + 1]) key = std::string("Alt+") + char(toupper((unsigned char)text[i + 1]));
+        }
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(name.empty());
+        EXPECT_NE(all.find("|" + name), std::string::npos) << all;
+        if (!key.empty()) {
+            EXPECT_NE(all.find(key), std::string::npos) << key;
+        }
+    }
+}
+
 TEST_F(Viewer, F1ShowsHelpOnHelpAndEscapeHides) {
     Steps("key F1");
     EXPECT_EQ(ViewerPageTitle(hwnd), HelpOnHelpDocument()->panels.front().title);

@@ -1,0 +1,200 @@
+// Printing from the help window, run headless through PM_SCRIPT as a user
+// would: the view program shows a small manual, "Drucken" (Alt+D) prints
+// the page shown. The print system is out of reach (CUPS_SERVER names a
+// socket that does not exist), so the window asks for a PDF file, proposed
+// in the home folder; the PDF is read back with pdfinfo and pdftotext.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Bin() { return getenv("PM_BIN") ? getenv("PM_BIN") : "bin"; }
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+int PdfPages(const std::string& pdf) {
+    std::string info = Output("pdfinfo " + Quoted(pdf) + " 2>/dev/null");
+    size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : atoi(info.c_str() + at + 6);
+}
+
+// The text of one page (1-based), or of all pages for 0.
+std::string PdfText(const std::string& pdf, int page = 0) {
+    std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return Output("pdftotext" + range + " " + Quoted(pdf) + " - 2>/dev/null");
+}
+
+// Blanks and line ends of pdftotext's output as single blanks.
+std::string Squeezed(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        bool blank = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    return out;
+}
+
+class HelpPrint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/helpprint-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        home = dir + "/home";
+        std::filesystem::create_directories(home);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Runs view on the manual with the script, the home folder `homeDir`
+    // and no reachable print system; returns the exit status.
+    int Run(const std::string& script, const std::string& homeDir) {
+        std::ofstream(dir + "/script.txt") << script;
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string s = *e;
+            if (s.rfind("PM_", 0) != 0 && s.rfind("HOME=", 0) != 0 && s.rfind("CUPS_SERVER=", 0) != 0) env.push_back(s);
+        }
+        env.push_back("PM_SCRIPT=" + dir + "/script.txt");
+        env.push_back("PM_ROOT=" + dir);
+        env.push_back("HOME=" + homeDir);
+        env.push_back("CUPS_SERVER=" + dir + "/no-such-socket");
+        std::string prog = Bin() + "/view";
+        std::vector<std::string> argvs{prog, PRINT_FIXTURE};
+        std::vector<char*> argv, envp;
+        for (auto& a : argvs) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        std::string err = dir + "/stderr.txt";
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+        pid_t pid;
+        int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return -1;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    }
+
+    std::vector<std::string> PdfsIn(const std::string& folder) {
+        std::vector<std::string> v;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().extension() == ".pdf") v.push_back(e.path().filename().string());
+        return v;
+    }
+
+    std::string dir, home;
+};
+
+// The short panel: one page with its title in the header and as a heading,
+// and its text with umlauts; the file dialog proposed the title's name in
+// the home folder.
+TEST_F(HelpPrint, APanelPrintsIntoTheProposedPdfFile) {
+    ASSERT_EQ(Run("key alt+d\ndump dlg.txt\nkey Enter\nkey Escape\n", home), 0) << ReadAll(dir + "/stderr.txt");
+    std::string dlg = ReadAll(dir + "/dlg.txt");
+    EXPECT_NE(dlg.find("Kein Drucker eingerichtet"), std::string::npos) << dlg;
+    std::string pdf = home + "/Kurzer Abschnitt.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << dlg;
+    EXPECT_EQ(PdfPages(pdf), 1);
+    std::string text = Squeezed(PdfText(pdf));
+    // The header (title and page number), then the title as the heading.
+    EXPECT_EQ(text.rfind("Kurzer Abschnitt Kurzer Abschnitt ", 0), 0u) << text;
+    EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ein kurzer Text mit Umlauten: Größe, Übung, Äpfel. Weiter zum langen Abschnitt."), std::string::npos)
+        << text;
+    // Nothing else is left beside it (no half-written file).
+    EXPECT_EQ(PdfsIn(home).size(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home), std::filesystem::directory_iterator()), 1);
+}
+
+// The long panel, reached by its link, takes several pages, each with its
+// header: every paragraph is there in order and whole, also where it goes
+// on over a page's end.
+TEST_F(HelpPrint, ALongPanelPrintsOverSeveralPages) {
+    ASSERT_EQ(Run("key Tab\nkey Enter\nkey alt+d\nkey Enter\nkey Escape\n", home), 0) << ReadAll(dir + "/stderr.txt");
+    std::string pdf = home + "/Langer Abschnitt.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    int cPages = PdfPages(pdf);
+    ASSERT_GT(cPages, 1);
+    std::string all;
+    for (int page = 1; page <= cPages; ++page) {
+        SCOPED_TRACE(page);
+        std::string text = Squeezed(PdfText(pdf, page));
+        // Each page starts with its header; the rest is the body.
+        std::string title = "Langer Abschnitt ", number = "Seite " + std::to_string(page) + " von " + std::to_string(cPages);
+        ASSERT_EQ(text.rfind(title, 0), 0u) << text;
+        size_t n = text.find(number);
+        ASSERT_NE(n, std::string::npos) << text;
+        text.erase(n, number.size());
+        all += text.substr(title.size()) + " ";
+    }
+    all = Squeezed(all);
+    size_t at = 0;
+    for (int i = 1; i <= 160; ++i) {
+        char para[256];
+        snprintf(para, sizeof para,
+                 "Absatz %03d erzählt so viel, dass er auf dem Papier umbrochen werden muss, denn eine Zeile reicht für "
+                 "diesen Satz nicht aus, und er endet mit Ende%03d.",
+                 i, i);
+        size_t found = all.find(para, at);
+        ASSERT_NE(found, std::string::npos) << "paragraph " << i;
+        at = found + strlen(para);
+    }
+}
+
+// Abbruch in the file dialog prints nothing; a file that cannot be made is
+// reported in a message box.
+TEST_F(HelpPrint, CancelledOrImpossibleFilesPrintNothing) {
+    ASSERT_EQ(Run("key alt+d\nkey Escape\ndump d.txt\nkey Escape\n", home), 0) << ReadAll(dir + "/stderr.txt");
+    EXPECT_TRUE(PdfsIn(home).empty());
+    EXPECT_EQ(ReadAll(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
+
+    // A folder where no file can be made.
+    ASSERT_EQ(Run("key alt+d\nkey Enter\ndump d.txt\nkey Enter\nkey Escape\n", "/proc"), 0) << ReadAll(dir + "/stderr.txt");
+    std::string d = ReadAll(dir + "/d.txt");
+    EXPECT_NE(d.find("Kann die Datei /proc/Kurzer Abschnitt.pdf nicht anlegen."), std::string::npos) << d;
+    EXPECT_NE(d.find("Fehlermeldung"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("/proc/Kurzer Abschnitt.pdf"));
+}
+
+}  // namespace
