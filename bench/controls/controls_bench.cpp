@@ -3,9 +3,15 @@
 //   then painted once; items per second = names per second.
 //   EntryFieldTyping: a 32-character text typed into an entry field and
 //   taken away again, character by character, with a paint after each key.
+//   MlePageDown/N/W: PageDown with a paint in an editing control holding a
+//   line of N bytes of words, word wrap on (W 1) or off (W 0).
+//   MleTypeAtEndOfWrappedLine/N: a character typed at the end of a wrapped
+//   line of N bytes, with a paint.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +92,64 @@ void BM_EntryFieldTyping(benchmark::State& state) {
     WinDestroyWindow(h);
 }
 BENCHMARK(BM_EntryFieldTyping);
+
+// An editing control holding one line of `bytes` bytes of words and a short
+// line after it, loaded as the editor loads a file.
+HWND LongLineMle(Session& s, size_t bytes, bool wrap) {
+    HWND h = WinCreateWindow(s.hwndOwner, WC_MLE, "", WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | (wrap ? MLS_WORDWRAP : 0),
+                             10, 10, 600, 400, s.hwndOwner, HWND_TOP, 9, nullptr, nullptr);
+    std::string text;
+    text.reserve(bytes + 16);
+    for (int i = 0; text.size() < bytes; ++i) text += (i % 5 ? "Wort " : "Zeichen ");
+    text += "\r\nEnde";
+    std::vector<char> buf(61440);
+    WinSendMsg(h, MLM_SETIMPORTEXPORT, MPFROMP(buf.data()), MPFROMLONG(61440));
+    IPT ipt = -1;
+    for (size_t i = 0; i < text.size(); i += 57344) {
+        size_t n = std::min<size_t>(57344, text.size() - i);
+        std::memcpy(buf.data(), text.data() + i, n);
+        WinSendMsg(h, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG(n));
+    }
+    WinSendMsg(h, MLM_SETIMPORTEXPORT, 0, 0);
+    WinSetFocus(HWND_DESKTOP, h);
+    return h;
+}
+
+void Key(HWND h, USHORT vk) { WinSendMsg(h, WM_CHAR, MPFROMSH2CH(KC_VIRTUALKEY, 1, 0), MPFROM2SHORT(0, vk)); }
+
+void BM_MlePageDown(benchmark::State& state) {
+    Session& s = S();
+    HWND h = LongLineMle(s, size_t(state.range(0)), state.range(1) != 0);
+    // From a point well into the line, so that a page means rows of it.
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(LONG(state.range(0) / 2)), MPFROMLONG(LONG(state.range(0) / 2)));
+    pm::test::RunUntilIdle(s.hab);
+    int n = 0;
+    for (auto _ : state) {
+        Key(h, ++n % 40 < 20 ? VK_PAGEDOWN : VK_PAGEUP);
+        pm::test::RunUntilIdle(s.hab);
+    }
+    WinDestroyWindow(h);
+}
+BENCHMARK(BM_MlePageDown)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({10000000, 0})
+    ->Args({10000000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_MleTypeAtEndOfWrappedLine(benchmark::State& state) {
+    Session& s = S();
+    HWND h = LongLineMle(s, size_t(state.range(0)), true);
+    LONG end = LONG(LONGFROMMR(WinSendMsg(h, MLM_QUERYTEXTLENGTH, 0, 0))) - 6;
+    WinSendMsg(h, MLM_SETSEL, MPFROMLONG(end), MPFROMLONG(end));
+    pm::test::RunUntilIdle(s.hab);
+    for (auto _ : state) {
+        WinSendMsg(h, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT('a', 0));
+        pm::test::RunUntilIdle(s.hab);
+    }
+    WinDestroyWindow(h);
+}
+BENCHMARK(BM_MleTypeAtEndOfWrappedLine)->Arg(100000)->Arg(10000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -61,6 +61,24 @@ struct Mle {
     IPT lastImportIpt = -2;
     uint64_t lastImportByte = 0;
     int lineHeight = 17, ascent = 13, descent = 4, avgWidth = 8;
+    // Row starts of the wrapped line last asked about, from `starts[0]` on
+    // (the line's start, or on a line of many megabytes a point shortly
+    // before where the rows were first wanted), so that paging and typing
+    // in a long wrapped line lay out only the rows they show. Kept for one
+    // layout (width, font, tabs); an edit drops the rows from the one before
+    // it on, any other change of the text all of them.
+    // Two lines are kept: the view's top row and the cursor may lie in
+    // different ones.
+    struct Rows {
+        bool valid = false;
+        bool done = false;  // the last start is the line's last row
+        uint64_t lineStart = 0;
+        uint64_t used = 0;  // when last asked about
+        LONG width = 0, tab = 0, avg = 0, height = 0;
+        std::vector<uint64_t> starts;
+    } rows[2];
+    uint64_t rowsClock = 0;
+    bool rowsKept = false;  // the last edit has already trimmed the rows
 };
 
 Mle* Data(HWND hwnd) { return static_cast<Mle*>(WinQueryWindowPtr(hwnd, kSlot)); }
@@ -83,6 +101,10 @@ struct FontPS {
     }
 };
 
+void ForgetRows(Mle* p) {
+    for (auto& r : p->rows) r.valid = false;
+}
+
 void UpdateMetrics(Mle* p) {
     FontPS fps(p);
     if (!fps.hps) return;
@@ -91,6 +113,7 @@ void UpdateMetrics(Mle* p) {
     p->descent = tm.descent;
     p->lineHeight = std::max(1, tm.height) + kLeading;
     p->avgWidth = std::max(1, tm.avgWidth);
+    ForgetRows(p);
 }
 
 // The text area inside the border and the scroll bars.
@@ -215,21 +238,62 @@ Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap, uint64_t maxC
     return r;
 }
 
-// The first character of the row that holds `pos` (word wrap), laid out
-// from the line's start (at most a window of characters back on a line of
-// many megabytes, where rows are approximate).
+// The first character of the row that holds `pos` (word wrap): from the
+// rows kept for its line, laying out only the rows not yet known; a line is
+// laid out from its start, or on a line of many megabytes from a window of
+// characters back, where rows are approximate.
+constexpr uint64_t kRowWindow = 20000;
 uint64_t RowStartOf(Mle* p, HPS hps, uint64_t pos, LONG width) {
     uint64_t ls = p->text.CharOfLine(p->text.LineOfChar(pos));
-    if (pos - ls > 20000) ls = pos - 20000;
-    uint64_t s = ls;
-    for (;;) {
+    LONG tab = p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth;
+    auto fits = [&](const Mle::Rows& c) {
+        return c.valid && c.width == width && c.tab == tab && c.avg == p->avgWidth && c.height == p->lineHeight &&
+               c.lineStart == ls && !c.starts.empty() && c.starts.front() <= pos &&
+               (c.done || pos <= c.starts.back() || pos - c.starts.back() <= kRowWindow);
+    };
+    Mle::Rows* pc = fits(p->rows[0]) ? &p->rows[0] : fits(p->rows[1]) ? &p->rows[1] : nullptr;
+    if (!pc) {
+        pc = p->rows[0].used <= p->rows[1].used ? &p->rows[0] : &p->rows[1];
+        pc->valid = true;
+        pc->done = false;
+        pc->lineStart = ls;
+        pc->width = width;
+        pc->tab = tab;
+        pc->avg = p->avgWidth;
+        pc->height = p->lineHeight;
+        pc->starts.assign(1, pos - ls > kRowWindow ? pos - kRowWindow : ls);
+    }
+    Mle::Rows& c = *pc;
+    c.used = ++p->rowsClock;
+    while (!c.done && c.starts.back() <= pos) {
+        uint64_t s = c.starts.back();
         Row r = LayOut(p, hps, s, width, true);
-        if (r.last || r.next > pos || r.next <= s) return s;
-        if (r.end >= pos && r.next > pos) return s;
-        if (r.next == pos && r.end == pos && pos == r.end) {
-            // The position ends a wrapped row: it shows at the next row's start.
+        // A row that ends the line (at a break or the text's end) is its last.
+        if (r.last || r.next != r.end || r.next <= s) {
+            c.done = true;
+            break;
         }
-        s = r.next;
+        c.starts.push_back(r.next);
+    }
+    auto it = std::upper_bound(c.starts.begin(), c.starts.end(), pos);
+    return *(it - 1);
+}
+
+// An edit at character `at`: the rows kept from the one before it on may
+// break elsewhere now; those before stay (their line starts where it did).
+// Rows of a line after the edit go.
+void RowsEdited(Mle* p, uint64_t at) {
+    p->rowsKept = true;
+    for (auto& c : p->rows) {
+        if (!c.valid || c.starts.empty() || at <= c.starts.front()) {
+            c.valid = false;
+            continue;
+        }
+        size_t k = size_t(std::upper_bound(c.starts.begin(), c.starts.end(), at) - c.starts.begin());
+        // k - 1 holds `at`; the row before it may now take more or less.
+        size_t keep = k >= 2 ? k - 1 : 1;
+        if (keep < c.starts.size()) c.starts.resize(keep);
+        c.done = false;
     }
 }
 
@@ -462,6 +526,8 @@ void Notify(Mle* p, USHORT code) {
 }
 
 void TextChanged(Mle* p) {
+    if (!p->rowsKept) ForgetRows(p);
+    p->rowsKept = false;
     p->changed = true;
     p->xWant = -1;
     Notify(p, MLN_CHANGE);
@@ -522,6 +588,7 @@ bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind) {
     }
     uint64_t c = t.CharOfByte(b0 + bytes.size());
     p->anchor = p->cursor = c;
+    RowsEdited(p, lo);
     TextChanged(p);
     ShowCursor(p);
     Redraw(p);
@@ -1266,7 +1333,7 @@ bool Settings(Mle* p, ULONG msg, MPARAM mp1, MRESULT* pmr) {
             return Answer(pmr, MRFROMLONG(old));
         }
         case MLM_QUERYBACKCOLOR: return Answer(pmr, MRFROMLONG(p->backColor));
-        case MLM_SETTABSTOP: p->tabPixels = LONGFROMMP(mp1); Redraw(p); return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_SETTABSTOP: p->tabPixels = LONGFROMMP(mp1); ForgetRows(p); Redraw(p); return Answer(pmr, MRFROMLONG(TRUE));
         case MLM_QUERYTABSTOP: return Answer(pmr, MRFROMLONG(p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth));
         case MLM_DISABLEREFRESH: ++p->refreshOff; return Answer(pmr, MRFROMLONG(TRUE));
         case MLM_ENABLEREFRESH:

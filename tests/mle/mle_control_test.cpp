@@ -630,6 +630,42 @@ TEST_F(MleTest, DrawsTheVisibleRowsAndDumpsItsText) {
     EXPECT_NE(line.find(" len=" + std::to_string(s.size() - 100000) + " "), std::string::npos) << line;
 }
 
+// Paging and typing in a long wrapped line use the rows the control kept;
+// they must be the rows laid out afresh. The same steps run in two
+// controls, one of which forgets its rows before every step (setting the
+// tab stops again does that); cursor, top row and screen agree throughout.
+TEST_F(MleTest, KeptRowsOfAWrappedLineAreTheRowsLaidOutAfresh) {
+    std::string text = "kurz\r\n";
+    for (int i = 0; text.size() < 15000; ++i) text += (i % 7 ? "Wort " : "l\xC3\xA4ngeresWort\t");
+    text += "\r\nnoch eine Zeile\r\nEnde";
+    const char* const steps[] = {
+        "key Down\n",        "key PageDown\n",   "key PageDown\n",   "key Down\n",
+        "type neu und noch mehr Text \n", "key PageDown\n", "key Backspace\nkey Backspace\nkey Backspace\n",
+        "key PageUp\n",      "key ctrl+Delete\n", "type X\n",         "key Delete\nkey Delete\n",
+        "key PageDown\nkey PageDown\n", "key End\n", "type am Ende \n", "key ctrl+z\n",
+        "key PageUp\nkey PageUp\n", "key Up\n", "key Enter\n", "key PageDown\n", "key ctrl+End\n",
+        "key PageUp\n",
+    };
+    HWND kept = Mle(MLS_BORDER | MLS_WORDWRAP, 300, 160);
+    HWND fresh = Mle(MLS_BORDER | MLS_WORDWRAP, 300, 160);
+    for (HWND h : {kept, fresh}) {
+        Import(h, text);
+        WinSendMsg(h, MLM_SETSEL, 0, 0);
+    }
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + steps[i]);
+        Focus(kept);
+        Run(steps[i]);
+        Focus(fresh);
+        WinSendMsg(fresh, MLM_SETTABSTOP, MPFROMLONG(0), 0);
+        Run(steps[i]);
+        ASSERT_EQ(Q(kept, MLM_QUERYSEL, MLFQS_CURSORSEL), Q(fresh, MLM_QUERYSEL, MLFQS_CURSORSEL));
+        ASSERT_EQ(Q(kept, MLM_QUERYFIRSTCHAR), Q(fresh, MLM_QUERYFIRSTCHAR));
+        ASSERT_EQ(Drawn(kept), Drawn(fresh));
+    }
+    EXPECT_GT(Q(kept, MLM_QUERYFIRSTCHAR), 0) << "the steps have moved through the text";
+}
+
 TEST_F(MleTest, WordWrapBreaksAtBlanksButLinesStayHard) {
     HWND h = Mle(MLS_BORDER, 200, 200);
     Import(h, "eins zwei drei vier fuenf sechs sieben acht neun zehn\nende");
