@@ -223,18 +223,20 @@ bool EndSignalPending() { return g_endSignal != 0 && g_forcedEnd == FORCEDEND_NO
 void WaitForInput(long timeoutMs) {
     FlushDamage();
     FlushPrimary();
-    if (ScriptActive()) {
-        if (!ScriptStep(timeoutMs)) ScriptExhausted();
-        return;
-    }
+    // An ending signal that came before the wait ends it at once: the queue
+    // turns it into WM_QUIT the next time it is asked for a message.
+    if (EndSignalPending()) return;
+    // A wait of 0 would only poll: a loop waiting for a timer its filter
+    // leaves out still gives the backend (and a script) its turn.
+    if (timeoutMs == 0) timeoutMs = 1;
     BackendFuncs* b = CurrentBackend();
     Event ev;
-    if (b->waitEvent(&ev, timeoutMs)) {
-        HandleEvent(ev);
-        return;
-    }
-    // A wait without limit ends early only for a signal that ends the program.
-    if (timeoutMs < 0 && !EndSignalPending()) ScriptExhausted();
+    if (!b->waitEvent(&ev, timeoutMs)) return;
+    // What came together (the events of one step of a scripted run, a burst
+    // from the host) becomes input together, before any of it is dispatched
+    // and moves the focus.
+    HandleEvent(ev);
+    PollBackend();
 }
 
 // ---- Modal loops ----------------------------------------------------------
@@ -292,7 +294,6 @@ HAB WinInitialize(ULONG) {
     g_initialized = true;
     CreateRootWindows();
     RegisterCollectedClasses();
-    LoadScriptFromEnvironment();
     return kHab;
 }
 

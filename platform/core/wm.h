@@ -132,22 +132,12 @@ void ResetPresParams();
 // ---- The queue and the clock ---------------------------------------------
 uint64_t Now();
 void ResetQueue();
-// Waits for input once (the script's next step in a scripted run). fTop:
-// called by pm::test::RunScript's own loop rather than a program's loop.
+// Waits for input once: the backend's wait, at most until the next timer.
 void WaitForInput(long timeoutMs);
 long MsUntilNextTimer();  // -1: no timer
 void DropTimersOf(HWND hwnd);
 
-// ---- Script (scripted headless run) ----------------------------------------
-bool ScriptActive();
-// Runs the next step (or a slice of a `wait`); false when none is left.
-bool ScriptStep(long timeoutMs);
-void ScriptExhausted();  // nothing to do and nothing left: ends a scripted run
-void LoadScriptFromEnvironment();
-
-// ---- The dump and the hooks of the scripted run ------------------------------
-std::string DumpText();
-bool FindMenuItem(ULONG id, RECTL* rclScreen);
+// ---- Hooks of the scripted run and the drag --------------------------------
 bool DeliverDrop(const Event& ev);  // false: no handler
 void RunTerminateHooks();
 

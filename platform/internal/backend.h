@@ -2,9 +2,11 @@
 // table of functions; every entry starts as the null backend's function
 // (nulldrv below: does nothing, has nothing, starts without a screen of its
 // own), so a backend fills in only what it supports and the core calls
-// every entry without asking first (the headless backend is the null
-// backend plus a framebuffer, a virtual clock and the script). The core
-// never includes a backend's own headers; it calls through this table.
+// every entry without asking first. The headless backend is the null
+// backend plus a queue of input events, a virtual clock and a clipboard in
+// memory; the scripted run lives beside it (backend/headless/script.cpp)
+// and feeds its steps through the headless wait. The core never includes a
+// backend's own headers; it calls through this table.
 #pragma once
 
 #include <cstdint>
@@ -143,8 +145,12 @@ struct BackendFuncs {
     void (*present)(HostWindow w, const Surface& s, int x, int y, int cx, int cy) = nulldrv::Present;
 
     // Waits for the next input event, at most timeoutMs (negative: without
-    // limit). Returns false on timeout. The headless backend runs the next
-    // script step here.
+    // limit); a timeout of 0 only takes an event already waiting (the core
+    // polls so, also from WinPeekMsg). Returns false when no event came; the
+    // core then looks at its queue and timers again before it waits anew.
+    // The headless wait runs the next step of the scripted run (or one
+    // slice of its `wait`) and returns the first event the step queued; with
+    // nothing left to run it ends the scripted run itself.
     bool (*waitEvent)(Event* ev, long timeoutMs) = nulldrv::WaitEvent;
     // Milliseconds since the start (the headless clock is virtual).
     uint64_t (*now)() = nulldrv::Now;
@@ -175,7 +181,7 @@ struct BackendFuncs {
 };
 
 // ---- Controls of the headless backend --------------------------------
-// Used by the script runner of the core and by tests: input is queued as if
+// Used by the scripted run beside it and by tests: input is queued as if
 // the host had sent it (waitEvent returns it in order, also with a timeout
 // of 0), and the virtual clock moves only when told.
 namespace headless {

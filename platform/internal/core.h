@@ -79,6 +79,28 @@ void RegisterDumpTextHook(PCSZ pszClass, DumpTextHook hook);
 using ItemFinder = std::function<bool(ULONG id, RECTL* rclScreen)>;
 void RegisterItemFinder(ItemFinder finder);
 
+// ---- What the scripted run asks of the window system -----------------
+// The scripted run (beside the headless backend) feeds its input through
+// the backend's wait; for its other steps it asks these.
+// The rectangle of the topmost visible window with the id: top-level
+// windows from the top of the z-order, each depth-first with its children
+// from the top.
+bool TopmostVisibleWindowRect(ULONG id, RECTL* rclScreen);
+// The screen rectangle of a visible menu item (through the finder above).
+bool FindMenuItem(ULONG id, RECTL* rclScreen);
+// Whether a window shown on the screen has the text (UTF-8).
+bool VisibleWindowWithText(const std::string& utf8);
+// The dump name of the focus window's class, "(none)" without a focus.
+std::string FocusClassName();
+// The dump text and the whole screen, each after painting what waits.
+std::string DumpText();
+void ScreenShot(Surface* out);
+// Waits once as a message loop with nothing to do waits: for input, or
+// until the next timer falls due. For the in-process scripted run's loop.
+void WaitAsIdle();
+// Hands what changed on the surfaces to the backend.
+void PresentDamage();
+
 // ---- Modal loops ----------------------------------------------------
 // Runs a nested message loop until *pfDone becomes true or WM_QUIT arrives
 // (which is then posted again for the outer loop). Used by WinDlgBox,

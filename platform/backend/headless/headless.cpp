@@ -1,7 +1,8 @@
 // The headless backend: the null backend plus a queue of input events, a
 // virtual clock that moves only when told, a clipboard in memory and PNG
 // shots. The screen's pixels are composed by the core from the top-level
-// surfaces it keeps.
+// surfaces it keeps. Its wait is where the scripted run (script.cpp) runs
+// its steps.
 #include <png.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "script.h"
 
 namespace pm {
 namespace {
@@ -47,18 +49,22 @@ bool Init(int* cxScreen, int* cyScreen) {
     const char* s = getenv("PM_SCREEN");
     if (s && *s && !ParseScreen(s, cxScreen, cyScreen))
         fprintf(stderr, "PM_SCREEN=%s is not WIDTHxHEIGHT; using 1024x768\n", s);
+    headless::LoadScript();
     return true;
 }
 
 HostWindow CreateWindow(int, int, int, int, unsigned, HostWindow) { return g_nextHost++; }
 
-bool WaitEvent(Event* ev, long) {
+// A timeout of 0 only takes what is queued (the core polls so, also from
+// WinPeekMsg, which never runs a step); any other wait runs the script.
+bool WaitEvent(Event* ev, long timeoutMs) {
     if (g_displayLost) {
         g_events.clear();
         *ev = Event{};
         ev->type = EventType::Quit;
         return true;
     }
+    if (g_events.empty() && timeoutMs != 0) headless::ScriptWait(timeoutMs);
     if (g_events.empty()) return false;
     *ev = std::move(g_events.front());
     g_events.pop_front();

@@ -1,7 +1,11 @@
-// The scripted headless run: the steps of PM_SCRIPT (or of
-// pm::test::RunScript), parsed up front, each run when a message loop
-// would block; `wait` moves the virtual clock in slices that stop at every
-// due timer. Also the rest of pm::test.
+// The scripted headless run, beside the headless backend: the steps of
+// PM_SCRIPT (or of pm::test::RunScript), parsed up front. The backend's
+// wait runs the next step whenever the program would block (nothing
+// posted, no input waiting, nothing to paint, no timer due): input steps
+// queue the events the wait then hands the core, `wait` moves the virtual
+// clock in slices that stop at every due timer, and the other steps ask the
+// window system through its interface for the scripted run (core.h). The
+// window core knows nothing of scripts.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +17,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "backend.h"
 #include "codepage.h"
+#include "core.h"
+#include "pm/pmwin.h"
+#include "script.h"
 #include "testing.h"
-#include "wm.h"
 
-namespace pm::core {
+namespace pm::headless {
 namespace {
 
 struct Step {
@@ -335,18 +342,18 @@ Event KeyEv(bool down, unsigned vk, char32_t ch, bool shift, bool ctrl, bool alt
 
 void PushChord(const Step& st) {
     bool sh = false, ct = false, al = false;
-    if (st.shift) headless::PushEvent(KeyEv(true, VK_SHIFT, 0, sh = true, ct, al));
-    if (st.ctrl) headless::PushEvent(KeyEv(true, VK_CTRL, 0, sh, ct = true, al));
-    if (st.alt) headless::PushEvent(KeyEv(true, VK_ALT, 0, sh, ct, al = true));
+    if (st.shift) PushEvent(KeyEv(true, VK_SHIFT, 0, sh = true, ct, al));
+    if (st.ctrl) PushEvent(KeyEv(true, VK_CTRL, 0, sh, ct = true, al));
+    if (st.alt) PushEvent(KeyEv(true, VK_ALT, 0, sh, ct, al = true));
     if (st.vk == VK_SHIFT || st.vk == VK_CTRL || st.vk == VK_ALT) {
         bool s2 = sh || st.vk == VK_SHIFT, c2 = ct || st.vk == VK_CTRL, a2 = al || st.vk == VK_ALT;
-        headless::PushEvent(KeyEv(true, st.vk, 0, s2, c2, a2));
-        headless::PushEvent(KeyEv(false, st.vk, 0, sh, ct, al));
+        PushEvent(KeyEv(true, st.vk, 0, s2, c2, a2));
+        PushEvent(KeyEv(false, st.vk, 0, sh, ct, al));
     } else if (st.vk) {
-        headless::PushEvent(KeyEv(true, st.vk, 0, sh, ct, al));
-        headless::PushEvent(KeyEv(false, st.vk, 0, sh, ct, al));
+        PushEvent(KeyEv(true, st.vk, 0, sh, ct, al));
+        PushEvent(KeyEv(false, st.vk, 0, sh, ct, al));
     } else {
-        headless::PushEvent(KeyEv(true, 0, st.ch, sh, ct, al));
+        PushEvent(KeyEv(true, 0, st.ch, sh, ct, al));
         if (!ct && !al) {
             Event t;
             t.type = EventType::Text;
@@ -354,13 +361,13 @@ void PushChord(const Step& st) {
             if (sh && c < 0x80) c = char32_t(toupper(int(c)));
             cp850::AppendUtf8(&t.text, c);
             t.shift = sh;
-            headless::PushEvent(t);
+            PushEvent(t);
         }
-        headless::PushEvent(KeyEv(false, 0, st.ch, sh, ct, al));
+        PushEvent(KeyEv(false, 0, st.ch, sh, ct, al));
     }
-    if (st.alt) headless::PushEvent(KeyEv(false, VK_ALT, 0, sh, ct, al = false));
-    if (st.ctrl) headless::PushEvent(KeyEv(false, VK_CTRL, 0, sh, ct = false, al));
-    if (st.shift) headless::PushEvent(KeyEv(false, VK_SHIFT, 0, sh = false, ct, al));
+    if (st.alt) PushEvent(KeyEv(false, VK_ALT, 0, sh, ct, al = false));
+    if (st.ctrl) PushEvent(KeyEv(false, VK_CTRL, 0, sh, ct = false, al));
+    if (st.shift) PushEvent(KeyEv(false, VK_SHIFT, 0, sh = false, ct, al));
 }
 
 void PushType(const std::string& text) {
@@ -374,15 +381,15 @@ void PushType(const std::string& text) {
         }
         bool upper = cp < 0x80 && isupper(int(cp));
         char32_t keyCh = cp < 0x80 ? char32_t(tolower(int(cp))) : cp;
-        headless::PushEvent(KeyEv(true, 0, keyCh, upper, false, false));
+        PushEvent(KeyEv(true, 0, keyCh, upper, false, false));
         Event t;
         t.type = EventType::Text;
         t.text = text.substr(i, size_t(n));
         t.shift = upper;
-        headless::PushEvent(t);
+        PushEvent(t);
         // The release leaves no Shift held: typing a capital letter must not
         // turn the next click into a shifted one.
-        headless::PushEvent(KeyEv(false, 0, keyCh, false, false, false));
+        PushEvent(KeyEv(false, 0, keyCh, false, false, false));
         i += size_t(n);
     }
 }
@@ -392,7 +399,7 @@ void PushMove(long x, long y) {
     e.type = EventType::MouseMove;
     e.x = int(x);
     e.y = int(y);
-    headless::PushEvent(e);
+    PushEvent(e);
 }
 
 void PushButton(int button, bool down, long x, long y) {
@@ -402,7 +409,7 @@ void PushButton(int button, bool down, long x, long y) {
     e.down = down;
     e.x = int(x);
     e.y = int(y);
-    headless::PushEvent(e);
+    PushEvent(e);
 }
 
 void PushClick(int button, long x, long y, bool dbl) {
@@ -413,25 +420,6 @@ void PushClick(int button, long x, long y, bool dbl) {
         PushButton(button, true, x, y);
         PushButton(button, false, x, y);
     }
-}
-
-HWND FindById(HWND h, ULONG id) {
-    Window* w = Win(h);
-    if (!w) return 0;
-    for (HWND c : w->children) {
-        Window* cw = Win(c);
-        if (!cw || !(cw->style & WS_VISIBLE)) continue;
-        if (cw->id == id) return c;
-        if (HWND f = FindById(c, id)) return f;
-    }
-    return 0;
-}
-
-std::string WindowTextUtf8(HWND h) {
-    LONG n = WinQueryWindowTextLength(h);
-    std::vector<char> buf(size_t(n) + 1, 0);
-    WinQueryWindowText(h, n + 1, buf.data());
-    return cp850::ToUtf8(buf.data());
 }
 
 void RunStep(Step& st) {
@@ -450,15 +438,13 @@ void RunStep(Step& st) {
     } else if (op == "move") {
         PushMove(st.nums[0], st.nums[1]);
     } else if (op == "click-id") {
-        HWND h = FindById(HWND_DESKTOP, ULONG(st.nums[0]));
-        Window* w = Win(h);
-        if (!w) return Fail(4, Where(st.line) + "click-id: no visible window with id " + std::to_string(st.nums[0]));
-        LONG x, y;
-        ScreenOrigin(w, &x, &y);
-        PushClick(st.button, x + w->cx / 2, y + w->cy / 2, false);
+        RECTL r;
+        if (!core::TopmostVisibleWindowRect(ULONG(st.nums[0]), &r))
+            return Fail(4, Where(st.line) + "click-id: no visible window with id " + std::to_string(st.nums[0]));
+        PushClick(st.button, r.xLeft + (r.xRight - r.xLeft) / 2, r.yBottom + (r.yTop - r.yBottom) / 2, false);
     } else if (op == "click-item") {
         RECTL r;
-        if (!FindMenuItem(ULONG(st.nums[0]), &r))
+        if (!core::FindMenuItem(ULONG(st.nums[0]), &r))
             return Fail(4, Where(st.line) + "click-item: no visible menu item with id " + std::to_string(st.nums[0]));
         PushClick(1, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, false);
     } else if (op == "drag" || op == "drop") {
@@ -469,64 +455,52 @@ void RunStep(Step& st) {
         e.dropOp = st.dropOp;
         e.x = int(st.nums[0]);
         e.y = int(st.nums[1]);
-        headless::PushEvent(e);
+        PushEvent(e);
     } else if (op == "clip") {
-        BackendFuncs* b = CurrentBackend();
-        if (strcmp(b->name, "headless") == 0)
-            headless::TakeClipboard(std::move(st.word));
-        else
-            b->setClipboard(st.word);
-        std::string().swap(st.word);  // the backend holds it now
+        // The steps run only through the headless wait: the text moves to
+        // the headless clipboard without a copy.
+        TakeClipboard(std::move(st.word));
+        std::string().swap(st.word);
     } else if (op == "primary") {
-        BackendFuncs* b = CurrentBackend();
-        if (b->setPrimary) b->setPrimary(st.word);
+        HeadlessBackend()->setPrimary(st.word);
         std::string().swap(st.word);
     } else if (op == "wait") {
         g_script.waitLeft = uint64_t(st.nums[0]);
     } else if (op == "shot") {
-        PaintAll();
         Surface s;
-        ComposeScreen(&s);
+        core::ScreenShot(&s);
         std::string err;
-        if (!headless::WritePng(s, st.word, &err)) return Fail(2, Where(st.line) + err);
+        if (!WritePng(s, st.word, &err)) return Fail(2, Where(st.line) + err);
     } else if (op == "dump") {
-        std::string text = DumpText();
+        std::string text = core::DumpText();
         std::ofstream out(st.word, std::ios::binary);
         out << text;
         out.close();
         if (!out) return Fail(2, Where(st.line) + "cannot write " + st.word);
     } else if (op == "expect-window") {
-        for (HWND h : AllWindows()) {
-            Window* w = Win(h);
-            if (!w || h == HWND_DESKTOP || h == HWND_OBJECT || !IsVisibleOnScreen(w)) continue;
-            if (WindowTextUtf8(h) == st.word) return;
-        }
-        Fail(4, Where(st.line) + "expect-window: no visible window with the text \"" + st.word + "\"");
+        if (!core::VisibleWindowWithText(st.word))
+            Fail(4, Where(st.line) + "expect-window: no visible window with the text \"" + st.word + "\"");
     } else if (op == "expect-drag") {
-        std::string answer = LastDragAnswer();
+        std::string answer = core::LastDragAnswer();
         if (answer != st.word)
             Fail(4, Where(st.line) + "expect-drag: the last answer was \"" + answer + "\", not \"" + st.word + "\"");
     } else if (op == "signal") {
         raise(st.word == "TERM" ? SIGTERM : st.word == "HUP" ? SIGHUP : st.word == "INT" ? SIGINT : SIGKILL);
     } else if (op == "lose-display") {
-        headless::LoseDisplay();
+        LoseDisplay();
     } else if (op == "expect-focus-class") {
-        HWND f = FocusWindow();
-        std::string cls = f ? ClassDisplayName(f) : std::string("(none)");
+        std::string cls = core::FocusClassName();
         if (cls != st.word)
             Fail(4, Where(st.line) + "expect-focus-class: the focus window is of class " + cls + ", not " + st.word);
     }
 }
 
-}  // namespace
-
-bool ScriptActive() { return g_script.active; }
-
+// Runs the next step, or a slice of a `wait`; false when none is left.
 bool ScriptStep(long timeoutMs) {
     if (g_script.waitLeft > 0) {
         uint64_t step = g_script.waitLeft;
         if (timeoutMs >= 0 && uint64_t(timeoutMs) < step) step = uint64_t(timeoutMs);
-        headless::AdvanceClock(step);
+        AdvanceClock(step);
         g_script.waitLeft -= step;
         return true;
     }
@@ -535,8 +509,6 @@ bool ScriptStep(long timeoutMs) {
     RunStep(st);
     return true;
 }
-
-namespace {
 
 // Steps that a program never reached would otherwise vanish without a word:
 // a test that expects a prompt after a step that ended the program would
@@ -550,7 +522,7 @@ void CheckStepsLeftAtExit() {
     EndRun(5, StepsLeftMessage());
 }
 
-}  // namespace
+void QuitLoops() { WinPostMsg(NULLHANDLE, WM_QUIT, 0, 0); }
 
 void ScriptExhausted() {
     if (!g_script.active || !g_script.inProcess) {
@@ -564,10 +536,22 @@ void ScriptExhausted() {
         g_script.error = Where(g_script.lastLine) + "script exhausted inside a modal loop";
     }
     if (++g_script.exhaustedNested > 100) EndRun(3, g_script.error);
-    PostQuit();
+    QuitLoops();
 }
 
-void LoadScriptFromEnvironment() {
+}  // namespace
+
+void ScriptWait(long timeoutMs) {
+    // Without a script (a headless run of its own, or a test process outside
+    // RunScript) a wait without limit would never end.
+    if (!g_script.active) {
+        if (timeoutMs < 0) ScriptExhausted();
+        return;
+    }
+    if (!ScriptStep(timeoutMs)) ScriptExhausted();
+}
+
+void LoadScript() {
     // A program that starts the window system a second time goes on with
     // the steps where it left off.
     static bool s_loaded = false;
@@ -617,11 +601,11 @@ void LoadScriptFromEnvironment() {
     atexit(CheckStepsLeftAtExit);
 }
 
-}  // namespace pm::core
+}  // namespace pm::headless
 
 namespace pm::test {
 
-using namespace pm::core;
+using namespace pm::headless;
 
 int RunScript(HAB hab, const std::string& steps, std::string* error) {
     Script saved = std::move(g_script);
@@ -640,7 +624,7 @@ int RunScript(HAB hab, const std::string& steps, std::string* error) {
         while (!quit && g_script.status == 0 && WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
             if (q.msg == WM_QUIT) {
                 // Left for the program's own loop.
-                PostQuit();
+                QuitLoops();
                 quit = true;
                 break;
             }
@@ -651,37 +635,14 @@ int RunScript(HAB hab, const std::string& steps, std::string* error) {
             g_script.error = StepsLeftMessage();
         }
         if (quit || g_script.status != 0) break;
-        if (g_script.next >= g_script.steps.size() && g_script.waitLeft == 0 && !headless::HasPendingEvents()) break;
-        WaitForInput(MsUntilNextTimer());
+        if (g_script.next >= g_script.steps.size() && g_script.waitLeft == 0 && !HasPendingEvents()) break;
+        core::WaitAsIdle();
     }
-    FlushDamage();
+    core::PresentDamage();
     int status = g_script.status;
     if (error) *error = g_script.error;
     g_script = std::move(saved);
     return status;
 }
-
-void RunUntilIdle(HAB hab) {
-    QMSG q;
-    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) {
-        if (q.msg == WM_QUIT) {
-            PostQuit();
-            break;
-        }
-        WinDispatchMsg(hab, &q);
-    }
-    FlushDamage();
-}
-
-const Surface& Screen() {
-    static Surface s;
-    PaintAll();
-    ComposeScreen(&s);
-    return s;
-}
-
-std::string Dump() { return DumpText(); }
-
-unsigned long Now() { return (unsigned long)core::Now(); }
 
 }  // namespace pm::test
