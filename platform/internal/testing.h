@@ -1,5 +1,6 @@
 // Support for in-process tests of the PM layer and the programs on it.
-// Implemented in platform/core (with the headless backend).
+// RunScript is the scripted run's (platform/backend/headless/script.cpp);
+// the rest is the window core's (platform/core/observe.cpp).
 #pragma once
 
 #include <string>
