@@ -4,6 +4,7 @@
  * title on minimise and restore; and the program's own messages that load a
  * file. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "editor.h"
@@ -26,12 +27,23 @@ static MRESULT Client_Paint(HWND hwnd, PEDITORSTATE pState) {
     rcl.yTop = pState->cyStatus;
     WinFillRect(hps, &rcl, CLR_PALEGRAY);
     WinDrawBorder(hps, &rcl, 2, 2, CLR_DARKGRAY, CLR_WHITE, DB_RAISED);
-    int cch = snprintf(szStatus, sizeof szStatus, SZ_STATUSFORMAT, (unsigned)(iLineShown + 1), (unsigned)cLinesShown,
-                       (unsigned)(iColumnShown + 1));
-    if (LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID)))
-        snprintf(szStatus + cch, sizeof szStatus - cch, "%s", SZ_STATUSCHANGED);
+    if (!ProgressText(szStatus, sizeof szStatus)) {
+        int cch = snprintf(szStatus, sizeof szStatus, SZ_STATUSFORMAT, (unsigned)(iLineShown + 1),
+                           (unsigned)cLinesShown, (unsigned)(iColumnShown + 1));
+        if (LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID)))
+            snprintf(szStatus + cch, sizeof szStatus - cch, "%s", SZ_STATUSCHANGED);
+    }
     WinDrawText(hps, -1, szStatus, &rcl, CLR_NEUTRAL, CLR_PALEGRAY, DT_LEFT | DT_VCENTER);
     WinEndPaint(hps);
+#ifdef PM_TEST_SEAMS
+    /* Tests see each painting of the strip, also those inside long work. */
+    const char* pszTrace = getenv("WEXA_STATUS_TRACE");
+    FILE* pf = pszTrace ? fopen(pszTrace, "a") : NULL;
+    if (pf) {
+        fprintf(pf, "%s\n", szStatus);
+        fclose(pf);
+    }
+#endif
     return 0;
 }
 

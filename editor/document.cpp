@@ -166,6 +166,10 @@ void LoadFile(PEDITORSTATE pState) {
         return;
     }
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
+    /* The frame and the empty text are on the screen before the file is
+     * read, not only once a big file is in. */
+    WinUpdateWindow(pState->hwndFrame);
+    ProgressBegin(pState, SZ_PROGRESSLOAD);
 
     PCSZ pszProblem = NULL;
     IPT ipt = -1;
@@ -205,6 +209,7 @@ void LoadFile(PEDITORSTATE pState) {
         cbTotal += (unsigned long long)cbRead;
         ullChecksum = ChecksumBytes(ullChecksum, pbBuffer, (size_t)cbRead);
         if (cbRead == 0) break;
+        ProgressStep(cbTotal, (unsigned long long)st.st_size);
     }
     struct stat stAfter;
     if (!pszProblem &&
@@ -215,6 +220,7 @@ void LoadFile(PEDITORSTATE pState) {
     close(fd);
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
     free(pbBuffer);
+    ProgressEnd();
 
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
     RecoveryNoteLoaded(!pszProblem, ullChecksum);

@@ -19,6 +19,11 @@ void ReplaceEditControl(PEDITORSTATE pState);
 void LoadFile(PEDITORSTATE pState);
 BOOL SaveFile(PEDITORSTATE pState);
 BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd);
+/* Progress of long work in the status strip (progress.cpp). */
+void ProgressBegin(PEDITORSTATE pState, PCSZ pszWhat);
+void ProgressStep(unsigned long long cbDone, unsigned long long cbAll);
+void ProgressEnd(void);
+BOOL ProgressText(char* pszText, size_t cbText);
 BOOL QuerySaveAsName(PEDITORSTATE pState);
 MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled);
 MRESULT CmdOpen(HWND hwnd, PEDITORSTATE pState, BOOL* pfEarlyExit);

@@ -66,11 +66,13 @@ static BOOL WriteAll(int fd, const char* pb, size_t cb) {
 
 BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd) {
     IPT ipt = 0;
+    unsigned long long cchAll = (ULONG)LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID));
     for (;;) {
         ULONG cbWanted = CB_BLOCK;
         ULONG cb = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_EXPORT, MPFROMP(&ipt), MPFROMP(&cbWanted)));
         if (cb == 0) return TRUE;
         if (!WriteAll(fd, pbBuffer, cb)) return FALSE;
+        ProgressStep((unsigned long long)(ULONG)ipt, cchAll);
     }
 }
 
@@ -376,6 +378,7 @@ BOOL SaveFile(PEDITORSTATE pState) {
         return FALSE;
     }
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
+    ProgressBegin(pState, SZ_PROGRESSSAVE);
 
     char szTarget[PATH_MAX];
     char szBackup[PATH_MAX + 64];
@@ -394,6 +397,7 @@ BOOL SaveFile(PEDITORSTATE pState) {
     }
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
     free(pbBuffer);
+    ProgressEnd();
 
     switch (rc) {
         case WAY_DONE:

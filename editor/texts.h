@@ -42,6 +42,9 @@
 #define SZ_DROPCAPTION "Drop"
 
 #define SZ_STATUSFORMAT "  Zeile: %-5u von: %-5u Spalte: %-5u"
+#define SZ_PROGRESSFORMAT "  %s: %d %%"
+#define SZ_PROGRESSLOAD "Laden"
+#define SZ_PROGRESSSAVE "Speichern"
 #define SZ_STATUSCHANGED "  Ge\204ndert"                                             /* Geändert */
 
 #define SZ_PRINTCAPTION "Druckerunterst\201tzung"                                    /* Druckerunterstützung */

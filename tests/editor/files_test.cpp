@@ -50,4 +50,88 @@ TEST(WexaFiles, EditsElsewhereLeaveTheRestUntouched) {
     EXPECT_EQ(ReadFile(name), "X" + bytes);
 }
 
+// The status strip as painted, one line a painting (the test seam
+// WEXA_STATUS_TRACE), with the percentages of the given work in order.
+struct StripTrace {
+    std::vector<std::string> lines;
+    std::vector<int> Percents(const std::string& work, size_t* first = nullptr, size_t* last = nullptr) const {
+        std::vector<int> v;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            size_t at = lines[i].find("  " + work + ": ");
+            if (at != 0) continue;
+            v.push_back(std::stoi(lines[i].substr(work.size() + 4)));
+            if (first && v.size() == 1) *first = i;
+            if (last) *last = i;
+        }
+        return v;
+    }
+};
+
+StripTrace ReadTrace(const std::string& path) {
+    StripTrace t;
+    std::string all = ReadFile(path);
+    for (size_t at = 0; at < all.size();) {
+        size_t nl = all.find('\n', at);
+        if (nl == std::string::npos) nl = all.size();
+        t.lines.push_back(all.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return t;
+}
+
+bool Rising(const std::vector<int>& v) {
+    for (size_t i = 1; i < v.size(); ++i)
+        if (v[i] <= v[i - 1]) return false;
+    return !v.empty();
+}
+
+// Long work shows its progress: the frame with its empty text is painted
+// before the file is read, then the strip counts the load and the save up
+// to 100 % and the status line comes back. Work that ends sooner than the
+// delay shows nothing.
+TEST(WexaFiles, LoadAndSaveShowTheirProgressInTheStatusStrip) {
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "Zeile " + std::to_string(i) + " mit etwas Text darin\n";
+    struct Case {
+        const char* what;
+        const char* delayMs;  // null: the program's own delay
+        bool fProgress;
+    } cases[] = {{"every percentage shows", "0", true}, {"quick work shows none", nullptr, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, c.fProgress ? bytes : std::string("kurz\n"));
+        std::vector<std::string> env{"WEXA_STATUS_TRACE=" + dir.File("trace.txt")};
+        if (c.delayMs) env.push_back(std::string("WEXA_PROGRESS_MS=") + c.delayMs);
+        WexaRun run = RunWexa(dir, "wait 300\nkey ctrl+Home\ntype X\nkey F2\nwait 300\nkey F3\n", {name}, env);
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
+        EXPECT_TRUE(ReadFile(name) == "X" + (c.fProgress ? bytes : std::string("kurz\n"))) << c.what;
+        StripTrace t = ReadTrace(dir.File("trace.txt"));
+        ASSERT_FALSE(t.lines.empty()) << c.what;
+        size_t firstLoad = 0, lastLoad = 0, firstSave = 0, lastSave = 0;
+        std::vector<int> load = t.Percents("Laden", &firstLoad, &lastLoad);
+        std::vector<int> save = t.Percents("Speichern", &firstSave, &lastSave);
+        if (!c.fProgress) {
+            EXPECT_TRUE(load.empty() && save.empty()) << c.what << ": " << t.lines.size() << " paintings";
+            continue;
+        }
+        // The empty text's status line comes first.
+        EXPECT_EQ(t.lines[0].find("  Zeile: 1 "), 0u) << t.lines[0];
+        EXPECT_EQ(t.lines[0].find("von: 100001"), std::string::npos) << "painted only after the load: " << t.lines[0];
+        ASSERT_TRUE(Rising(load)) << c.what;
+        EXPECT_GT(firstLoad, 0u);
+        EXPECT_EQ(load.back(), 100);
+        ASSERT_TRUE(Rising(save)) << c.what;
+        EXPECT_EQ(save.back(), 100);
+        // Between them and after them the status line is back.
+        ASSERT_LT(lastLoad + 1, firstSave);
+        EXPECT_EQ(t.lines[lastLoad + 1].find("  Zeile: "), 0u) << t.lines[lastLoad + 1];
+        bool fCounted = false;
+        for (size_t i = lastLoad + 1; i < firstSave; ++i) fCounted = fCounted || t.lines[i].find("von: 100001") != std::string::npos;
+        EXPECT_TRUE(fCounted) << "the loaded text's lines were never shown";
+        ASSERT_LT(lastSave + 1, t.lines.size());
+        EXPECT_EQ(t.lines[lastSave + 1].find("  Zeile: "), 0u) << t.lines[lastSave + 1];
+    }
+}
+
 }  // namespace
