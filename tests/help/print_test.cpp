@@ -1,8 +1,9 @@
 // Printing from the help window, run headless through PM_SCRIPT as a user
 // would: the view program shows a small manual, "Drucken" (Alt+D) prints
-// the page shown. The print system is out of reach (CUPS_SERVER names a
-// socket that does not exist), so the window asks for a PDF file, proposed
-// in the home folder; the PDF is read back with pdfinfo and pdftotext.
+// the page shown. Mostly the print system is out of reach (CUPS_SERVER
+// names a socket that does not exist), so the window asks for a PDF file,
+// proposed in the home folder; at the end a print system of the test's own
+// takes the job. PDFs are read back with pdfinfo and pdftotext.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "print_system.h"
 
 extern char** environ;
 
@@ -82,9 +85,10 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    // Runs view on the manual with the script, the home folder `homeDir`
-    // and no reachable print system; returns the exit status.
-    int Run(const std::string& script, const std::string& homeDir) {
+    // Runs view on the manual with the script and the home folder
+    // `homeDir`, with no reachable print system unless cupsEnv names one;
+    // returns the exit status.
+    int Run(const std::string& script, const std::string& homeDir, const std::string& cupsEnv = "") {
         std::ofstream(dir + "/script.txt") << script;
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -94,7 +98,7 @@ protected:
         env.push_back("PM_SCRIPT=" + dir + "/script.txt");
         env.push_back("PM_ROOT=" + dir);
         env.push_back("HOME=" + homeDir);
-        env.push_back("CUPS_SERVER=" + dir + "/no-such-socket");
+        env.push_back(cupsEnv.empty() ? "CUPS_SERVER=" + dir + "/no-such-socket" : cupsEnv);
         std::string prog = Bin() + "/view";
         std::vector<std::string> argvs{prog, PRINT_FIXTURE};
         std::vector<char*> argv, envp;
@@ -195,6 +199,34 @@ TEST_F(HelpPrint, CancelledOrImpossibleFilesPrintNothing) {
     EXPECT_NE(d.find("Kann die Datei /proc/Kurzer Abschnitt.pdf nicht anlegen."), std::string::npos) << d;
     EXPECT_NE(d.find("Fehlermeldung"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("/proc/Kurzer Abschnitt.pdf"));
+}
+
+// With a printer on the system the page goes to the default queue without
+// a question; a queue that refuses jobs is told in a message box.
+TEST_F(HelpPrint, APrinterTakesThePageOrIsToldToRefuse) {
+    if (!printsystem::PrintSystem::Available()) GTEST_SKIP() << "cupsd and lpadmin (cups) are not installed";
+    std::string cups = dir + "/cups";
+    std::filesystem::create_directories(cups);
+    // The print system's filters run as another user, who must get through.
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    printsystem::PrintSystem system;
+    std::string why;
+    ASSERT_TRUE(system.Start(cups, &why)) << why;
+    ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Escape\n", home, system.Env()), 0) << ReadAll(dir + "/stderr.txt");
+    EXPECT_EQ(ReadAll(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
+    EXPECT_TRUE(PdfsIn(home).empty());
+    std::string job = system.PrinterOutput();
+    ASSERT_FALSE(job.empty()) << ReadAll(cups + "/log/error_log");
+    std::ofstream(dir + "/job.pdf", std::ios::binary) << job;
+    std::string text = Squeezed(PdfText(dir + "/job.pdf"));
+    EXPECT_NE(text.find("Ein kurzer Text mit Umlauten: Größe, Übung, Äpfel."), std::string::npos) << text;
+
+    std::filesystem::remove(system.OutputFile());
+    system.Cups("cupsreject Testdrucker");
+    ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Enter\nkey Escape\n", home, system.Env()), 0) << ReadAll(dir + "/stderr.txt");
+    std::string d = ReadAll(dir + "/d.txt");
+    EXPECT_NE(d.find("Der Drucker Testdrucker hat den Auftrag nicht angenommen."), std::string::npos) << d;
+    EXPECT_FALSE(std::filesystem::exists(system.OutputFile()));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "print_system.h"
 #include "run_wexa.h"
 
 using namespace wexatest;
@@ -247,66 +248,22 @@ TEST_F(PrintTest, TheEditorPrintsItsTextWithUnsavedChanges) {
     EXPECT_EQ(lines[1], "Hallo");
 }
 
-// A print system of the test's own: cupsd on a socket in a temporary folder,
-// with one printer whose device is a file.
+// A print system of the test's own (print_system.h) in the test's folder.
 class PrintSystemTest : public PrintTest {
 protected:
     void SetUp() override {
         PrintTest::SetUp();
-        if (Output("command -v cupsd lpadmin").empty()) GTEST_SKIP() << "cupsd and lpadmin (cups) are not installed";
-        const std::string& d = dir.path();
-        // The print system's filters run as another user, who must reach the
-        // spooled files below this folder.
-        chmod(d.c_str(), 0755);
-        for (const char* sub : {"etc", "state", "cache", "spool", "tmp", "log"}) mkdir((d + "/" + sub).c_str(), 0755);
-        chmod((d + "/tmp").c_str(), 01777);
-        socket_ = d + "/cups.sock";
-        WriteFile(d + "/etc/cupsd.conf", "Listen " + socket_ +
-                                             "\nLogLevel warn\nWebInterface No\nBrowsing No\n<Location />\n  Order "
-                                             "allow,deny\n  Allow all\n</Location>\n<Policy default>\n  <Limit "
-                                             "All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-        WriteFile(d + "/etc/cups-files.conf",
-                  "FileDevice Yes\nServerRoot " + d + "/etc\nStateDir " + d + "/state\nCacheDir " + d +
-                      "/cache\nRequestRoot " + d + "/spool\nTempDir " + d + "/tmp\nServerBin /usr/lib/cups\n"
-                      "DataDir /usr/share/cups\nErrorLog " + d + "/log/error_log\nAccessLog " + d +
-                      "/log/access_log\nPageLog " + d + "/log/page_log\n");
-        pid_ = fork();
-        if (pid_ == 0) {
-            execlp("cupsd", "cupsd", "-f", "-c", (d + "/etc/cupsd.conf").c_str(), "-s",
-                   (d + "/etc/cups-files.conf").c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && !FileExists(socket_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_TRUE(FileExists(socket_)) << ReadFile(d + "/log/error_log");
-        out_ = d + "/drucker-ausgabe";
-        Cups("lpadmin -p Testdrucker -E -v file://" + out_ +
-             " -m lsb/usr/cupsfilters/Generic-PDF_Printer-PDF.ppd -D 'Testdrucker im Test'");
-        Cups("lpadmin -d Testdrucker");
+        if (!printsystem::PrintSystem::Available()) GTEST_SKIP() << "cupsd and lpadmin (cups) are not installed";
+        std::string why;
+        ASSERT_TRUE(system_.Start(dir.path(), &why)) << why;
+        out_ = system_.OutputFile();
     }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    void Cups(const std::string& cmd) {
-        std::string full = "CUPS_SERVER='" + socket_ + "' " + cmd + " 2>&1";
-        Output(full);
-    }
-    std::vector<std::string> Env() const { return {"CUPS_SERVER=" + socket_}; }
-    // The printer's output once the job is through (the PDF inside the
-    // printer's wrapping), or empty after ten seconds.
-    std::string PrinterOutput() const {
-        for (int i = 0; i < 200; ++i) {
-            std::string s = FileExists(out_) ? ReadFile(out_) : "";
-            size_t at = s.find("%PDF");
-            if (at != std::string::npos && s.find("%%EOF", at) != std::string::npos) return s.substr(at);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "";
-    }
-    pid_t pid_ = -1;
-    std::string socket_, out_;
+    void TearDown() override { system_.Stop(); }
+    void Cups(const std::string& cmd) { system_.Cups(cmd); }
+    std::vector<std::string> Env() const { return {system_.Env()}; }
+    std::string PrinterOutput() const { return system_.PrinterOutput(); }
+    printsystem::PrintSystem system_;
+    std::string out_;
 };
 
 TEST_F(PrintSystemTest, AJobReachesThePrinter) {
