@@ -64,14 +64,26 @@ static BOOL WriteAll(int fd, const char* pb, size_t cb) {
     return TRUE;
 }
 
+/* The text goes to the disk while it is still being written: every few
+ * megabytes the kernel is asked to start writing what came so far, so the
+ * flush at the end waits only for the last of it. */
+#define CB_WRITEBEHIND (8u << 20)
+
 BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd) {
     IPT ipt = 0;
     unsigned long long cchAll = (ULONG)LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID));
+    off_t offStart = lseek(fd, 0, SEEK_CUR);
+    off_t offFlushed = offStart, offWritten = offStart;
     for (;;) {
         ULONG cbWanted = CB_BLOCK;
         ULONG cb = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_EXPORT, MPFROMP(&ipt), MPFROMP(&cbWanted)));
         if (cb == 0) return TRUE;
         if (!WriteAll(fd, pbBuffer, cb)) return FALSE;
+        offWritten += (off_t)cb;
+        if (offStart >= 0 && offWritten - offFlushed >= (off_t)CB_WRITEBEHIND) {
+            sync_file_range(fd, offFlushed, offWritten - offFlushed, SYNC_FILE_RANGE_WRITE);
+            offFlushed = offWritten;
+        }
         ProgressStep((unsigned long long)(ULONG)ipt, cchAll);
     }
 }

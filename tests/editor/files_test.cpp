@@ -26,6 +26,12 @@ std::vector<RoundTrip> RoundTrips() {
         {"exactly one block", block},
         {"one block and a CR LF across the boundary", block.substr(0, 57343) + "\r\n" + "rest"},
         {"invalid UTF-8", "ok \xC3 \xFF\xFE \xE2\x82 end"},
+        // Written out to the disk in steps while the save goes on.
+        {"nine megabytes", [] {
+             std::string s;
+             for (int i = 0; s.size() < (9u << 20); ++i) s += "Zeile " + std::to_string(i) + "\r\n";
+             return s;
+         }()},
     };
 }
 
