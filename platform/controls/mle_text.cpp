@@ -1705,7 +1705,43 @@ bool PlainAscii(const uint8_t* p, size_t n) {
 }
 }  // namespace
 
+// True when ApplyInPlace would do every edit inside its chunk, with no
+// edit left over for Insert and Erase. The decisions follow its loop: a
+// chunk's edits are done in place when they lie inside it and either keep
+// their sizes apart from each other or leave the chunk within its limit.
+// Edits done in place never change the chunks' extents relative to the
+// edits after them, so the text as it is now gives every decision.
+static bool EveryEditInPlace(const Text& t, const std::vector<Edit>& edits) {
+    size_t i = 0;
+    Text::Path p;
+    while (i < edits.size()) {
+        t.Descend(Text::kBytes, std::min(edits[i].off, t.Bytes()), &p);
+        if (!p.leaf) return false;
+        uint64_t s0 = p.before.bytes;
+        uint64_t end = s0 + p.leaf->len;
+        bool last = end == t.Bytes();
+        size_t j = i;
+        while (j < edits.size() && (edits[j].off < end || last)) ++j;
+        bool inside = true, apart = true, sameSize = true;
+        int64_t grow = 0;
+        for (size_t k = i; k < j; ++k) {
+            inside = inside && edits[k].off >= s0 + 4 && edits[k].off + edits[k].del + 4 <= end;
+            grow += int64_t(edits[k].ins.size()) - int64_t(edits[k].del);
+            sameSize = sameSize && edits[k].ins.size() == edits[k].del;
+            if (k > i) apart = apart && edits[k].off >= edits[k - 1].off + edits[k - 1].del + 8;
+        }
+        bool fits = int64_t(p.leaf->len) + grow <= int64_t(kLeafCap) && int64_t(p.leaf->len) + grow > 0;
+        if (!inside || (!(apart && sameSize) && !fits)) return false;
+        i = j;
+    }
+    return true;
+}
+
 bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
+    // Edits that cannot be done where they are would be done one by one
+    // after the others, and running out of memory part way would leave the
+    // text half edited: such a batch is applied whole or not at all.
+    if (!EveryEditInPlace(*this, edits)) return ApplyBatch(edits);
     // Offsets are taken in the text as it is now: the old offset plus what
     // the edits already done in place added before it.
     std::vector<Edit> rest;

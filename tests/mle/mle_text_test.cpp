@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -727,6 +728,50 @@ TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
         // The text still takes edits.
         ASSERT_TRUE(t.Append("Ende"));
         EXPECT_EQ(t.Substr(t.Bytes() - 4, 4), "Ende");
+    }
+#endif
+}
+
+// A replace-all whose replacements do not fit the chunks they are in is
+// applied whole or not at all, however far it got when memory ran out.
+TEST(MleTextMemory, FailedReplaceAllLeavesTheTextUnchanged) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    std::string s;
+    for (int i = 0; i < 3000; ++i) s += "Wort \xC3\xA4\r\n";
+    const struct {
+        const char* pat;
+        const char* repl;
+    } kCases[] = {
+        {"Wort", "Ein langes Wort"},     // every chunk overflows
+        {"\xC3\xA4", ""},                // every match shrinks its chunk
+        {"Wort \xC3\xA4\r\n", "x\n"},    // whole lines
+    };
+    for (const auto& c : kCases) {
+        for (long after : {0L, 1L, 2L, 5L, 20L}) {
+            SCOPED_TRACE(std::string(c.pat) + " after " + std::to_string(after));
+            Text t;
+            ASSERT_TRUE(t.Append(s));
+            pm::mle::Searcher se(t, c.pat, true);
+            std::string want = s;
+            for (size_t at = 0; (at = want.find(c.pat, at)) != std::string::npos; at += strlen(c.repl))
+                want.replace(at, strlen(c.pat), c.repl);
+            pm::mle::BatchUndo u;
+            bool ok = true;
+            pm::mle::FailAllocationsAfter(after);
+            uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, &u, &ok);
+            pm::mle::FailAllocationsAfter(-1);
+            std::string got = Export(t);
+            if (ok) {
+                EXPECT_EQ(n, 3000u);
+                EXPECT_TRUE(got == want) << "the whole replacement";
+            } else {
+                EXPECT_EQ(n, 0u);
+                EXPECT_TRUE(got == s) << "the text as it was";
+            }
+            ExpectLikeRef(t, got, "after the replace-all");
+        }
     }
 #endif
 }
