@@ -4,7 +4,8 @@
 # every test; then builds the tests as users get the program (Release, the
 # project's defaults: no sanitizers, no seams; here too with warnings as
 # errors, which a user's own build does not have) and runs the text engine's,
-# the editing control's and the editor's tests there:
+# the editing control's and the editor's tests there; last builds the
+# fuzzers with clang and runs each briefly on its seed inputs:
 #   ./test.sh
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -28,3 +29,6 @@ for t in $(cd build/release-test && ctest -N -R "$release_tests" | sed -n 's/^ *
 done
 cmake --build build/release-test -j"$jobs" --target "${targets[@]}"
 (cd build/release-test && ctest --output-on-failure -j"$jobs" --timeout 600 -R "$release_tests")
+
+echo "== fuzzers (clang, libFuzzer): each for a few seconds"
+scripts/fuzz.sh all 15

@@ -18,14 +18,14 @@
 /* The folder and the name of a dropped file are read into buffers of 260
  * and 80 bytes, while host paths are longer: a longer name would be cut and
  * another file opened, so it is refused instead. */
-static BOOL DroppedNameFits(PDRAGITEM pditem) {
+BOOL DroppedNameFits(PDRAGITEM pditem) {
     return DrgQueryStrNameLen(pditem->hstrContainerName) < CCHCONTAINER &&
            DrgQueryStrNameLen(pditem->hstrSourceName) < CCHSOURCE;
 }
 
 /* The full name of the dropped file into szFileName: the folder, which
  * ends with its separator, followed directly by the name. */
-static void TakeDroppedName(PDRAGITEM pditem, PEDITORSTATE pState) {
+void TakeDroppedName(PDRAGITEM pditem, PEDITORSTATE pState) {
     CHAR szContainer[CCHCONTAINER];
     CHAR szSource[CCHSOURCE];
     DrgQueryStrName(pditem->hstrContainerName, sizeof szContainer, szContainer);

@@ -48,6 +48,22 @@ void ToggleMenuBar(PEDITORSTATE pState);
 /* dragdrop */
 MRESULT DragOverEdit(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState);
 MRESULT DropOnEdit(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState);
+BOOL DroppedNameFits(PDRAGITEM pditem);
+void TakeDroppedName(PDRAGITEM pditem, PEDITORSTATE pState);
+
+/* settings: what a stored ProfileRecord of cb bytes asks for on a screen
+ * of the given size (FALSE: no whole record) */
+typedef struct _PROFILESETTINGS {
+    BOOL fMenuHidden;
+    ULONG ulTextColor;
+    ULONG ulBackColor;
+    FATTRS fat;     /* applied only when it names an installed font */
+    BOOL fWrap;
+    LONG cTabChars; /* 1 to 12 */
+    SWP swp;        /* the place, fitted to the screen */
+    ULONG flPlace;  /* the SWP_MINIMIZE, SWP_MAXIMIZE, SWP_MOVE, SWP_SIZE that apply */
+} PROFILESETTINGS, *PPROFILESETTINGS;
+BOOL DecodeProfileRecord(const BYTE* pb, ULONG cb, LONG cxScreen, LONG cyScreen, PPROFILESETTINGS pps);
 
 /* help */
 void CreateHelpInstance(PEDITORSTATE pState);

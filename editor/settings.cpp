@@ -120,9 +120,7 @@ static BOOL FontIsInstalled(HWND hwndEdit, const FATTRS* pfat) {
  * positive is not applied, and a place that lies wholly off the screen is
  * not applied (the shell's stays). Returns the SWP_MOVE and SWP_SIZE that
  * still apply. */
-static ULONG FitToScreen(SWP* pswp) {
-    LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
-    LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+static ULONG FitToScreen(SWP* pswp, LONG cxScreen, LONG cyScreen) {
     ULONG fl = SWP_MOVE | SWP_SIZE;
     if (pswp->cx <= 0 || pswp->cy <= 0) return 0;
     if (pswp->cx > cxScreen) {
@@ -139,43 +137,54 @@ static ULONG FitToScreen(SWP* pswp) {
     return fl;
 }
 
-static void ApplySettings(PEDITORSTATE pState, const BYTE* pb) {
-    FATTRS fat;
-    SWP swp;
+BOOL DecodeProfileRecord(const BYTE* pb, ULONG cb, LONG cxScreen, LONG cyScreen, PPROFILESETTINGS pps) {
     LONG cTab;
-    ULONG flState;
-    if (GetShort(pb, OFS_MENUHIDDEN) != 0)
-        WinPostMsg(pState->hwndEdit, WM_COMMAND, MPFROMSHORT(IDC_TOGGLEMENU), MPVOID);
-    WinPostMsg(pState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(GetLong(pb, OFS_TEXTCOLOR)), MPVOID);
-    WinPostMsg(pState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(GetLong(pb, OFS_BACKCOLOR)), MPVOID);
-    GetFattrs(pb, &fat);
-    if (FontIsInstalled(pState->hwndEdit, &fat)) WinSendMsg(pState->hwndEdit, MLM_SETFONT, MPFROMP(&fat), MPVOID);
-    if (GetShort(pb, OFS_WRAP) == 1) WinPostMsg(pState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
+    if (cb != CBPROFILERECORD) return FALSE;
+    memset(pps, 0, sizeof *pps);
+    pps->fMenuHidden = GetShort(pb, OFS_MENUHIDDEN) != 0;
+    pps->ulTextColor = GetLong(pb, OFS_TEXTCOLOR);
+    pps->ulBackColor = GetLong(pb, OFS_BACKCOLOR);
+    GetFattrs(pb, &pps->fat);
+    pps->fWrap = GetShort(pb, OFS_WRAP) == 1;
     /* The Tab key divides by the width and pads with at most 12 blanks. */
     cTab = (LONG)GetLong(pb, OFS_TABCHARS);
-    pState->cTabChars = (cTab >= 1 && cTab <= CTABMAX) ? cTab : CTABDEFAULT;
-    GetSwp(pb, &swp);
-    flState = swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE);
-    if (flState) {
+    pps->cTabChars = (cTab >= 1 && cTab <= CTABMAX) ? cTab : CTABDEFAULT;
+    GetSwp(pb, &pps->swp);
+    pps->flPlace = pps->swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE);
+    if (pps->flPlace) {
         /* A restore position comes from 16-bit window words: a place left
          * of or below the screen's edge is a negative 16-bit value. */
-        swp.x = (SHORT)LOUSHORT(swp.x);
-        swp.y = (SHORT)LOUSHORT(swp.y);
+        pps->swp.x = (SHORT)LOUSHORT(pps->swp.x);
+        pps->swp.y = (SHORT)LOUSHORT(pps->swp.y);
     }
-    flState |= FitToScreen(&swp);
-    WinSetWindowPos(pState->hwndFrame, NULLHANDLE, swp.x, swp.y, swp.cx, swp.cy,
-                    flState | SWP_SHOW | SWP_ACTIVATE);
+    pps->flPlace |= FitToScreen(&pps->swp, cxScreen, cyScreen);
+    return TRUE;
+}
+
+static void ApplySettings(PEDITORSTATE pState, const PROFILESETTINGS* pps) {
+    if (pps->fMenuHidden) WinPostMsg(pState->hwndEdit, WM_COMMAND, MPFROMSHORT(IDC_TOGGLEMENU), MPVOID);
+    WinPostMsg(pState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(pps->ulTextColor), MPVOID);
+    WinPostMsg(pState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(pps->ulBackColor), MPVOID);
+    if (FontIsInstalled(pState->hwndEdit, &pps->fat))
+        WinSendMsg(pState->hwndEdit, MLM_SETFONT, MPFROMP(&pps->fat), MPVOID);
+    if (pps->fWrap) WinPostMsg(pState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
+    pState->cTabChars = pps->cTabChars;
+    WinSetWindowPos(pState->hwndFrame, NULLHANDLE, pps->swp.x, pps->swp.y, pps->swp.cx, pps->swp.cy,
+                    pps->flPlace | SWP_SHOW | SWP_ACTIVATE);
 }
 
 BOOL EXPENTRY RESTOREINI(PEDITORSTATE pState, PCSZ pszProgram) {
     BYTE abRecord[CBPROFILERECORD];
     ULONG cbRecord = CBPROFILERECORD;
+    PROFILESETTINGS settings;
     HINI hini = OpenSettings(pState, pszProgram);
     memset(abRecord, 0, sizeof abRecord);
     /* An entry longer than the record does not fit the buffer and fails
      * the query; one that is shorter is no whole record either. */
-    if (PrfQueryProfileData(HINI_PROFILE, szPrfApp, szPrfKey, abRecord, &cbRecord) && cbRecord == CBPROFILERECORD)
-        ApplySettings(pState, abRecord);
+    if (PrfQueryProfileData(HINI_PROFILE, szPrfApp, szPrfKey, abRecord, &cbRecord) &&
+        DecodeProfileRecord(abRecord, cbRecord, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+                            WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), &settings))
+        ApplySettings(pState, &settings);
     else
         pState->cTabChars = CTABDEFAULT;
     WinShowWindow(pState->hwndFrame, TRUE);

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config clang libclang-rt-dev
   libfreetype-dev libfontconfig-dev libpng-dev zlib1g-dev libsqlite3-dev libsdl2-dev libx11-dev
   libglib2.0-dev shared-mime-info
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -22,6 +22,11 @@ namespace pm::test {
 // the message is in *error.
 int RunScript(HAB hab, const std::string& steps, std::string* error = nullptr);
 
+// Reads steps of the script language without running them: true with the
+// number of steps, or false with the message a scripted run would end with
+// (status 2).
+bool ParseScript(const std::string& steps, size_t* count, std::string* error);
+
 // Dispatches whatever is posted, painted or due without moving the clock.
 void RunUntilIdle(HAB hab);
 

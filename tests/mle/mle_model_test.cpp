@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mle_ref.h"
+#include "mle_ref_find.h"
 #include "mle_text.h"
 
 using pm::mle::Text;
@@ -42,57 +42,6 @@ std::string RandomText(std::mt19937& rng, int pieces) {
             s += kPieces[k];
     }
     return s;
-}
-
-std::vector<char32_t> FoldedChars(const std::string& s) {
-    std::vector<char32_t> v;
-    for (size_t i = 0; i < s.size();) {
-        size_t l = mletest::RefCharLen(s, i);
-        v.push_back(pm::mle::FoldCase(pm::mle::CharValue(reinterpret_cast<const uint8_t*>(s.data() + i), int(l))));
-        i += l;
-    }
-    return v;
-}
-
-// Non-overlapping matches found the slow way, character start by start.
-std::vector<std::pair<size_t, size_t>> RefFind(const std::string& s, const std::string& pat, bool cs) {
-    std::vector<std::pair<size_t, size_t>> out;
-    if (pat.empty()) return out;
-    mletest::Ref r(s);
-    std::vector<char32_t> fp = FoldedChars(pat);
-    size_t next = 0;
-    for (size_t ci = 0; ci < r.chars(); ++ci) {
-        size_t at = r.starts[ci];
-        if (at < next) continue;
-        size_t end = 0;
-        bool ok = false;
-        if (cs) {
-            ok = s.compare(at, pat.size(), pat) == 0 && r.IsStart(at + pat.size());
-            end = at + pat.size();
-        } else {
-            size_t y = at;
-            ok = true;
-            for (char32_t f : fp) {
-                if (y >= s.size()) {
-                    ok = false;
-                    break;
-                }
-                size_t l = mletest::RefCharLen(s, y);
-                if (pm::mle::FoldCase(pm::mle::CharValue(reinterpret_cast<const uint8_t*>(s.data() + y), int(l))) !=
-                    f) {
-                    ok = false;
-                    break;
-                }
-                y += l;
-            }
-            end = y;
-        }
-        if (ok) {
-            out.push_back({at, end - at});
-            next = end;
-        }
-    }
-    return out;
 }
 
 std::string All(const Text& t) { return t.Substr(0, t.Bytes()); }
@@ -196,7 +145,7 @@ void RunModel(unsigned seed, int steps) {
             std::string pat = RandomText(rng, 1 + pct() % 2);
             bool cs = pct() < 50;
             pm::mle::Searcher s(t, pat, cs);
-            auto want = RefFind(m, pat, cs);
+            auto want = mletest::RefFind(m, pat, cs);
             auto got = s.FindAll(0, t.Bytes());
             for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
                 if (got[i].off != want[i].first) {
@@ -225,7 +174,7 @@ void RunModel(unsigned seed, int steps) {
             std::string repl = pct() < 20 ? "" : RandomText(rng, 1 + pct() % 3);
             bool cs = pct() < 50;
             size_t from = r.ByteOfChar(std::uniform_int_distribution<size_t>(0, r.chars())(rng));
-            auto want = RefFind(m.substr(from), pat, cs);
+            auto want = mletest::RefFind(m.substr(from), pat, cs);
             // The reference runs on the tail alone, which starts at a
             // character start; only matches whose start is a start of the
             // whole text count, which is the same set.

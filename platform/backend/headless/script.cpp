@@ -607,6 +607,15 @@ namespace pm::test {
 
 using namespace pm::headless;
 
+bool ParseScript(const std::string& steps, size_t* count, std::string* error) {
+    std::vector<Step> parsed;
+    int lastLine = g_script.lastLine;
+    bool ok = Parse(steps, &parsed, error);
+    g_script.lastLine = lastLine;
+    *count = parsed.size();
+    return ok;
+}
+
 int RunScript(HAB hab, const std::string& steps, std::string* error) {
     Script saved = std::move(g_script);
     g_script = Script{};
