@@ -97,6 +97,31 @@ TEST_F(Compiler, IncludeDirectoryOption) {
     EXPECT_NE(ReadAll(dir_ / "out.d").find("inc/ids.h"), std::string::npos);
 }
 
+// Nesting is bounded before the compiler's stack is: deep parentheses,
+// long runs of signs and long chains of names are refused with a message.
+TEST_F(Compiler, ExpressionsNestedTooDeeplyAreRefused) {
+    std::string chain;
+    for (int i = 0; i < 3000; ++i)
+        chain += "#define N" + std::to_string(i) + " (N" + std::to_string(i + 1) + " + 1)\n";
+    chain += "#define N3000 1\n";
+    const struct {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"parentheses", "RCDATA 1\nBEGIN\n  " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\nEND\n"},
+        {"signs", "RCDATA 1\nBEGIN\n  " + std::string(200000, '-') + "1\nEND\n"},
+        {"names", chain + "RCDATA N0\nBEGIN\n  1\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("deep.rc", c.script);
+        Outcome r = Compile(dir_ / "deep.rc");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind((dir_ / "deep.rc").string() + ":", 0), 0u) << r.err.substr(0, 300);
+        EXPECT_NE(r.err.find("expression nested too deeply"), std::string::npos) << r.err.substr(0, 300);
+    }
+}
+
 TEST_F(Compiler, MalformedScriptsNameFileLineAndWhatWasExpected) {
     struct Case {
         const char* name;

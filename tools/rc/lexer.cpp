@@ -369,6 +369,12 @@ private:
     int line_;
 };
 
+// Levels of operators, parentheses and names being evaluated now, over
+// every evaluator: a script nesting deeper is refused before the stack
+// runs out.
+int g_evalDepth = 0;
+constexpr int kMaxEvalDepth = 256;
+
 class Evaluator {
 public:
     Evaluator(const std::vector<Token>& t, size_t* pos, Symbols& syms, std::set<std::string>& active)
@@ -443,6 +449,11 @@ private:
         return v;
     }
     int64_t Unary() {
+        struct Level {
+            Level() { ++g_evalDepth; }
+            ~Level() { --g_evalDepth; }
+        } level;
+        if (g_evalDepth > kMaxEvalDepth) Error("expression nested too deeply");
         if (IsPunct("-")) {
             ++p_;
             return Wrap(-Unary());
