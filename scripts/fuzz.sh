@@ -39,7 +39,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 targets=()
 for n in "${run[@]}"; do targets+=("fuzz_$n"); done
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
+if ! cmake --build "$build" -j"$jobs" --target "${targets[@]}" >"$build/build.log" 2>&1; then
+  tail -n 60 "$build/build.log" >&2
+  exit 1
+fi
 
 mkdir -p "$build/artifacts"
 for n in "${run[@]}"; do
