@@ -514,7 +514,7 @@ uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std:
             }
             shift += int64_t(replacement.size()) - int64_t(m.len);
         }
-        if (few && edits.size() <= kFew) {
+        if (few && edits.size() <= kFew && t.FitsInPlace(edits)) {
             bool ok = t.ApplyInPlace(edits);
             if (fOk) *fOk = ok;
             if (undo) *undo = ok ? std::move(u) : BatchUndo{};

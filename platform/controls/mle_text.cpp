@@ -1705,13 +1705,13 @@ bool PlainAscii(const uint8_t* p, size_t n) {
 }
 }  // namespace
 
-// True when ApplyInPlace would do every edit inside its chunk, with no
-// edit left over for Insert and Erase. The decisions follow its loop: a
-// chunk's edits are done in place when they lie inside it and either keep
-// their sizes apart from each other or leave the chunk within its limit.
-// Edits done in place never change the chunks' extents relative to the
-// edits after them, so the text as it is now gives every decision.
-static bool EveryEditInPlace(const Text& t, const std::vector<Edit>& edits) {
+// The decisions follow ApplyInPlace's loop: a chunk's edits are done in
+// place when they lie inside it and either keep their sizes apart from
+// each other or leave the chunk within its limit. Edits done in place never
+// change the chunks' extents relative to the edits after them, so the text
+// as it is now gives every decision.
+bool Text::FitsInPlace(const std::vector<Edit>& edits) const {
+    const Text& t = *this;
     size_t i = 0;
     Text::Path p;
     while (i < edits.size()) {
@@ -1738,10 +1738,6 @@ static bool EveryEditInPlace(const Text& t, const std::vector<Edit>& edits) {
 }
 
 bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
-    // Edits that cannot be done where they are would be done one by one
-    // after the others, and running out of memory part way would leave the
-    // text half edited: such a batch is applied whole or not at all.
-    if (!EveryEditInPlace(*this, edits)) return ApplyBatch(edits);
     // Offsets are taken in the text as it is now: the old offset plus what
     // the edits already done in place added before it.
     std::vector<Edit> rest;

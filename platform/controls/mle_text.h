@@ -150,6 +150,11 @@ public:
     // well inside it is rewritten where it is, the rest are applied one by
     // one. Cost: the chunks touched, not the whole text.
     bool ApplyInPlace(const std::vector<Edit>& edits);
+    // True when ApplyInPlace would do every edit inside its chunk, leaving
+    // none to be done one by one: then it cannot run out of memory, while
+    // one by one it could stop with the text half edited and no count of
+    // what was done. A batch that does not fit goes through ApplyBatch.
+    bool FitsInPlace(const std::vector<Edit>& edits) const;
 
     // Copies up to n bytes from off; returns the number copied.
     size_t Read(uint64_t off, char* out, size_t n) const;

@@ -206,7 +206,8 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
                 return true;
             }
         };
-        bool ok;
+        bool ok = false;
+        bool done = false;
         if (s.b.Count() <= InPlaceLimitFor(t)) {
             // The reader's pieces last only until its next one: they are
             // gathered first.
@@ -227,8 +228,14 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
                 edits[k].ins = std::string_view(store).substr(at, lens[k]);
                 at += lens[k];
             }
-            ok = t.ApplyInPlace(edits);
-        } else {
+            // Only edits that all fit where they are: one by one, memory
+            // could run out with the step half taken back.
+            if (t.FitsInPlace(edits)) {
+                ok = t.ApplyInPlace(edits);
+                done = true;
+            }
+        }
+        if (!done) {
             Inverse inv(s.b);
             uint64_t applied = 0;
             ok = t.ApplyBatch(inv, &applied);

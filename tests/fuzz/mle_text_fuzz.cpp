@@ -203,14 +203,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             repl.size(), from, cs ? "case sensitive" : "ignoring case",
                             pm::mle::InPlaceLimit() ? "in place" : "rebuilding", (unsigned long long)n,
                             ok ? "done" : "out of memory");
-                if (!ok) {
-                    Expect(failAfter >= 0, "a replace-all failed with memory to spare");
-                    break;
+                // Out of memory, it stops between two replacements and
+                // counts the ones it made; their undo is in u.
+                if (!ok) Expect(failAfter >= 0, "a replace-all failed with memory to spare");
+                if (ok ? n != want.size() : n > want.size()) Mismatch("replacements", n, want.size(), 0);
+                for (size_t i = size_t(n); i-- > 0;) m.replace(from + want[i].first, want[i].second, repl);
+                if (ok || n > 0) {
+                    log.RecordBatch(std::move(u), 0, 0);
+                    recorded = true;
                 }
-                if (n != want.size()) Mismatch("replacements", n, want.size(), 0);
-                for (size_t i = want.size(); i-- > 0;) m.replace(from + want[i].first, want[i].second, repl);
-                log.RecordBatch(std::move(u), 0, 0);
-                recorded = true;
                 break;
             }
         }

@@ -732,9 +732,10 @@ TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
 #endif
 }
 
-// A replace-all whose replacements do not fit the chunks they are in is
-// applied whole or not at all, however far it got when memory ran out.
-TEST(MleTextMemory, FailedReplaceAllLeavesTheTextUnchanged) {
+// A replace-all that runs out of memory stops between two replacements
+// and counts the ones made, also when they do not fit the chunks they are
+// in: never a text changed further than it says.
+TEST(MleTextMemory, ReplaceAllOutOfMemoryChangesOnlyWhatItCounts) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
@@ -754,9 +755,16 @@ TEST(MleTextMemory, FailedReplaceAllLeavesTheTextUnchanged) {
             Text t;
             ASSERT_TRUE(t.Append(s));
             pm::mle::Searcher se(t, c.pat, true);
-            std::string want = s;
-            for (size_t at = 0; (at = want.find(c.pat, at)) != std::string::npos; at += strlen(c.repl))
-                want.replace(at, strlen(c.pat), c.repl);
+            // The text with its first k matches replaced.
+            auto replaced = [&](uint64_t k) {
+                std::string w = s;
+                size_t at = 0;
+                for (uint64_t i = 0; i < k && (at = w.find(c.pat, at)) != std::string::npos; ++i) {
+                    w.replace(at, strlen(c.pat), c.repl);
+                    at += strlen(c.repl);
+                }
+                return w;
+            };
             pm::mle::BatchUndo u;
             bool ok = true;
             pm::mle::FailAllocationsAfter(after);
@@ -765,10 +773,11 @@ TEST(MleTextMemory, FailedReplaceAllLeavesTheTextUnchanged) {
             std::string got = Export(t);
             if (ok) {
                 EXPECT_EQ(n, 3000u);
-                EXPECT_TRUE(got == want) << "the whole replacement";
+                EXPECT_TRUE(got == replaced(3000)) << "the whole replacement";
             } else {
-                EXPECT_EQ(n, 0u);
-                EXPECT_TRUE(got == s) << "the text as it was";
+                // Stopped between two replacements, and says after which.
+                EXPECT_LT(n, 3000u);
+                EXPECT_TRUE(got == replaced(n)) << "the text with the replacements counted, " << n;
             }
             ExpectLikeRef(t, got, "after the replace-all");
         }
