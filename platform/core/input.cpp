@@ -272,7 +272,14 @@ void SendActivate(HWND hwnd, bool fActive) {
 // `hwndNewFocus`: the focus moves there between the two WM_ACTIVATE
 // messages, so that the window losing the activation still sees the focus
 // inside it (a frame remembers it) and the one gaining it already does.
-void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
+// `fRaiseHost`: the host is asked to raise (and focus) the window; not
+// when the host has just given it the keyboard itself, because asking
+// again would answer the host's focus change with a request of our own.
+// With two windows changing hands (a frame restored from the task bar
+// while its dialog is mapped again), each request's reply would then
+// activate the other window, and the two would pass the focus back and
+// forth with every round trip, leaving no idle moment to paint in.
+void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0, bool fRaiseHost = true) {
     if (top == g_active) return;
     HWND old = g_active;
     g_active = top;
@@ -285,7 +292,7 @@ void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0) {
     SendActivate(top, true);
     if (g_active != top) return;
     Window* w = Win(top);
-    if (w && w->host && (w->style & WS_VISIBLE)) CurrentBackend()->raiseWindow(w->host);
+    if (fRaiseHost && w && w->host && (w->style & WS_VISIBLE)) CurrentBackend()->raiseWindow(w->host);
     if (w) {
         // The activated window comes to the top, below pop-up menus that
         // are open (they stay over everything).
@@ -378,8 +385,11 @@ void HandleEvent(const Event& ev) {
         HWND h = WindowOfHost(ev.window);
         Window* w = Win(h);
         if (!w || (w->hostFlags & kSurfacePopup)) break;
+        HWND hFocused = h;
         if (CurrentModal() && !InsideModal(h)) h = TopLevelOf(CurrentModal());
-        if (h && h != g_active) WinSetActiveWindow(HWND_DESKTOP, h);
+        // The window the host focused is active there already; only a
+        // modal window taking the activation back is raised on the host.
+        if (h && h != g_active) Activate(h, true, 0, h != hFocused);
         break;
     }
     case EventType::FocusOut: {

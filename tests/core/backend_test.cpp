@@ -297,6 +297,57 @@ TEST_F(Backend, HostFocusLeavingAndComingBackSwitchesTheActivation) {
     (void)a;
 }
 
+// The window the host gave the keyboard to is made active without asking
+// the host to raise it again: with two windows changing hands at once
+// (a frame restored while its dialog is mapped again), each such request
+// would come back as the other window's focus, for ever. The program's
+// own activation, and a modal window taking the activation back, still
+// ask the host.
+TEST_F(Backend, HostFocusIsTakenWithoutAskingTheHostBack) {
+    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);    // host 100
+    HWND b = Painted("b", HWND_DESKTOP, 200, 0, 100, 100);  // host 101
+    HWND c = Painted("c", HWND_DESKTOP, 400, 0, 100, 100);  // host 102
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, c));
+    Pump(hab);
+    Take();
+    auto event = [](pm::EventType type, pm::HostWindow host) {
+        pm::Event ev;
+        ev.type = type;
+        ev.window = host;
+        return ev;
+    };
+    auto raises = [this]() {
+        std::vector<std::string> out;
+        for (const std::string& call : Take())
+            if (call.rfind("raise ", 0) == 0) out.push_back(call);
+        return out;
+    };
+
+    // The focus passing between the two windows, as the host reports it.
+    g_events = {event(pm::EventType::FocusIn, 100), event(pm::EventType::FocusIn, 101),
+                event(pm::EventType::FocusIn, 100)};
+    Pump(hab);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), a);
+    EXPECT_EQ(raises(), std::vector<std::string>{}) << "a focus change answered with a request of our own";
+
+    // The program's own activation is still the host's business.
+    ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, b));
+    Pump(hab);
+    EXPECT_EQ(raises(), std::vector<std::string>{"raise 101"});
+
+    // A modal window takes the activation back from the window the host
+    // focused, and only it is raised.
+    g_events = {event(pm::EventType::FocusOut, 101)};
+    Pump(hab);
+    pm::core::PushModal(c);
+    Take();
+    g_events = {event(pm::EventType::FocusIn, 100)};
+    Pump(hab);
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), c);
+    EXPECT_EQ(raises(), std::vector<std::string>{"raise 102"});
+    pm::core::PopModal(c);
+}
+
 // Minimising, maximising and restoring a frame tell the host the new state
 // before its rectangle, so that the host's window manager iconifies or
 // maximises the window itself; a state the frame has already is not told

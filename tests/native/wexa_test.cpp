@@ -561,7 +561,10 @@ std::string Prop(unsigned long window, const std::string& names) {
 
 // The frame's own minimise and maximise buttons (right in its title bar)
 // iconify and maximise the host window through the window manager; the
-// task bar's activation brings it back with its title and picture.
+// task bar's activation brings it back with its title and picture. The
+// modeless find dialog is open meanwhile: it leaves the screen with the
+// editor and comes back with it, and the two coming back together must
+// not keep the editor from painting its title bar, toolbar and menu bar.
 TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     xs::HostRect f;
     auto w = Start(&f);
@@ -572,13 +575,35 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     };
     const int yButtons = f.y + 14, xMin = f.x + f.cx - 34, xMax = f.x + f.cx - 14;
     EXPECT_NE(Prop(f.window, "WM_STATE").find("Normal"), std::string::npos);
+    // The title, the toolbar's icons and the menu bar's items: dark pixels
+    // in bands of the frame's top rows (host rows below its upper edge).
+    struct Band {
+        const char* what;
+        int y0, y1;
+    };
+    const Band bands[] = {{"title bar", 6, 22}, {"toolbar", 28, 58}, {"menu bar", 62, 80}};
+    auto checkTop = [&](const char* when) {
+        xs::Shot s;
+        ASSERT_TRUE(xs::TakeShot(&s));
+        for (const Band& b : bands)
+            EXPECT_GT(DarkPixels(s, f.x + 8, f.x + f.cx - 60, f.y + b.y0, f.y + b.y1), 20)
+                << "the " << b.what << " " << when << " is not painted";
+    };
+    checkTop("before minimising");
 
+    Sh("xdotool key alt+s");
+    unsigned long find = xs::FindWindow("Text suchen und ersetzen", 3000);
+    ASSERT_NE(find, 0ul) << "no find dialog; " << w->err();
+    Pause(500);
+    EXPECT_NE(Prop(find, "WM_STATE").find("Normal"), std::string::npos);
 
     click(xMin, yButtons);
     std::string state = Prop(f.window, "WM_STATE _NET_WM_STATE _NET_WM_NAME");
     EXPECT_NE(state.find("Iconic"), std::string::npos) << state;
     EXPECT_NE(state.find("_NET_WM_STATE_HIDDEN"), std::string::npos) << state;
     EXPECT_NE(state.find("_NET_WM_NAME(UTF8_STRING) = \"Wexa\""), std::string::npos) << "the minimised title; " << state;
+    EXPECT_EQ(Sh("xwininfo -id " + std::to_string(find)).find("IsViewable"), std::string::npos)
+        << "the find dialog stayed on the screen";
 
     // The task bar restores it: the title of the file again, its picture,
     // and the find dialog back beside it.
@@ -587,14 +612,21 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     state = Prop(f.window, "WM_STATE _NET_WM_NAME");
     EXPECT_NE(state.find("Normal"), std::string::npos) << state;
     EXPECT_NE(state.find("brief.txt"), std::string::npos) << state;
-    xs::Shot shot;
-    ASSERT_TRUE(xs::TakeShot(&shot));
-    EXPECT_EQ(shot.At(f.x + 60, shot.cy - 1 - (f.y + 12)), 0x000080u) << "no title bar after restoring";
+    EXPECT_NE(Sh("xwininfo -id " + std::to_string(find)).find("IsViewable"), std::string::npos)
+        << "the find dialog did not come back";
+    checkTop("after restoring");
     for (const xs::HostRect& r : xs::ClientWindows()) {
         if (r.window == f.window) {
             EXPECT_EQ(r.cx, f.cx) << "restored to another size";
         }
     }
+    // The dialog closed, the editor is the active window again: its title
+    // bar shows so (the program still answers the keyboard).
+    Sh("timeout 5 xdotool windowactivate --sync " + std::to_string(find) + "; xdotool key Escape");
+    Pause(800);
+    xs::Shot shot;
+    ASSERT_TRUE(xs::TakeShot(&shot));
+    EXPECT_EQ(shot.At(f.x + 60, shot.cy - 1 - (f.y + 12)), 0x000080u) << "no active title bar after restoring";
 
     // Maximised by its button, restored by the same place's button.
     Sh("xdotool windowactivate " + std::to_string(f.window));
