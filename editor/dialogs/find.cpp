@@ -74,7 +74,11 @@ static void Find_ReplaceAll(HWND hwnd) {
     sd.cchReplace = (SHORT)strlen(szReplaceText);
     sd.iptStart = -1;
     sd.iptStop = -1;
+    /* Replacing in a big text takes a while: the wait pointer shows it. */
+    HPOINTER hptrBefore = WinQueryPointer(HWND_DESKTOP);
+    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
     WinSendMsg(pFindState->hwndEdit, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd));
+    WinSetPointer(HWND_DESKTOP, hptrBefore);
     FindInfo(hwnd, "Alle Fundstellen ersetzt.");
 }
 

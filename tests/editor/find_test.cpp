@@ -48,10 +48,13 @@ TEST(WexaFind, CaseIsMatchedOnlyWhenTheBoxIsTicked) {
         if (c.notFound) script += "expect-window Gesuchter Satz nicht gefunden.\nkey Enter\n";
         script += "click-id " + std::to_string(c.button) + "\n";
         if (c.button == 904) script += "expect-window Alle Fundstellen ersetzt.\nkey Enter\n";
-        script += "key Escape\nwait 200\nkey F2\nkey F3\n";
+        script += "dump " + dir.File("d.txt") + "\nkey Escape\nwait 200\nkey F2\nkey F3\n";
         WexaRun run = RunWexa(dir, script, {name});
         ASSERT_EQ(run.status, 0) << run.stderrText;
         EXPECT_EQ(ReadFile(name), c.expected);
+        // The wait pointer of replacing all is gone once it is done.
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_EQ(dump.find("pointer=SPTR_WAIT"), std::string::npos) << dump.substr(0, dump.find('\n'));
     }
 }
 
