@@ -52,15 +52,13 @@ static MRESULT Char(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 static MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-    case WM_PAINT: Paint(hwnd); return 0;
-    case WM_CHAR: return Char(hwnd, mp1, mp2);
-    case WM_BUTTON1CLICK:
-        snprintf(szClick, sizeof szClick, "Klick bei %d, %d", (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1));
-        WinInvalidateRect(hwnd, nullptr, FALSE);
-        return (MRESULT)TRUE;
-    case WM_BUTTON1DOWN:
-        WinSetFocus(HWND_DESKTOP, hwnd);
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PAINT: Paint(hwnd); return 0;
+        case WM_CHAR: return Char(hwnd, mp1, mp2);
+        case WM_BUTTON1CLICK:
+            snprintf(szClick, sizeof szClick, "Klick bei %d, %d", (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1));
+            WinInvalidateRect(hwnd, nullptr, FALSE);
+            return (MRESULT)TRUE;
+        case WM_BUTTON1DOWN: WinSetFocus(HWND_DESKTOP, hwnd); return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

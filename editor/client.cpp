@@ -50,8 +50,7 @@ static MRESULT Client_Paint(HWND hwnd, PEDITORSTATE pState) {
 static void Client_StatusPoll(HWND hwnd, PEDITORSTATE pState) {
     IPT ipt = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYSEL, MPFROMSHORT(MLFQS_MINSEL), MPVOID));
     ULONG iLine = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_LINEFROMCHAR, MPFROMLONG(ipt), MPVOID));
-    ULONG iColumn =
-        ipt - LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_CHARFROMLINE, MPFROMLONG(iLine), MPVOID));
+    ULONG iColumn = ipt - LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_CHARFROMLINE, MPFROMLONG(iLine), MPVOID));
     ULONG cLines = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYLINECOUNT, MPVOID, MPVOID));
     if (iLine != iLineShown || iColumn != iColumnShown || cLines != cLinesShown) {
         iLineShown = iLine;
@@ -111,8 +110,7 @@ MRESULT EXPENTRY ZQCLIENTPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, P
         case WM_SETFOCUS:
             if (SHORT1FROMMP(mp1) != 0) WinPostMsg(hwnd, WM_FOCUSEDIT, MPVOID, MPVOID);
             break;
-        case WM_PAINT:
-            return Client_Paint(hwnd, pState);
+        case WM_PAINT: return Client_Paint(hwnd, pState);
         case WM_TIMER:
             if (SHORT1FROMMP(mp1) == ID_STATUSTIMER) Client_StatusPoll(hwnd, pState);
             return 0;
@@ -126,18 +124,10 @@ MRESULT EXPENTRY ZQCLIENTPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, P
         case WM_INITMENU:
             if (SHORT1FROMMP(mp1) == IDM_EDIT) Client_InitEditMenu(pState);
             return 0;
-        case WM_MINMAXFRAME:
-            Client_MinMaxFrame((PSWP)PVOIDFROMMP(mp1), pState);
-            return 0;
-        case WM_FOCUSEDIT:
-            WinSetFocus(HWND_DESKTOP, pState->hwndEdit);
-            break;
-        case WM_LOADFILE:
-            LoadFile(pState);
-            break;
-        case WM_LOADDROPPED:
-            Client_LoadDropped(hwnd, pState);
-            break;
+        case WM_MINMAXFRAME: Client_MinMaxFrame((PSWP)PVOIDFROMMP(mp1), pState); return 0;
+        case WM_FOCUSEDIT: WinSetFocus(HWND_DESKTOP, pState->hwndEdit); break;
+        case WM_LOADFILE: LoadFile(pState); break;
+        case WM_LOADDROPPED: Client_LoadDropped(hwnd, pState); break;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -87,7 +87,8 @@ static unsigned long long MemoryLeft(void) {
     }
     unsigned long long cbMax = ReadNumber("/sys/fs/cgroup/memory.max", NULL);
     unsigned long long cbNow = ReadNumber("/sys/fs/cgroup/memory.current", NULL);
-    if (cbMax != ULLONG_MAX && cbNow != ULLONG_MAX) cbLeft = cbMax > cbNow ? (cbMax - cbNow < cbLeft ? cbMax - cbNow : cbLeft) : 0;
+    if (cbMax != ULLONG_MAX && cbNow != ULLONG_MAX)
+        cbLeft = cbMax > cbNow ? (cbMax - cbNow < cbLeft ? cbMax - cbNow : cbLeft) : 0;
     long cbPage = sysconf(_SC_PAGESIZE);
     FILE* pf = fopen("/proc/self/statm", "r");
     unsigned long long cPagesVirtual = 0, cPagesResident = 0, cPagesShared = 0, cPagesText = 0, cPagesLib = 0,
@@ -196,7 +197,8 @@ void LoadFile(PEDITORSTATE pState) {
             /* A file of unknown size (a kernel file) may take at most half
              * of the memory there was when the load began. */
             BOOL fOverBudget = st.st_size == 0 && (cbTotal + cbTotal / 2) > cbStartLeft / 2;
-            if (fOverBudget || !FitsInMemory(st.st_size > 0 ? (unsigned long long)st.st_size - cbTotal : CB_CHECKEVERY)) {
+            if (fOverBudget ||
+                !FitsInMemory(st.st_size > 0 ? (unsigned long long)st.st_size - cbTotal : CB_CHECKEVERY)) {
                 pszProblem = SZ_NOMEMORY;
                 break;
             }
@@ -212,10 +214,9 @@ void LoadFile(PEDITORSTATE pState) {
         ProgressStep(cbTotal, (unsigned long long)st.st_size);
     }
     struct stat stAfter;
-    if (!pszProblem &&
-        (fstat(fd, &stAfter) != 0 || (st.st_size > 0 && cbTotal != (unsigned long long)st.st_size) ||
-         stAfter.st_size != st.st_size || stAfter.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-         stAfter.st_mtim.tv_nsec != st.st_mtim.tv_nsec))
+    if (!pszProblem && (fstat(fd, &stAfter) != 0 || (st.st_size > 0 && cbTotal != (unsigned long long)st.st_size) ||
+                        stAfter.st_size != st.st_size || stAfter.st_mtim.tv_sec != st.st_mtim.tv_sec ||
+                        stAfter.st_mtim.tv_nsec != st.st_mtim.tv_nsec))
         pszProblem = SZ_CHANGEDWHILEREAD;
     close(fd);
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);

@@ -11,7 +11,7 @@
 #include "wexa_res.h"
 
 #define CCHCONTAINER 260 /* the folder of a dropped file, with its zero */
-#define CCHSOURCE 80     /* the file's name in it, with its zero */
+#define CCHSOURCE 80 /* the file's name in it, with its zero */
 
 #define SZ_DROPTYPES "Plain Text,Document"
 
@@ -54,16 +54,10 @@ MRESULT DragOverEdit(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState) {
         return RefuseDrag(hwnd, DM_DRAGOVER, mp1, mp2, pState);
     switch (pdinfo->usOperation) {
         case DO_COPY:
-        case DO_UNKNOWN:
-            usOperation = DO_COPY;
-            break;
-        case DO_LINK:
-            usOperation = DO_LINK;
-            break;
+        case DO_UNKNOWN: usOperation = DO_COPY; break;
+        case DO_LINK: usOperation = DO_LINK; break;
         case DO_MOVE:
-        case DO_DEFAULT:
-            usOperation = DO_MOVE;
-            break;
+        case DO_DEFAULT: usOperation = DO_MOVE; break;
         default:
             /* DO_CREATE, and any operation without a meaning here: not with
              * this operation, but perhaps with another. */

@@ -57,11 +57,11 @@ typedef struct _PROFILESETTINGS {
     BOOL fMenuHidden;
     ULONG ulTextColor;
     ULONG ulBackColor;
-    FATTRS fat;     /* applied only when it names an installed font */
+    FATTRS fat; /* applied only when it names an installed font */
     BOOL fWrap;
     LONG cTabChars; /* 1 to 12 */
-    SWP swp;        /* the place, fitted to the screen */
-    ULONG flPlace;  /* the SWP_MINIMIZE, SWP_MAXIMIZE, SWP_MOVE, SWP_SIZE that apply */
+    SWP swp; /* the place, fitted to the screen */
+    ULONG flPlace; /* the SWP_MINIMIZE, SWP_MAXIMIZE, SWP_MOVE, SWP_SIZE that apply */
 } PROFILESETTINGS, *PPROFILESETTINGS;
 BOOL DecodeProfileRecord(const BYTE* pb, ULONG cb, LONG cxScreen, LONG cyScreen, PPROFILESETTINGS pps);
 

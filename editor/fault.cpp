@@ -27,8 +27,8 @@ int FaultErrno(void) { return errFault; }
 
 int FaultInjected(const char* pszOperation) {
     static int acCalls[16];
-    static const char* const apszOps[16] = {"open",   "read",   "write",  "fsync",  "rename", "alloc",
-                                            "close",  "memory", "import", "backup", "restore", 0};
+    static const char* const apszOps[16] = {"open",  "read",   "write",  "fsync",  "rename",  "alloc",
+                                            "close", "memory", "import", "backup", "restore", 0};
     const char* pszSpec = getenv("WEXA_FAULT");
     if (!pszSpec) return 0;
     int iOp = 0;

@@ -10,9 +10,7 @@
 #include "texts.h"
 #include "wexa_res.h"
 
-void ShowErrorBox(PCSZ pszText) {
-    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, SZ_ERRORCAPTION, 0, MB_OK);
-}
+void ShowErrorBox(PCSZ pszText) { WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, pszText, SZ_ERRORCAPTION, 0, MB_OK); }
 
 /* Builds szTitle from szFileName. The name is a host name in UTF-8 and the
  * title shows code page 850, one byte a character, so the name is
@@ -85,8 +83,8 @@ static void Frame_Destroy(PEDITORSTATE pState) {
 }
 
 static void Cmd_WordWrap(PEDITORSTATE pState) {
-    BOOL fChecked = SHORT1FROMMR(WinSendMsg(pState->hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE),
-                                            MPFROMSHORT(MIA_CHECKED)));
+    BOOL fChecked = SHORT1FROMMR(
+        WinSendMsg(pState->hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE), MPFROMSHORT(MIA_CHECKED)));
     if (fChecked) {
         WinSendMsg(pState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(FALSE), MPVOID);
         WinSendMsg(pState->hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE), MPFROM2SHORT(MIA_CHECKED, 0));
@@ -138,110 +136,63 @@ static BOOL Frame_Command(HWND hwnd, ULONG idCmd, PEDITORSTATE pState, MRESULT* 
     *pmr = 0;
     switch (idCmd) {
         case IDM_NEW:
-        case IDT_NEW:
-            CmdNew(hwnd, pState, &fFlag);
-            return fFlag; /* 0 when the user cancelled */
+        case IDT_NEW: CmdNew(hwnd, pState, &fFlag); return fFlag; /* 0 when the user cancelled */
         case IDM_OPEN:
-        case IDT_OPEN:
-            CmdOpen(hwnd, pState, &fFlag);
-            return fFlag;
+        case IDT_OPEN: CmdOpen(hwnd, pState, &fFlag); return fFlag;
         case IDM_SAVE:
-        case IDT_SAVE:
-            CmdSave(hwnd, pState, &fFlag);
-            return fFlag;
-        case IDM_SAVEAS:
-            CmdSaveAs(hwnd, pState);
-            return FALSE;
+        case IDT_SAVE: CmdSave(hwnd, pState, &fFlag); return fFlag;
+        case IDM_SAVEAS: CmdSaveAs(hwnd, pState); return FALSE;
         case IDM_SAVEEXIT:
             /* A failed save keeps the program running with the changed text. */
             if (!SaveBeforeDiscard(pState->hwndFrame, pState)) return FALSE;
             WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_EXIT), MPVOID);
             return FALSE;
-        case IDM_WORDWRAP:
-            Cmd_WordWrap(pState);
-            return FALSE;
-        case IDM_EXIT:
-            WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
-            return TRUE;
+        case IDM_WORDWRAP: Cmd_WordWrap(pState); return FALSE;
+        case IDM_EXIT: WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID); return TRUE;
         case IDM_QUIT:
             WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
             WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_EXIT), MPVOID);
             return FALSE;
         case IDM_HELPKEY:
         case IDM_EXTHELP:
-        case IDM_HELPFORHELP:
-            Cmd_Help(idCmd, pState);
-            return FALSE;
+        case IDM_HELPFORHELP: Cmd_Help(idCmd, pState); return FALSE;
         case IDM_COPY:
-        case IDT_COPY:
-            WinSendMsg(pState->hwndEdit, MLM_COPY, MPVOID, MPVOID);
-            return TRUE;
+        case IDT_COPY: WinSendMsg(pState->hwndEdit, MLM_COPY, MPVOID, MPVOID); return TRUE;
         case IDM_CUT:
-        case IDT_CUT:
-            WinSendMsg(pState->hwndEdit, MLM_CUT, MPVOID, MPVOID);
-            return TRUE;
+        case IDT_CUT: WinSendMsg(pState->hwndEdit, MLM_CUT, MPVOID, MPVOID); return TRUE;
         case IDM_PASTE:
-        case IDT_PASTE:
-            WinSendMsg(pState->hwndEdit, MLM_PASTE, MPVOID, MPVOID);
-            return TRUE;
+        case IDT_PASTE: WinSendMsg(pState->hwndEdit, MLM_PASTE, MPVOID, MPVOID); return TRUE;
         case IDM_DELETE:
-        case IDT_DELETE:
-            WinSendMsg(pState->hwndEdit, MLM_CLEAR, MPVOID, MPVOID);
-            return TRUE;
-        case IDM_UNDO:
-            WinSendMsg(pState->hwndEdit, MLM_UNDO, MPVOID, MPVOID);
-            return TRUE;
+        case IDT_DELETE: WinSendMsg(pState->hwndEdit, MLM_CLEAR, MPVOID, MPVOID); return TRUE;
+        case IDM_UNDO: WinSendMsg(pState->hwndEdit, MLM_UNDO, MPVOID, MPVOID); return TRUE;
         case IDM_FIND:
         case IDT_FIND:
-            if (!pState->fFindDlgOpen)
-                WinLoadDlg(HWND_DESKTOP, pState->hwndClient, FindDlgProc, 0, IDD_FIND, pState);
+            if (!pState->fFindDlgOpen) WinLoadDlg(HWND_DESKTOP, pState->hwndClient, FindDlgProc, 0, IDD_FIND, pState);
             return FALSE;
-        case IDM_GOTOLINE:
-            Cmd_GotoLine(hwnd, pState);
-            return TRUE;
+        case IDM_GOTOLINE: Cmd_GotoLine(hwnd, pState); return TRUE;
         case IDM_ABOUT:
-        case IDT_ABOUT:
-            WinDlgBox(HWND_DESKTOP, hwnd, AboutDlgProc, 0, IDD_ABOUT, NULL);
-            return FALSE;
-        case IDM_FONT:
-            Cmd_Font(pState);
-            return TRUE;
-        case IDM_TABSTOPS:
-            WinDlgBox(HWND_DESKTOP, hwnd, TabStopDlgProc, 0, IDD_TABSTOPS, pState);
-            return FALSE;
+        case IDT_ABOUT: WinDlgBox(HWND_DESKTOP, hwnd, AboutDlgProc, 0, IDD_ABOUT, NULL); return FALSE;
+        case IDM_FONT: Cmd_Font(pState); return TRUE;
+        case IDM_TABSTOPS: WinDlgBox(HWND_DESKTOP, hwnd, TabStopDlgProc, 0, IDD_TABSTOPS, pState); return FALSE;
         case IDM_PRINT:
-        case IDT_PRINT:
-            PrintDocument(hwnd, pState);
-            return FALSE;
+        case IDT_PRINT: PrintDocument(hwnd, pState); return FALSE;
         case IDM_COLORS:
             if (!pState->fColorDlgOpen)
                 WinLoadDlg(HWND_DESKTOP, pState->hwndClient, ColorDlgProc, 0, IDD_COLORS, pState);
             return FALSE;
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
 MRESULT EXPENTRY ZQNEWFRPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState) {
     switch (msg) {
-        case WM_QUERYFRAMECTLCOUNT:
-            return Frame_QueryFrameCtlCount(hwnd, mp1, mp2, pState);
-        case WM_FORMATFRAME:
-            return Frame_FormatFrame(hwnd, mp1, mp2, pState);
-        case WM_DESTROY:
-            Frame_Destroy(pState);
-            break;
-        case WM_FIRSTTICK:
-            WinSendMsg(pState->hwndEdit, WM_MOUSEMOVE, MPVOID, MPVOID);
-            break;
-        case WM_RESCUETEXT:
-            RescueUnsavedText(pState);
-            return 0;
-        case WM_QUERYSAVEOUTCOME:
-            return MRFROMLONG(QuerySaveOutcome());
-        case WM_DROPRECOVERY:
-            RecoveryDiscard();
-            return 0;
+        case WM_QUERYFRAMECTLCOUNT: return Frame_QueryFrameCtlCount(hwnd, mp1, mp2, pState);
+        case WM_FORMATFRAME: return Frame_FormatFrame(hwnd, mp1, mp2, pState);
+        case WM_DESTROY: Frame_Destroy(pState); break;
+        case WM_FIRSTTICK: WinSendMsg(pState->hwndEdit, WM_MOUSEMOVE, MPVOID, MPVOID); break;
+        case WM_RESCUETEXT: RescueUnsavedText(pState); return 0;
+        case WM_QUERYSAVEOUTCOME: return MRFROMLONG(QuerySaveOutcome());
+        case WM_DROPRECOVERY: RecoveryDiscard(); return 0;
         case WM_COMMAND: {
             MRESULT mr;
             if (Frame_Command(hwnd, SHORT1FROMMP(mp1), pState, &mr)) return mr;

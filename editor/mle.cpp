@@ -9,8 +9,8 @@
 
 #define MAX_TAB_CHARS 12
 
-static HWND hwndPopupEdit;  /* menu 2101 */
-static HWND hwndPopupFull;  /* menu 2102, offered in the hidden look */
+static HWND hwndPopupEdit; /* menu 2101 */
+static HWND hwndPopupFull; /* menu 2102, offered in the hidden look */
 static HWND hwndPopupShown; /* the one shown last */
 static HWND hwndSavedTitleBar;
 static HWND hwndSavedSysMenu;
@@ -36,27 +36,13 @@ void ToggleMenuBar(PEDITORSTATE pState) {
 
 static void Edit_Command(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState) {
     switch (SHORT1FROMMP(mp1)) {
-        case IDC_COPY:
-            WinSendMsg(hwnd, MLM_COPY, MPVOID, MPVOID);
-            break;
-        case IDC_CUT:
-            WinSendMsg(hwnd, MLM_CUT, MPVOID, MPVOID);
-            break;
-        case IDC_PASTE:
-            WinSendMsg(hwnd, MLM_PASTE, MPVOID, MPVOID);
-            break;
-        case IDC_DELETE:
-            WinSendMsg(hwnd, MLM_CLEAR, MPVOID, MPVOID);
-            break;
-        case IDC_FIND:
-            WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_FIND), MPVOID);
-            break;
-        case IDC_TOGGLEMENU:
-            ToggleMenuBar(pState);
-            break;
-        default:
-            ZQNEWFRPROCDLL(hwnd, WM_COMMAND, mp1, mp2, pState);
-            break;
+        case IDC_COPY: WinSendMsg(hwnd, MLM_COPY, MPVOID, MPVOID); break;
+        case IDC_CUT: WinSendMsg(hwnd, MLM_CUT, MPVOID, MPVOID); break;
+        case IDC_PASTE: WinSendMsg(hwnd, MLM_PASTE, MPVOID, MPVOID); break;
+        case IDC_DELETE: WinSendMsg(hwnd, MLM_CLEAR, MPVOID, MPVOID); break;
+        case IDC_FIND: WinSendMsg(pState->hwndFrame, WM_COMMAND, MPFROMSHORT(IDM_FIND), MPVOID); break;
+        case IDC_TOGGLEMENU: ToggleMenuBar(pState); break;
+        default: ZQNEWFRPROCDLL(hwnd, WM_COMMAND, mp1, mp2, pState); break;
     }
 }
 
@@ -107,19 +93,13 @@ static void Edit_ContextMenu(HWND hwnd, PEDITORSTATE pState) {
 MRESULT EXPENTRY ZQMLEPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState) {
     PFNWP pfnPrevious = pState->pfnEditProc;
     switch (msg) {
-        case WM_COMMAND:
-            Edit_Command(hwnd, mp1, mp2, pState);
-            break;
+        case WM_COMMAND: Edit_Command(hwnd, mp1, mp2, pState); break;
         case WM_CHAR:
             if (Edit_TabKey(hwnd, mp1, mp2, pState)) return 0;
             break;
-        case WM_BUTTON2CLICK:
-            Edit_ContextMenu(hwnd, pState);
-            return 0;
-        case DM_DRAGOVER:
-            return DragOverEdit(hwnd, mp1, mp2, pState);
-        case DM_DROP:
-            return DropOnEdit(hwnd, mp1, mp2, pState);
+        case WM_BUTTON2CLICK: Edit_ContextMenu(hwnd, pState); return 0;
+        case DM_DRAGOVER: return DragOverEdit(hwnd, mp1, mp2, pState);
+        case DM_DROP: return DropOnEdit(hwnd, mp1, mp2, pState);
     }
     return pfnPrevious(hwnd, msg, mp1, mp2);
 }

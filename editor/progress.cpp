@@ -11,11 +11,11 @@
 #include "editor.h"
 #include "texts.h"
 
-static PCSZ pszWork;            /* the work under way, NULL when none */
+static PCSZ pszWork; /* the work under way, NULL when none */
 static PEDITORSTATE pStateWork;
 static unsigned long long msStart;
 static unsigned long long msShown;
-static int iPercentShown = -1;  /* -1 while nothing is shown */
+static int iPercentShown = -1; /* -1 while nothing is shown */
 static HPOINTER hptrBefore;
 
 static unsigned long long MsNow(void) {

@@ -29,15 +29,15 @@
 #include "editor.h"
 #include "texts.h"
 
-#define MS_PAUSE 1000    /* a pause this long writes the copy */
+#define MS_PAUSE 1000 /* a pause this long writes the copy */
 #define MS_MOSTBEHIND 4000 /* while typing goes on, the copy is at most this old */
 
-static char szCopy[PATH_MAX];       /* this editor's copy, empty while there is none */
-static BOOL fDirty;                 /* the text changed since the copy was written */
+static char szCopy[PATH_MAX]; /* this editor's copy, empty while there is none */
+static BOOL fDirty; /* the text changed since the copy was written */
 static ULONG msLastChange;
 static ULONG msLastWrite;
 static unsigned long long ullLoaded; /* checksum of what was loaded */
-static BOOL fLoaded;                /* ullLoaded belongs to the current text */
+static BOOL fLoaded; /* ullLoaded belongs to the current text */
 
 unsigned long long ChecksumBytes(unsigned long long ull, const char* pb, size_t cb) {
     for (size_t i = 0; i < cb; i++) {
@@ -99,7 +99,7 @@ static BOOL WriteCopy(PEDITORSTATE pState) {
     char szDir[PATH_MAX];
     if (!CopyFolder(szDir, sizeof szDir)) return FALSE;
     if (!szCopy[0] && (size_t)snprintf(szCopy, sizeof szCopy, "%.3900s/wexa-%ld-%llu.wiederherstellung", szDir,
-                                        (long)getpid(), StartTimeOf((long)getpid())) >= sizeof szCopy) {
+                                       (long)getpid(), StartTimeOf((long)getpid())) >= sizeof szCopy) {
         szCopy[0] = 0;
         return FALSE;
     }

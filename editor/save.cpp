@@ -35,11 +35,11 @@
 #include "texts.h"
 
 /* How one way of saving ended. */
-#define WAY_DONE 0     /* the file holds the text */
-#define WAY_FAILED 1   /* a write error; the old file is intact; box not yet shown */
-#define WAY_OTHER 2    /* this way cannot keep everything: try in place */
-#define WAY_REFUSED 3  /* the file cannot be written at all */
-#define WAY_LEFTBAK 4  /* failed and the old content could not be put back: it is in szBackup */
+#define WAY_DONE 0 /* the file holds the text */
+#define WAY_FAILED 1 /* a write error; the old file is intact; box not yet shown */
+#define WAY_OTHER 2 /* this way cannot keep everything: try in place */
+#define WAY_REFUSED 3 /* the file cannot be written at all */
+#define WAY_LEFTBAK 4 /* failed and the old content could not be put back: it is in szBackup */
 
 #define CB_COPY 65536
 
@@ -166,8 +166,7 @@ static void RemoveStaleTemps(PCSZ pszTarget) {
         int fd = openat(dirfd(pdir), pde->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
             unlinkat(dirfd(pdir), pde->d_name, 0);
         close(fd);
     }
@@ -420,17 +419,13 @@ BOOL SaveFile(PEDITORSTATE pState) {
             WinSetWindowText(pState->hwndFrame, pState->szTitle);
             return TRUE;
         case WAY_REFUSED:
-        case WAY_OTHER:
-            ShowErrorBox(SZ_CANNOTWRITE);
-            return FALSE;
+        case WAY_OTHER: ShowErrorBox(SZ_CANNOTWRITE); return FALSE;
         case WAY_LEFTBAK: {
             char szText[PATH_MAX + 160];
             snprintf(szText, sizeof szText, SZ_WRITEFAILEDBACKUP, szBackup);
             ShowErrorBox(szText);
             return FALSE;
         }
-        default:
-            ShowErrorBox(SZ_WRITEFAILED);
-            return FALSE;
+        default: ShowErrorBox(SZ_WRITEFAILED); return FALSE;
     }
 }

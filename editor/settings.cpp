@@ -205,8 +205,8 @@ BOOL EXPENTRY STOREINI(PEDITORSTATE pState, PCSZ pszProgram) {
     PutLong(abRecord, OFS_BACKCOLOR, LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYBACKCOLOR, MPVOID, MPVOID)));
     PutLong(abRecord, OFS_TEXTCOLOR, LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYTEXTCOLOR, MPVOID, MPVOID)));
     WinSendMsg(pState->hwndEdit, MLM_QUERYFONT, MPFROMP(&fat), MPVOID);
-    fWrap = WinSendMsg(pState->hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE),
-                       MPFROMSHORT(MIA_CHECKED)) != 0;
+    fWrap =
+        WinSendMsg(pState->hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE), MPFROMSHORT(MIA_CHECKED)) != 0;
     PutLong(abRecord, OFS_TABCHARS, (ULONG)pState->cTabChars);
     PutShort(abRecord, OFS_MENUHIDDEN, LOUSHORT(pState->fMenuHidden));
     if (swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) {

@@ -10,8 +10,9 @@
 #include "state.h"
 #include "wexa_res.h"
 
-#define FCF_WEXA (FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | \
-                  FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE)
+#define FCF_WEXA \
+    (FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST | \
+     FCF_ICON | FCF_ACCELTABLE)
 
 static PEDITORSTATE pEditorState;
 static BOOL fRescued; /* the end wrote a rescue file instead of asking */
@@ -29,8 +30,8 @@ static MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
             pEditorState->helpState = 0;
             pEditorState->cyStatus = (USHORT)WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
             pEditorState->hwndEdit =
-                WinCreateWindow(hwnd, WC_MLE, "", WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 0, 0, 0, 0,
-                                hwnd, HWND_TOP, ID_EDIT, NULL, NULL);
+                WinCreateWindow(hwnd, WC_MLE, "", WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 0, 0, 0, 0, hwnd,
+                                HWND_TOP, ID_EDIT, NULL, NULL);
             WinSendMsg(pEditorState->hwndEdit, MLM_FORMAT, MPFROMSHORT(MLFIE_CFTEXT), MPVOID);
             WinSendMsg(pEditorState->hwndEdit, MLM_RESETUNDO, MPVOID, MPVOID);
             pEditorState->pfnEditProc = WinSubclassWindow(pEditorState->hwndEdit, EditSubclassProc);
@@ -39,8 +40,8 @@ static MRESULT EXPENTRY ClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
             pEditorState->cxClient = SHORT1FROMMP(mp2);
             pEditorState->cyClient = SHORT2FROMMP(mp2);
             LONG cyEdit = (LONG)pEditorState->cyClient - (LONG)pEditorState->cyStatus;
-            WinSetWindowPos(pEditorState->hwndEdit, HWND_TOP, 0, pEditorState->cyStatus, pEditorState->cxClient,
-                            cyEdit, SWP_SIZE | SWP_MOVE | SWP_ZORDER);
+            WinSetWindowPos(pEditorState->hwndEdit, HWND_TOP, 0, pEditorState->cyStatus, pEditorState->cxClient, cyEdit,
+                            SWP_SIZE | SWP_MOVE | SWP_ZORDER);
             break;
         }
     }
@@ -75,8 +76,7 @@ static BOOL AskToSave(void) {
         }
         /* A further close request already queued would end the box at once
          * and make it ask again without end; the loop has ended anyway. */
-        for (int i = 0; i < 64 && WinPeekMsg(pEditorState->hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE); i++) {
-        }
+        for (int i = 0; i < 64 && WinPeekMsg(pEditorState->hab, &qmsg, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE); i++) {}
         ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, pEditorState->hwndClient, "Sichern vor Abschlu\341 ?",
                                        "Abschlu\341", 0, MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
         if (ulAnswer == MBID_YES) {
@@ -104,8 +104,8 @@ int main(int argc, char* argv[]) {
     pEditorState = (PEDITORSTATE)calloc(1, sizeof(EditorState));
     WinRegisterClass(hab, "Zq", ClientWndProc, CS_SIZEREDRAW, 0);
     pEditorState->hab = hab;
-    pEditorState->hwndFrame = WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "Zq", "Wexa", 0, 0, ID_WEXA,
-                                                 &pEditorState->hwndClient);
+    pEditorState->hwndFrame =
+        WinCreateStdWindow(HWND_DESKTOP, 0, &flCreate, "Zq", "Wexa", 0, 0, ID_WEXA, &pEditorState->hwndClient);
     WinStartTimer(hab, pEditorState->hwndClient, ID_STATUSTIMER, 200);
     pEditorState->pfnFrameProc = WinSubclassWindow(pEditorState->hwndFrame, FrameSubclassProc);
     pEditorState->hwndMenu = WinLoadMenu(pEditorState->hwndFrame, 0, ID_MENUBAR);

@@ -108,9 +108,7 @@ static void InitInstallDlg(HWND hwnd) {
 
 MRESULT EXPENTRY InstallDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_INITDLG:
-            InitInstallDlg(hwnd);
-            return MRFROMLONG(FALSE);
+        case WM_INITDLG: InitInstallDlg(hwnd); return MRFROMLONG(FALSE);
         case WM_PAINT:
             PaintInstallDialog(hwnd, 3, 2, aInstallFrames, sizeof aInstallFrames / sizeof aInstallFrames[0]);
             return 0;

@@ -33,8 +33,7 @@ MRESULT EXPENTRY InstallClientWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
             WinEndPaint(hps);
             return 0;
         }
-        case WM_ERASEBACKGROUND:
-            return MRFROMLONG(TRUE);
+        case WM_ERASEBACKGROUND: return MRFROMLONG(TRUE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -49,12 +49,8 @@ void RunFinishedDialog(HWND hwndOwner) {
 
 MRESULT EXPENTRY FinishedDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_INITDLG:
-            CenterInstallDialog(hwnd);
-            return MRFROMLONG(FALSE);
-        case WM_PAINT:
-            PaintInstallDialog(hwnd, 34, 1, aFinishedFrames, 1);
-            return 0;
+        case WM_INITDLG: CenterInstallDialog(hwnd); return MRFROMLONG(FALSE);
+        case WM_PAINT: PaintInstallDialog(hwnd, 34, 1, aFinishedFrames, 1); return 0;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == IDD_FINISHED_DONE) WinDismissDlg(hwnd, IDD_FINISHED_DONE);
             return 0;
@@ -77,8 +73,10 @@ void RunInstallation(HWND hwndDlg) {
     for (int i = 0; i < CFILES; ++i) {
         /* From a root directory the source directory is empty: one
          * backslash after the drive, not two. */
-        if (abDir[0]) snprintf(aszSource[i], CCHNAME, "%c:\\%s\\%s", (int)(ulDrive + 64), (char*)abDir, apszFile[i]);
-        else snprintf(aszSource[i], CCHNAME, "%c:\\%s", (int)(ulDrive + 64), apszFile[i]);
+        if (abDir[0])
+            snprintf(aszSource[i], CCHNAME, "%c:\\%s\\%s", (int)(ulDrive + 64), (char*)abDir, apszFile[i]);
+        else
+            snprintf(aszSource[i], CCHNAME, "%c:\\%s", (int)(ulDrive + 64), apszFile[i]);
     }
     DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &ulBootDrive, sizeof ulBootDrive);
     RunTargetDirDialog(hwndDlg);

@@ -27,8 +27,7 @@ static int DecodeChar(const unsigned char* pb, ULONG cb, ULONG* pcp) {
         cp = (cp << 6) | (pb[i] & 0x3F);
     }
     /* Overlong forms, surrogates and values past U+10FFFF are no characters. */
-    if ((cbSeq == 3 && cp < 0x800) || (cbSeq == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((cbSeq == 3 && cp < 0x800) || (cbSeq == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     *pcp = cp;
     return cbSeq;

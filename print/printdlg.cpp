@@ -158,7 +158,8 @@ static void FillQueues(HWND hwnd, PPRINTDLGDATA pData) {
         }
     }
     free(pBuf);
-    if (pData->cQueues > 0) WinSendDlgItemMsg(hwnd, IDD_PRINT_QUEUES, LM_SELECTITEM, MPFROMSHORT(iDefault), MPFROMSHORT(TRUE));
+    if (pData->cQueues > 0)
+        WinSendDlgItemMsg(hwnd, IDD_PRINT_QUEUES, LM_SELECTITEM, MPFROMSHORT(iDefault), MPFROMSHORT(TRUE));
 }
 
 static void UpdateEnabling(HWND hwnd, PPRINTDLGDATA pData) {
@@ -231,7 +232,8 @@ static BOOL ReadChoices(HWND hwnd, PPRINTDLGDATA pData) {
     pOpt->fToFile = IsChecked(hwnd, IDD_PRINT_TOFILE);
     if (pOpt->fToFile) {
         WinQueryDlgItemText(hwnd, IDD_PRINT_FILE, sizeof szFile, szFile);
-        if (szFile[0] == 0 || !WinCpTranslateString(pData->pText->hab, 850, szFile, 1208, sizeof pOpt->szFile, pOpt->szFile))
+        if (szFile[0] == 0 ||
+            !WinCpTranslateString(pData->pText->hab, 850, szFile, 1208, sizeof pOpt->szFile, pOpt->szFile))
             return Refuse(hwnd, IDD_PRINT_FILE);
         struct stat st;
         if (stat(pOpt->szFile, &st) == 0) {
@@ -244,10 +246,12 @@ static BOOL ReadChoices(HWND hwnd, PPRINTDLGDATA pData) {
         pOpt->cCopies = 1;
         return TRUE;
     }
-    SHORT iSel = SHORT1FROMMR(WinSendDlgItemMsg(hwnd, IDD_PRINT_QUEUES, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
+    SHORT iSel =
+        SHORT1FROMMR(WinSendDlgItemMsg(hwnd, IDD_PRINT_QUEUES, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
     if (pData->cQueues == 0 || iSel < 0 || (ULONG)iSel >= pData->cQueues) {
-        ErrorBox(hwnd, pData->cQueues == 0 ? "Kein Drucker eingerichtet. Der Text kann in eine Datei (PDF) gedruckt werden."
-                                            : "Bitte einen Drucker w\204hlen.");
+        ErrorBox(hwnd, pData->cQueues == 0
+                           ? "Kein Drucker eingerichtet. Der Text kann in eine Datei (PDF) gedruckt werden."
+                           : "Bitte einen Drucker w\204hlen.");
         return FALSE;
     }
     if (!WinCpTranslateString(pData->pText->hab, 850, pData->aszQueue[iSel], 1208, sizeof pOpt->szQueue, pOpt->szQueue))
@@ -261,9 +265,7 @@ static BOOL ReadChoices(HWND hwnd, PPRINTDLGDATA pData) {
 static MRESULT EXPENTRY PrintDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PPRINTDLGDATA pData = (PPRINTDLGDATA)WinQueryWindowPtr(hwnd, QWL_USER);
     switch (msg) {
-        case WM_INITDLG:
-            InitPrintDlg(hwnd, (PPRINTDLGDATA)PVOIDFROMMP(mp2));
-            return MRFROMLONG(TRUE);
+        case WM_INITDLG: InitPrintDlg(hwnd, (PPRINTDLGDATA)PVOIDFROMMP(mp2)); return MRFROMLONG(TRUE);
         case WM_CONTROL:
             if (!pData || SHORT2FROMMP(mp1) != BN_CLICKED) break;
             UpdateEnabling(hwnd, pData);
@@ -286,9 +288,7 @@ static MRESULT EXPENTRY PrintDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
                 return 0;
             }
             break;
-        case WM_DESTROY:
-            pPreviewData = NULL;
-            break;
+        case WM_DESTROY: pPreviewData = NULL; break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

@@ -56,7 +56,8 @@ int main(int argc, char* argv[]) {
     {
         const char* pszBase = strrchr(argv[1], '/');
         pszBase = pszBase ? pszBase + 1 : argv[1];
-        if (!WinCpTranslateString(hab, 1208, pszBase, 850, sizeof text.szTitle, text.szTitle)) strcpy(text.szTitle, "Text");
+        if (!WinCpTranslateString(hab, 1208, pszBase, 850, sizeof text.szTitle, text.szTitle))
+            strcpy(text.szTitle, "Text");
         /* The PDF's proposed name: the file's, with .pdf for its ending. */
         size_t cch = strlen(argv[1]);
         const char* pszDot = strrchr(pszBase, '.');

@@ -21,23 +21,23 @@ typedef struct _PRINTTEXT {
     HAB hab;
     PFNREADTEXT pfnRead;
     PVOID pvSource;
-    ULONG cbText;                /* the text's size, for the progress shown */
+    ULONG cbText; /* the text's size, for the progress shown */
     CHAR szTitle[CCHPRINTTITLE]; /* code page 850: the header's name and the job's */
-    CHAR szPdfName[CCHMAXPATH];  /* proposed name of a PDF file (host path) */
-    FATTRS fat;                  /* the screen font: face and style */
-    LONG lPointSize;             /* its size in points */
-    LONG cTabColumns;            /* a tab character goes to the next multiple of this many average widths */
+    CHAR szPdfName[CCHMAXPATH]; /* proposed name of a PDF file (host path) */
+    FATTRS fat; /* the screen font: face and style */
+    LONG lPointSize; /* its size in points */
+    LONG cTabColumns; /* a tab character goes to the next multiple of this many average widths */
 } PRINTTEXT, *PPRINTTEXT;
 
 /* The user's choices in the print dialog. */
 typedef struct _PRINTOPTIONS {
-    CHAR szQueue[CCHQUEUENAME];  /* the print queue, when not to a file */
+    CHAR szQueue[CCHQUEUENAME]; /* the print queue, when not to a file */
     BOOL fToFile;
-    CHAR szFile[CCHMAXPATH];     /* the PDF file, when to a file */
-    LONG cCopies;                /* 1 to 99 */
-    LONG iFirstPage;             /* 1-based; 0 and 0: every page */
+    CHAR szFile[CCHMAXPATH]; /* the PDF file, when to a file */
+    LONG cCopies; /* 1 to 99 */
+    LONG iFirstPage; /* 1-based; 0 and 0: every page */
     LONG iLastPage;
-    BOOL fWrap;                  /* long lines wrap; otherwise they are cut at the margin */
+    BOOL fWrap; /* long lines wrap; otherwise they are cut at the margin */
 } PRINTOPTIONS, *PPRINTOPTIONS;
 
 /* The print dialog and then the print, with the wait pointer and, when it
@@ -75,14 +75,14 @@ typedef struct _PRINTROW {
 typedef BOOL (*PFNPRINTROW)(PVOID pv, LONG iPage, LONG iRow, const PRINTROW* pRow);
 
 typedef struct _PAGELAYOUT {
-    HDC hdc;          /* a measuring context, for MeasureLayout */
-    HPS hps;          /* presentation space of the printer, body font selected, code page 1208 */
-    LONG cxBody;      /* width of the text area */
-    LONG cRowsPage;   /* rows on a page */
-    LONG cxTab;       /* tab stop distance */
+    HDC hdc; /* a measuring context, for MeasureLayout */
+    HPS hps; /* presentation space of the printer, body font selected, code page 1208 */
+    LONG cxBody; /* width of the text area */
+    LONG cRowsPage; /* rows on a page */
+    LONG cxTab; /* tab stop distance */
     BOOL fWrap;
-    LONG* alWidth;    /* widths of characters met so far (owned by the layout) */
-    ULONG cbDone;     /* bytes of the text read so far, for progress */
+    LONG* alWidth; /* widths of characters met so far (owned by the layout) */
+    ULONG cbDone; /* bytes of the text read so far, for progress */
 } PAGELAYOUT, *PPAGELAYOUT;
 
 /* Lays the whole text out, row by row; returns the number of pages (at

@@ -18,12 +18,12 @@
 
 /* The page's margins in pels of the printer (300 per inch): 20 mm at the
  * sides, 15 mm at the top and bottom. */
-#define MM(n) ((n) * 300L * 10 / 254)
+#define MM(n) ((n)*300L * 10 / 254)
 
 typedef struct _PAGEGEOMETRY {
     LONG cxPage, cyPage;
-    LONG xLeft;     /* where rows start */
-    LONG yBodyTop;  /* top of the first row */
+    LONG xLeft; /* where rows start */
+    LONG yBodyTop; /* top of the first row */
     LONG cyRow, cyAscent;
 } PAGEGEOMETRY;
 
@@ -37,8 +37,8 @@ typedef struct _JOBCONTEXT {
     PAGELAYOUT layout;
     PAGEGEOMETRY geom;
     LONG cPages, iFirst, iLast;
-    LONG iPageStarted;   /* the last page whose header is drawn, 0 before the first */
-    BOOL fPrinting;      /* second pass: rows are drawn */
+    LONG iPageStarted; /* the last page whose header is drawn, 0 before the first */
+    BOOL fPrinting; /* second pass: rows are drawn */
     BOOL fFailed;
     /* Progress. */
     struct timespec tsStart;
@@ -70,9 +70,7 @@ static MRESULT EXPENTRY ProgressDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM
                 WinEnableWindow(WinWindowFromID(hwnd, DID_CANCEL), FALSE);
             }
             return 0;
-        case WM_CLOSE:
-            WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID);
-            return 0;
+        case WM_CLOSE: WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID); return 0;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -298,13 +296,15 @@ BOOL RunPrintJob(HWND hwndOwner, PPRINTTEXT pText, PPRINTOPTIONS pOptions) {
 
     /* Names on the screen are code page 850; the file's and the queue's
      * own are the host's. */
-    if (!WinCpTranslateString(hab, 1208, pOptions->fToFile ? pOptions->szFile : pOptions->szQueue, 850,
-                              sizeof szName, szName))
+    if (!WinCpTranslateString(hab, 1208, pOptions->fToFile ? pOptions->szFile : pOptions->szQueue, 850, sizeof szName,
+                              szName))
         strcpy(szName, "?");
     HDC hdc = OpenPrinter(hab, pOptions);
     if (hdc == DEV_ERROR) {
-        if (pOptions->fToFile) snprintf(szMessage, sizeof szMessage, "Kann die Datei %s nicht anlegen.", szName);
-        else snprintf(szMessage, sizeof szMessage, "Der Drucker %s ist nicht erreichbar.", szName);
+        if (pOptions->fToFile)
+            snprintf(szMessage, sizeof szMessage, "Kann die Datei %s nicht anlegen.", szName);
+        else
+            snprintf(szMessage, sizeof szMessage, "Der Drucker %s ist nicht erreichbar.", szName);
         ErrorBox(hwndOwner, szMessage);
         return FALSE;
     }
@@ -335,8 +335,10 @@ BOOL RunPrintJob(HWND hwndOwner, PPRINTTEXT pText, PPRINTOPTIONS pOptions) {
         goto restore;
     }
     if (DevEscape(hdc, DEVESC_STARTDOC, (LONG)strlen(pText->szTitle), (PBYTE)pText->szTitle, NULL, NULL) != DEV_OK) {
-        if (pOptions->fToFile) snprintf(szMessage, sizeof szMessage, "Kann die Datei %s nicht anlegen.", szName);
-        else snprintf(szMessage, sizeof szMessage, "Kann den Druck nicht beginnen: %s", szName);
+        if (pOptions->fToFile)
+            snprintf(szMessage, sizeof szMessage, "Kann die Datei %s nicht anlegen.", szName);
+        else
+            snprintf(szMessage, sizeof szMessage, "Kann den Druck nicht beginnen: %s", szName);
         ErrorBox(hwndOwner, szMessage);
         goto restore;
     }

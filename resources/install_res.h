@@ -3,7 +3,7 @@
 #define INSTALL_RES_H
 
 #define IDS_INSTALLTITLE 1
-#define ID_INSTALL 1         /* menu 1 and the frame's icon, pointer 1 */
+#define ID_INSTALL 1 /* menu 1 and the frame's icon, pointer 1 */
 #define IDM_DIALOG 104
 #define IDP_EXIT 112
 

@@ -29,8 +29,8 @@ struct Session {
         hab = WinInitialize(0);
         hmq = WinCreateMsgQueue(hab, 0);
         WinRegisterClass(hab, "BenchOwner", WinDefWindowProc, 0, 0);
-        hwndOwner = WinCreateWindow(HWND_DESKTOP, "BenchOwner", "", WS_VISIBLE, 0, 0, 800, 600, NULLHANDLE, HWND_TOP,
-                                    1, nullptr, nullptr);
+        hwndOwner = WinCreateWindow(HWND_DESKTOP, "BenchOwner", "", WS_VISIBLE, 0, 0, 800, 600, NULLHANDLE, HWND_TOP, 1,
+                                    nullptr, nullptr);
     }
     ~Session() {
         WinDestroyWindow(hwndOwner);

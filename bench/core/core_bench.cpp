@@ -82,8 +82,8 @@ MRESULT EXPENTRY PaintProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void FullRepaint(benchmark::State& state) {
     Session s;
     WinRegisterClass(s.hab, "BenchPaint", PaintProc, 0, 4);
-    HWND top = WinCreateWindow(HWND_DESKTOP, "BenchPaint", "", WS_VISIBLE, 0, 0, 1024, 768, 0, HWND_TOP, 1, nullptr,
-                               nullptr);
+    HWND top =
+        WinCreateWindow(HWND_DESKTOP, "BenchPaint", "", WS_VISIBLE, 0, 0, 1024, 768, 0, HWND_TOP, 1, nullptr, nullptr);
     WinSetWindowULong(top, 0, ULONG(CLR_PALEGRAY));
     for (int i = 0; i < 50; ++i) {
         // A grid of 10 x 5 children, 100 x 150 each.

@@ -8,10 +8,33 @@
 namespace mlebench {
 
 std::string Corpus(size_t bytes) {
-    static const char* const words[] = {
-        "der", "die", "das", "und", "Text", "Zeile", "Datei", "Fenster", "gr\xC3\xB6\xC3\x9F" "er",
-        "\xC3\xA4hnlich", "M\xC3\xBCller", "Stra\xC3\x9F" "e", "schreiben", "lesen", "Editor",
-        "speichern", "\xC3\xB6" "ffnen", "suchen", "ersetzen", "Zeichen", "am", "im", "ein", "eine"};
+    static const char* const words[] = {"der",
+                                        "die",
+                                        "das",
+                                        "und",
+                                        "Text",
+                                        "Zeile",
+                                        "Datei",
+                                        "Fenster",
+                                        "gr\xC3\xB6\xC3\x9F"
+                                        "er",
+                                        "\xC3\xA4hnlich",
+                                        "M\xC3\xBCller",
+                                        "Stra\xC3\x9F"
+                                        "e",
+                                        "schreiben",
+                                        "lesen",
+                                        "Editor",
+                                        "speichern",
+                                        "\xC3\xB6"
+                                        "ffnen",
+                                        "suchen",
+                                        "ersetzen",
+                                        "Zeichen",
+                                        "am",
+                                        "im",
+                                        "ein",
+                                        "eine"};
     std::mt19937 rng(42);
     std::uniform_int_distribution<size_t> pick(0, sizeof words / sizeof *words - 1);
     std::uniform_int_distribution<int> len(4, 12);

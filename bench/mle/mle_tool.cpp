@@ -26,9 +26,7 @@ namespace {
 
 constexpr size_t kBlock = 57344;
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 int Generate(const char* path, size_t mb) {
     FILE* f = std::fopen(path, "wb");
@@ -80,8 +78,8 @@ int Measure(const char* path) {
     double importS = Now() - a;
     close(fd);
     size_t rssAfter = mlebench::ResidentBytes();
-    std::printf("bytes %llu\nlines %llu\nimport_s %.4f\n", (unsigned long long)t.Bytes(),
-                (unsigned long long)t.Lines(), importS);
+    std::printf("bytes %llu\nlines %llu\nimport_s %.4f\n", (unsigned long long)t.Bytes(), (unsigned long long)t.Lines(),
+                importS);
     std::printf("rss_ratio %.3f\n", double(rssAfter - rssBefore) / double(t.Bytes()));
 
     a = Now();
@@ -246,7 +244,8 @@ int Whole(const char* path, const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "generate") == 0) return Generate(argv[2], std::strtoul(argv[3], nullptr, 10));
+    if (argc == 4 && std::strcmp(argv[1], "generate") == 0)
+        return Generate(argv[2], std::strtoul(argv[3], nullptr, 10));
     if (argc == 3 && std::strcmp(argv[1], "measure") == 0) return Measure(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "whole") == 0) return Whole(argv[2], argv[3]);
     std::fprintf(stderr, "usage: mle_tool generate FILE MB | mle_tool measure FILE | mle_tool whole FILE KIND\n");

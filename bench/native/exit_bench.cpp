@@ -32,7 +32,8 @@ std::set<Window> Clients(Display* d) {
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &rest,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
         auto* w = reinterpret_cast<Window*>(data);
         out.insert(w, w + count);
     }
@@ -165,10 +166,16 @@ const std::string kBin = PM_BIN_DIR;
 }  // namespace
 
 BENCHMARK_CAPTURE(CloseToExit, xclock, std::vector<std::string>{"xclock"}, 0)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CloseToExit, wexa_small_text, std::vector<std::string>{kBin + "/wexa"}, 1)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CloseToExit, wexa_100mb_text, std::vector<std::string>{kBin + "/wexa"}, 100)
-    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -29,7 +29,8 @@ std::set<Window> Clients(Display* d) {
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &rest,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
         auto* w = reinterpret_cast<Window*>(data);
         out.insert(w, w + count);
     }
@@ -127,13 +128,21 @@ const std::string kBin = PM_BIN_DIR;
 }  // namespace
 
 BENCHMARK_CAPTURE(StartToFirstFrame, xclock, std::vector<std::string>{"xclock"})
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToFirstFrame, pmnative_probe,
                   std::vector<std::string>{kBin + "/pmnative-probe", "100", "200", "300", "150"})
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToFirstFrame, pmdemo, std::vector<std::string>{kBin + "/pmdemo"})
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToFirstFrame, wexa, std::vector<std::string>{kBin + "/wexa"})
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

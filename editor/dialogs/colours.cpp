@@ -4,9 +4,8 @@
 #include "wexa_res.h"
 
 static const LONG ColorChoices[12] = {
-    CLR_WHITE,    CLR_PALEGRAY, CLR_DARKGRAY,  CLR_BLUE,
-    CLR_DARKBLUE, CLR_RED,      CLR_DARKRED,   CLR_PINK,
-    CLR_DARKPINK, CLR_GREEN,    CLR_DARKGREEN, CLR_NEUTRAL,
+    CLR_WHITE,   CLR_PALEGRAY, CLR_DARKGRAY, CLR_BLUE,  CLR_DARKBLUE,  CLR_RED,
+    CLR_DARKRED, CLR_PINK,     CLR_DARKPINK, CLR_GREEN, CLR_DARKGREEN, CLR_NEUTRAL,
 };
 
 static PEDITORSTATE pColorState;
@@ -58,8 +57,7 @@ static void Color_Apply(void) {
 MRESULT EXPENTRY ColorDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     static const ULONG aidFramed[] = {IDD_COLORS_SET, IDD_COLORS_SAMPLE, IDD_COLORS_CHOOSE, IDD_COLORS_DONE};
     switch (msg) {
-        case WM_INITDLG:
-            return Color_InitDlg(hwnd, mp2);
+        case WM_INITDLG: return Color_InitDlg(hwnd, mp2);
         case WM_CONTROL:
             if (SHORT1FROMMP(mp1) == IDD_COLORS_SET && SHORT2FROMMP(mp1) == VN_SELECT) {
                 Color_Picked(hwnd);
@@ -75,9 +73,7 @@ MRESULT EXPENTRY ColorDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 WinDestroyWindow(hwnd);
             }
             return 0;
-        case WM_PAINT:
-            PaintDialogFrame(hwnd, aidFramed, 4);
-            return 0;
+        case WM_PAINT: PaintDialogFrame(hwnd, aidFramed, 4); return 0;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

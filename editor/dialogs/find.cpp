@@ -84,15 +84,9 @@ static void Find_ReplaceAll(HWND hwnd) {
 
 static void Find_Command(HWND hwnd, USHORT idCmd) {
     switch (idCmd) {
-        case DID_OK:
-            Find_Search(hwnd);
-            break;
-        case ID_REPLACE:
-            Find_Replace(hwnd);
-            break;
-        case ID_REPLACEALL:
-            Find_ReplaceAll(hwnd);
-            break;
+        case DID_OK: Find_Search(hwnd); break;
+        case ID_REPLACE: Find_Replace(hwnd); break;
+        case ID_REPLACEALL: Find_ReplaceAll(hwnd); break;
         case DID_CANCEL:
             WinDismissDlg(hwnd, DID_CANCEL);
             pFindState->fFindDlgOpen = 0;
@@ -104,14 +98,9 @@ static void Find_Command(HWND hwnd, USHORT idCmd) {
 MRESULT EXPENTRY FindDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     static const ULONG aidFramed[] = {IDD_FIND_TARGET, IDD_FIND_REPLACEMENT, IDD_FIND_CASEFRAME};
     switch (msg) {
-        case WM_INITDLG:
-            return Find_InitDlg(hwnd, mp2);
-        case WM_PAINT:
-            PaintDialogFrame(hwnd, aidFramed, 3);
-            return 0;
-        case WM_COMMAND:
-            Find_Command(hwnd, SHORT1FROMMP(mp1));
-            return 0;
+        case WM_INITDLG: return Find_InitDlg(hwnd, mp2);
+        case WM_PAINT: PaintDialogFrame(hwnd, aidFramed, 3); return 0;
+        case WM_COMMAND: Find_Command(hwnd, SHORT1FROMMP(mp1)); return 0;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

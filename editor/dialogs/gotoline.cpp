@@ -18,17 +18,11 @@ MRESULT EXPENTRY GotoLineDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             CenterDialogOnScreen(hwnd);
             WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDD_GOTOLINE_NUMBER));
             return MRFROMSHORT(TRUE);
-        case WM_PAINT:
-            PaintDialogFrame(hwnd, aidFramed, 1);
-            return 0;
+        case WM_PAINT: PaintDialogFrame(hwnd, aidFramed, 1); return 0;
         case WM_COMMAND:
             switch (SHORT1FROMMP(mp1)) {
-                case DID_OK:
-                    Goto_Ok(hwnd);
-                    return 0;
-                case DID_CANCEL:
-                    WinDismissDlg(hwnd, DID_CANCEL);
-                    return 0;
+                case DID_OK: Goto_Ok(hwnd); return 0;
+                case DID_CANCEL: WinDismissDlg(hwnd, DID_CANCEL); return 0;
             }
             break;
     }

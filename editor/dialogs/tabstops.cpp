@@ -12,12 +12,9 @@ MRESULT EXPENTRY TabStopDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             pTabState = (PEDITORSTATE)PVOIDFROMMP(mp2);
             CenterDialogOnScreen(hwnd);
             WinSendDlgItemMsg(hwnd, IDD_TABSTOPS_SPIN, SPBM_SETLIMITS, MPFROMLONG(12), MPFROMLONG(1));
-            WinSendDlgItemMsg(hwnd, IDD_TABSTOPS_SPIN, SPBM_SETCURRENTVALUE, MPFROMLONG(pTabState->cTabChars),
-                              MPVOID);
+            WinSendDlgItemMsg(hwnd, IDD_TABSTOPS_SPIN, SPBM_SETCURRENTVALUE, MPFROMLONG(pTabState->cTabChars), MPVOID);
             return MRFROMSHORT(FALSE);
-        case WM_PAINT:
-            PaintDialogFrame(hwnd, aidFramed, 2);
-            return 0;
+        case WM_PAINT: PaintDialogFrame(hwnd, aidFramed, 2); return 0;
         case WM_COMMAND:
             if (SHORT1FROMMP(mp1) == IDD_TABSTOPS_DONE) {
                 WinSendDlgItemMsg(hwnd, IDD_TABSTOPS_SPIN, SPBM_QUERYVALUE, MPFROMP(&pTabState->cTabChars),

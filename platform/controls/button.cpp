@@ -23,13 +23,13 @@ namespace {
 
 struct Button {
     HWND hwnd = 0;
-    USHORT usCheck = 0;      // 0 unchecked, 1 checked, 2 indeterminate
-    bool fHilite = false;    // shown pressed
+    USHORT usCheck = 0;  // 0 unchecked, 1 checked, 2 indeterminate
+    bool fHilite = false;  // shown pressed
     bool fFocus = false;
-    bool fMouseDown = false; // button 1 went down on it and is still held
+    bool fMouseDown = false;  // button 1 went down on it and is still held
     bool fSpaceDown = false;
-    HPOINTER hptr = 0;       // BS_ICON
-    HBITMAP hbm = 0;         // BS_BITMAP
+    HPOINTER hptr = 0;  // BS_ICON
+    HBITMAP hbm = 0;  // BS_BITMAP
 };
 
 constexpr LONG kSlot = sizeof(void*);  // the first window word is the application's
@@ -41,8 +41,6 @@ bool IsPush(HWND hwnd) { return Kind(hwnd) == BS_PUSHBUTTON || Kind(hwnd) == BS_
 bool IsRadio(HWND hwnd) { return Kind(hwnd) == BS_RADIOBUTTON || Kind(hwnd) == BS_AUTORADIOBUTTON; }
 // Three-state boxes also take 2 (indeterminate).
 USHORT MaxCheck(HWND hwnd) { return (Kind(hwnd) == BS_3STATE || Kind(hwnd) == BS_AUTO3STATE) ? 2 : 1; }
-
-
 
 // ---- Looks -----------------------------------------------------------
 
@@ -106,8 +104,8 @@ void PaintPush(Button* p, HPS hps, const RECTL& rclWin) {
 // vertically centred; the label follows it.
 void PaintCheck(Button* p, HPS hps, const RECTL& rclWin) {
     HWND hwnd = p->hwnd;
-    uint32_t back = pm::gpi::WindowColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX,
-                                         Sys(SYSCLR_DIALOGBACKGROUND));
+    uint32_t back =
+        pm::gpi::WindowColor(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, Sys(SYSCLR_DIALOGBACKGROUND));
     pm::gpi::FillRgb(hps, rclWin, back);
     pm::gpi::SelectWindowFont(hps, hwnd);
     const LONG s = pm::look::kCheckBoxSize;
@@ -116,8 +114,10 @@ void PaintCheck(Button* p, HPS hps, const RECTL& rclWin) {
     unsigned fl = LookFlags(p) & ~pm::look::kFocus;
     if (p->usCheck == 1) fl |= pm::look::kChecked;
     if (p->usCheck == 2) fl |= pm::look::kIndeterminate;
-    if (IsRadio(hwnd)) pm::look::RadioButton(hps, box, fl);
-    else pm::look::CheckBox(hps, box, fl);
+    if (IsRadio(hwnd))
+        pm::look::RadioButton(hps, box, fl);
+    else
+        pm::look::CheckBox(hps, box, fl);
     std::string text = pm::core::WindowTextOf(hwnd);
     RECTL rclText = DrawLabel(hps, text, box.xRight + 4, rclWin, TextColor(hwnd), back);
     if (p->fFocus && !text.empty()) pm::look::FocusRect(hps, rclText);
@@ -126,8 +126,10 @@ void PaintCheck(Button* p, HPS hps, const RECTL& rclWin) {
 void Paint(Button* p, HPS hps) {
     RECTL rcl;
     WinQueryWindowRect(p->hwnd, &rcl);
-    if (IsPush(p->hwnd)) PaintPush(p, hps, rcl);
-    else PaintCheck(p, hps, rcl);
+    if (IsPush(p->hwnd))
+        PaintPush(p, hps, rcl);
+    else
+        PaintCheck(p, hps, rcl);
 }
 
 // ---- Behaviour -------------------------------------------------------
@@ -315,7 +317,8 @@ void OnPaint(HWND hwnd, Button* p) {
 }
 
 MRESULT OnQueryDlgCode(HWND hwnd) {
-    if (IsPush(hwnd)) return MRFROMLONG(DLGC_BUTTON | DLGC_PUSHBUTTON | ((Style(hwnd) & BS_DEFAULT) ? DLGC_DEFAULT : 0));
+    if (IsPush(hwnd))
+        return MRFROMLONG(DLGC_BUTTON | DLGC_PUSHBUTTON | ((Style(hwnd) & BS_DEFAULT) ? DLGC_DEFAULT : 0));
     if (IsRadio(hwnd)) return MRFROMLONG(DLGC_BUTTON | DLGC_RADIOBUTTON);
     return MRFROMLONG(DLGC_BUTTON | DLGC_CHECKBOX);
 }

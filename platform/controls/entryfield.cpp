@@ -23,18 +23,18 @@ namespace {
 
 constexpr LONG kDefaultLimit = 32;
 constexpr LONG kMargin = 3;  // ES_MARGIN: border plus gap, outside the given rectangle
-constexpr LONG kInset = 1;   // gap between the text area and the window edge without a margin
+constexpr LONG kInset = 1;  // gap between the text area and the window edge without a margin
 
 struct EntryField {
     HWND hwnd = 0;
-    std::string text;        // code page 850
+    std::string text;  // code page 850
     LONG cchLimit = kDefaultLimit;
-    LONG iAnchor = 0;        // selection is [min(anchor, cursor), max(anchor, cursor))
+    LONG iAnchor = 0;  // selection is [min(anchor, cursor), max(anchor, cursor))
     LONG iCursor = 0;
-    LONG iFirst = 0;         // first character shown at the left edge
-    bool fChanged = false;   // changed since the last EM_QUERYCHANGED
+    LONG iFirst = 0;  // first character shown at the left edge
+    bool fChanged = false;  // changed since the last EM_QUERYCHANGED
     bool fReadOnly = false;
-    bool fInsert = true;     // insert mode (Insert toggles overwrite)
+    bool fInsert = true;  // insert mode (Insert toggles overwrite)
     bool fFocus = false;
     bool fTracking = false;  // button 1 held: the selection follows the pointer
     bool fMarginApplied = false;
@@ -141,11 +141,11 @@ void PaintField(EntryField* p, HPS hps) {
     bool fEnabled = WinIsWindowEnabled(p->hwnd);
     uint32_t back = pm::gpi::WindowColor(p->hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX,
                                          pm::gpi::ColorToRgb(SYSCLR_ENTRYFIELD));
-    uint32_t fore = fEnabled ? pm::gpi::WindowColor(p->hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
-                                                    pm::gpi::ColorToRgb(SYSCLR_WINDOWTEXT))
-                             : pm::gpi::WindowColor(p->hwnd, PP_DISABLEDFOREGROUNDCOLOR,
-                                                    PP_DISABLEDFOREGROUNDCOLORINDEX,
-                                                    pm::gpi::ColorToRgb(SYSCLR_MENUDISABLEDTEXT));
+    uint32_t fore = fEnabled
+                        ? pm::gpi::WindowColor(p->hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
+                                               pm::gpi::ColorToRgb(SYSCLR_WINDOWTEXT))
+                        : pm::gpi::WindowColor(p->hwnd, PP_DISABLEDFOREGROUNDCOLOR, PP_DISABLEDFOREGROUNDCOLORINDEX,
+                                               pm::gpi::ColorToRgb(SYSCLR_MENUDISABLEDTEXT));
     pm::gpi::FillRgb(hps, rclWin, back);
     if (Style(p) & ES_MARGIN) pm::look::SunkenWell(hps, rclWin);
     RECTL area = TextArea(p);
@@ -350,23 +350,31 @@ bool VirtualKey(EntryField* p, USHORT vk, USHORT fs) {
     bool fShift = fs & KC_SHIFT, fCtrl = fs & KC_CTRL;
     switch (vk) {
         case VK_LEFT:
-            if (!fShift && HasSel(p)) MoveTo(p, SelMin(p), false);
-            else MoveTo(p, fCtrl ? WordLeft(p, p->iCursor) : p->iCursor - 1, fShift);
+            if (!fShift && HasSel(p))
+                MoveTo(p, SelMin(p), false);
+            else
+                MoveTo(p, fCtrl ? WordLeft(p, p->iCursor) : p->iCursor - 1, fShift);
             return true;
         case VK_RIGHT:
-            if (!fShift && HasSel(p)) MoveTo(p, SelMax(p), false);
-            else MoveTo(p, fCtrl ? WordRight(p, p->iCursor) : p->iCursor + 1, fShift);
+            if (!fShift && HasSel(p))
+                MoveTo(p, SelMax(p), false);
+            else
+                MoveTo(p, fCtrl ? WordRight(p, p->iCursor) : p->iCursor + 1, fShift);
             return true;
         case VK_HOME: MoveTo(p, 0, fShift); return true;
         case VK_END: MoveTo(p, Len(p), fShift); return true;
         case VK_BACKSPACE: DeleteKey(p, true); return true;
         case VK_DELETE:
-            if (fShift) Cut(p);
-            else DeleteKey(p, false);
+            if (fShift)
+                Cut(p);
+            else
+                DeleteKey(p, false);
             return true;
         case VK_INSERT:
-            if (fShift) Paste(p);
-            else if (fCtrl) Copy(p);
+            if (fShift)
+                Paste(p);
+            else if (fCtrl)
+                Copy(p);
             else {
                 p->fInsert = !p->fInsert;
                 Redraw(p);
@@ -380,10 +388,18 @@ bool VirtualKey(EntryField* p, USHORT vk, USHORT fs) {
 // Ctrl chords the field takes: X, C, V (as Linux users expect) and A.
 bool CtrlChord(EntryField* p, USHORT ch) {
     switch (ch) {
-        case 'x': case 'X': case 0x18: Cut(p); return true;
-        case 'c': case 'C': case 0x03: Copy(p); return true;
-        case 'v': case 'V': case 0x16: Paste(p); return true;
-        case 'a': case 'A': case 0x01: SetSel(p, 0, Len(p)); return true;
+        case 'x':
+        case 'X':
+        case 0x18: Cut(p); return true;
+        case 'c':
+        case 'C':
+        case 0x03: Copy(p); return true;
+        case 'v':
+        case 'V':
+        case 0x16: Paste(p); return true;
+        case 'a':
+        case 'A':
+        case 0x01: SetSel(p, 0, Len(p)); return true;
         default: return false;
     }
 }
@@ -525,8 +541,8 @@ void ApplyMargin(EntryField* p) {
     SWP swp;
     if (!WinQueryWindowPos(p->hwnd, &swp) || swp.cx <= 0 || swp.cy <= 0) return;
     p->fMarginApplied = true;
-    WinSetWindowPos(p->hwnd, NULLHANDLE, swp.x - kMargin, swp.y - kMargin, swp.cx + 2 * kMargin,
-                    swp.cy + 2 * kMargin, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(p->hwnd, NULLHANDLE, swp.x - kMargin, swp.y - kMargin, swp.cx + 2 * kMargin, swp.cy + 2 * kMargin,
+                    SWP_MOVE | SWP_SIZE);
 }
 
 MRESULT OnCreate(HWND hwnd) {

@@ -36,11 +36,11 @@ namespace {
 // ==== records ==========================================================
 
 struct Frame {
-    ULONG fcf = 0;                     // FCF_* it was created with
-    HACCEL haccelOwn = NULLHANDLE;     // loaded through FCF_ACCELTABLE: destroyed with the frame
-    HBITMAP hbmIcon = NULLHANDLE;      // FCF_ICON: shown while minimised
-    HWND hwndMenuLast = NULLHANDLE;    // the menu loaded last: the menu window of the layout
-    HWND hwndFocusSave = NULLHANDLE;   // the window inside that last had the focus
+    ULONG fcf = 0;  // FCF_* it was created with
+    HACCEL haccelOwn = NULLHANDLE;  // loaded through FCF_ACCELTABLE: destroyed with the frame
+    HBITMAP hbmIcon = NULLHANDLE;  // FCF_ICON: shown while minimised
+    HWND hwndMenuLast = NULLHANDLE;  // the menu loaded last: the menu window of the layout
+    HWND hwndFocusSave = NULLHANDLE;  // the window inside that last had the focus
     bool fMin = false, fMax = false;
     bool fTask = false;
     std::string taskTitle;
@@ -51,9 +51,9 @@ struct Frame {
     ULONG flTrack = 0;
     POINTL ptTrackStart{};
     SWP swpTrackStart{};
-    bool fKeyTrack = false;            // started from the system menu: the keys move too
+    bool fKeyTrack = false;  // started from the system menu: the keys move too
     HWND hwndFocusBeforeTrack = NULLHANDLE;
-    POINTL ptKeyOffset{};              // how far the keys have moved or sized so far
+    POINTL ptKeyOffset{};  // how far the keys have moved or sized so far
 };
 
 std::unordered_map<HWND, Frame>& Frames() {
@@ -399,17 +399,14 @@ bool TrackKey(HWND hwnd, USHORT fs, USHORT vk) {
         case VK_UP: f->ptKeyOffset.y += step; break;
         case VK_DOWN: f->ptKeyOffset.y -= step; break;
         case VK_ENTER:
-        case VK_NEWLINE:
-            EndTracking(hwnd);
-            return true;
+        case VK_NEWLINE: EndTracking(hwnd); return true;
         case VK_ESC: {
             SWP s = f->swpTrackStart;
             EndTracking(hwnd);
             WinSetWindowPos(hwnd, NULLHANDLE, s.x, s.y, s.cx, s.cy, SWP_MOVE | SWP_SIZE);
             return true;
         }
-        default:
-            return true;
+        default: return true;
     }
     Track(hwnd, POINTL{f->ptTrackStart.x + f->ptKeyOffset.x, f->ptTrackStart.y + f->ptKeyOffset.y});
     return true;
@@ -440,8 +437,7 @@ ULONG BorderHit(HWND hwnd, POINTL pt) {
 // The system pointer for sizing along the edges in fl (TF_*), 0 for none.
 LONG SizingPointer(ULONG fl) {
     bool fHorz = fl & (TF_LEFT | TF_RIGHT), fVert = fl & (TF_TOP | TF_BOTTOM);
-    if (fHorz && fVert)
-        return ((fl & TF_LEFT) != 0) == ((fl & TF_TOP) != 0) ? SPTR_SIZENWSE : SPTR_SIZENESW;
+    if (fHorz && fVert) return ((fl & TF_LEFT) != 0) == ((fl & TF_TOP) != 0) ? SPTR_SIZENWSE : SPTR_SIZENESW;
     if (fHorz) return SPTR_SIZEWE;
     if (fVert) return SPTR_SIZENS;
     return 0;
@@ -549,9 +545,7 @@ MRESULT TranslateAccel(HWND hwnd, PQMSG pqmsg) {
     return MRFROMLONG(FALSE);
 }
 
-bool FocusInside(HWND hwnd, HWND hwndFocus) {
-    return hwndFocus && hwndFocus != hwnd && WinIsChild(hwndFocus, hwnd);
-}
+bool FocusInside(HWND hwnd, HWND hwndFocus) { return hwndFocus && hwndFocus != hwnd && WinIsChild(hwndFocus, hwnd); }
 
 // The frame got the focus: hand it on to the window inside that had it
 // last, or else to the client.
@@ -611,9 +605,12 @@ void PaintFrame(HWND hwnd) {
                                  : WinQueryActiveWindow(HWND_DESKTOP) == hwnd;
         unsigned fl = fActive ? pm::look::kActive : 0;
         ULONG flStyle = WinQueryWindowULong(hwnd, QWL_STYLE);
-        if ((f->fcf & FCF_SIZEBORDER) || (flStyle & FS_SIZEBORDER)) pm::look::SizingBorder(hps, r, b, b, fl);
-        else if ((f->fcf & FCF_DLGBORDER) || (flStyle & FS_DLGBORDER)) pm::look::DialogBorder(hps, r, b, b, fl);
-        else if (b > 0) pm::look::ThinBorder(hps, r);
+        if ((f->fcf & FCF_SIZEBORDER) || (flStyle & FS_SIZEBORDER))
+            pm::look::SizingBorder(hps, r, b, b, fl);
+        else if ((f->fcf & FCF_DLGBORDER) || (flStyle & FS_DLGBORDER))
+            pm::look::DialogBorder(hps, r, b, b, fl);
+        else if (b > 0)
+            pm::look::ThinBorder(hps, r);
     }
     WinEndPaint(hps);
 }
@@ -665,7 +662,6 @@ void DestroyFrame(HWND hwnd) {
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
 }
 
-
 void SyncTitle(HWND hwnd) {
     HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR);
     Frame* f = Get(hwnd);
@@ -688,10 +684,8 @@ bool PassesToClient(ULONG msg) {
         case WM_MEASUREITEM:
         case WM_VSCROLL:
         case WM_HSCROLL:
-        case WM_CONTROLPOINTER:
-            return true;
-        default:
-            return msg >= WM_USER;
+        case WM_CONTROLPOINTER: return true;
+        default: return msg >= WM_USER;
     }
 }
 
@@ -715,29 +709,16 @@ MRESULT ToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT SysCommand(HWND hwnd, USHORT cmd) {
     Frame* f = Get(hwnd);
     switch (cmd) {
-        case SC_CLOSE:
-            WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID);
-            break;
-        case SC_MINIMIZE:
-            WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE);
-            break;
-        case SC_MAXIMIZE:
-            WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE);
-            break;
-        case SC_RESTORE:
-            WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE);
-            break;
-        case SC_MOVE:
-            StartKeyTracking(hwnd, TF_MOVE);
-            break;
+        case SC_CLOSE: WinSendMsg(hwnd, WM_CLOSE, MPVOID, MPVOID); break;
+        case SC_MINIMIZE: WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MINIMIZE); break;
+        case SC_MAXIMIZE: WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_MAXIMIZE); break;
+        case SC_RESTORE: WinSetWindowPos(hwnd, NULLHANDLE, 0, 0, 0, 0, SWP_RESTORE); break;
+        case SC_MOVE: StartKeyTracking(hwnd, TF_MOVE); break;
         case SC_SIZE:
             if (f && (f->fcf & FCF_SIZEBORDER)) StartKeyTracking(hwnd, TF_RIGHT | TF_BOTTOM);
             break;
-        case SC_SYSMENU:
-            pm::menu::OpenSysMenu(hwnd);
-            break;
-        default:
-            break;
+        case SC_SYSMENU: pm::menu::OpenSysMenu(hwnd); break;
+        default: break;
     }
     return MRFROMLONG(0);
 }
@@ -777,9 +758,7 @@ MRESULT OnLayout(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             UpdateLayout(hwnd);
             UpdateHitAreas(hwnd);
             return MRFROMLONG(0);
-        case WM_SHOW:
-            OnShow(hwnd, SHORT1FROMMP(mp1) != 0);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_SHOW: OnShow(hwnd, SHORT1FROMMP(mp1) != 0); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_UPDATEFRAME: return OnUpdateFrame(hwnd, mp1);
         case WM_QUERYFRAMECTLCOUNT: return MRFROMSHORT(USHORT(FindControls(hwnd).Count()));
         case WM_FORMATFRAME:
@@ -815,8 +794,10 @@ MRESULT OnButton1Down(HWND hwnd, MPARAM mp1) {
     POINTL pt{SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1))};
     if (f && !f->flTrack) {
         WinSetActiveWindow(HWND_DESKTOP, hwnd);
-        if (f->fMin) StartTracking(hwnd, TF_MOVE);
-        else if (ULONG fl = BorderHit(hwnd, pt)) StartTracking(hwnd, fl);
+        if (f->fMin)
+            StartTracking(hwnd, TF_MOVE);
+        else if (ULONG fl = BorderHit(hwnd, pt))
+            StartTracking(hwnd, fl);
     }
     return MRFROMLONG(TRUE);
 }
@@ -840,9 +821,7 @@ MRESULT OnMouseMove(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 // border, a minimised frame moved and restored.
 MRESULT OnMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_TRACKFRAME:
-            StartTracking(hwnd, SHORT1FROMMP(mp1));
-            return MRFROMLONG(TRUE);
+        case WM_TRACKFRAME: StartTracking(hwnd, SHORT1FROMMP(mp1)); return MRFROMLONG(TRUE);
         case WM_BUTTON1DOWN: return OnButton1Down(hwnd, mp1);
         case WM_BUTTON1DBLCLK: {
             Frame* f = Get(hwnd);
@@ -867,12 +846,8 @@ MRESULT OnMouse(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE:
-            CreateControls(hwnd, (const FRAMECDATA*)PVOIDFROMMP(mp1));
-            return MRFROMLONG(FALSE);
-        case WM_DESTROY:
-            DestroyFrame(hwnd);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_CREATE: CreateControls(hwnd, (const FRAMECDATA*)PVOIDFROMMP(mp1)); return MRFROMLONG(FALSE);
+        case WM_DESTROY: DestroyFrame(hwnd); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_PAINT: PaintFrame(hwnd); return MRFROMLONG(0);
         case WM_SIZE:
         case WM_SHOW:
@@ -893,9 +868,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_TRANSLATEACCEL:
         case WM_CHAR:
         case WM_MINMAXFRAME: return OnCommand(hwnd, msg, mp1, mp2);
-        case WM_ACTIVATE:
-            Activate(hwnd, SHORT1FROMMP(mp1) != 0);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_ACTIVATE: Activate(hwnd, SHORT1FROMMP(mp1) != 0); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_SETFOCUS:
             if (SHORT1FROMMP(mp2)) HandFocusOn(hwnd);
             return MRFROMLONG(0);
@@ -941,9 +914,12 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
     fcd.idResources = USHORT(idResources);
     ULONG fcf = fcd.flCreateFlags;
     ULONG flFrame = flStyle & ~WS_VISIBLE;
-    if (fcf & FCF_SIZEBORDER) flFrame |= FS_SIZEBORDER;
-    else if (fcf & FCF_DLGBORDER) flFrame |= FS_DLGBORDER;
-    else if (fcf & FCF_BORDER) flFrame |= FS_BORDER;
+    if (fcf & FCF_SIZEBORDER)
+        flFrame |= FS_SIZEBORDER;
+    else if (fcf & FCF_DLGBORDER)
+        flFrame |= FS_DLGBORDER;
+    else if (fcf & FCF_BORDER)
+        flFrame |= FS_BORDER;
     if (fcf & FCF_TASKLIST) flFrame |= FS_TASKLIST;
     if (fcf & FCF_SHELLPOSITION) flFrame |= FS_SHELLPOSITION;
     LONG x = 0, y = 0, cx = 0, cy = 0;

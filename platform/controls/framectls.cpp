@@ -18,11 +18,15 @@ struct SysItem {
 const SysItem kSysItems[] = {
     {SC_RESTORE, "~Wiederherstellen"},
     {SC_MOVE, "~Verschieben"},
-    {SC_SIZE, "~Gr\x94\xe1" "e \x84ndern"},
+    {SC_SIZE,
+     "~Gr\x94\xe1"
+     "e \x84ndern"},
     {SC_MINIMIZE, "Mi~nimieren"},
     {SC_MAXIMIZE, "Ma~ximieren"},
     {0xffff, ""},
-    {SC_CLOSE, "~Schlie\xe1" "en\tAlt+F4"},
+    {SC_CLOSE,
+     "~Schlie\xe1"
+     "en\tAlt+F4"},
 };
 
 }  // namespace
@@ -74,7 +78,8 @@ void SetFrameState(HWND hwndFrame, bool fMinimized, bool fMaximized) {
         if (m.kind == Kind::MinMax && WinQueryWindow(hwnd, QW_OWNER) == hwndFrame) {
             bool fMinSeen = false;
             for (auto& it : m.items) {
-                bool fFirst = !fMinSeen && (it.id == SC_MINIMIZE || (it.id == SC_RESTORE && m.items.size() > 1 && &it == &m.items[0]));
+                bool fFirst = !fMinSeen && (it.id == SC_MINIMIZE ||
+                                            (it.id == SC_RESTORE && m.items.size() > 1 && &it == &m.items[0]));
                 if (fFirst) {
                     fMinSeen = true;
                     it.id = fMinimized ? SC_RESTORE : SC_MINIMIZE;

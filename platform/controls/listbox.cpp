@@ -28,9 +28,9 @@ struct ListBox {
     HWND hwnd = 0;
     HWND hwndScroll = 0;
     std::vector<Item> items;
-    LONG iTop = 0;       // first visible item
-    LONG iCursor = 0;    // the item with the keyboard cursor
-    LONG cyItem = 0;     // item height in pixels (0: not measured yet)
+    LONG iTop = 0;  // first visible item
+    LONG iCursor = 0;  // the item with the keyboard cursor
+    LONG cyItem = 0;  // item height in pixels (0: not measured yet)
     LONG cyDescent = 0;
     bool fMulti = false;
     bool fFocus = false;
@@ -117,11 +117,11 @@ void PaintItems(ListBox* p, HPS hps) {
     bool fEnabled = WinIsWindowEnabled(p->hwnd);
     uint32_t back = pm::gpi::WindowColor(p->hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX,
                                          pm::gpi::ColorToRgb(SYSCLR_ENTRYFIELD));
-    uint32_t fore = fEnabled ? pm::gpi::WindowColor(p->hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
-                                                    pm::gpi::ColorToRgb(SYSCLR_WINDOWTEXT))
-                             : pm::gpi::WindowColor(p->hwnd, PP_DISABLEDFOREGROUNDCOLOR,
-                                                    PP_DISABLEDFOREGROUNDCOLORINDEX,
-                                                    pm::gpi::ColorToRgb(SYSCLR_MENUDISABLEDTEXT));
+    uint32_t fore = fEnabled
+                        ? pm::gpi::WindowColor(p->hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX,
+                                               pm::gpi::ColorToRgb(SYSCLR_WINDOWTEXT))
+                        : pm::gpi::WindowColor(p->hwnd, PP_DISABLEDFOREGROUNDCOLOR, PP_DISABLEDFOREGROUNDCOLORINDEX,
+                                               pm::gpi::ColorToRgb(SYSCLR_MENUDISABLEDTEXT));
     uint32_t hiBack = pm::gpi::WindowColor(p->hwnd, PP_HILITEBACKGROUNDCOLOR, PP_HILITEBACKGROUNDCOLORINDEX,
                                            pm::gpi::ColorToRgb(SYSCLR_HILITEBACKGROUND));
     uint32_t hiFore = pm::gpi::WindowColor(p->hwnd, PP_HILITEFOREGROUNDCOLOR, PP_HILITEFOREGROUNDCOLORINDEX,
@@ -161,9 +161,8 @@ void Redraw(ListBox* p) { WinInvalidateRect(p->hwnd, nullptr, FALSE); }
 void UpdateScrollBar(ListBox* p) {
     if (!p->hwndScroll) return;
     LONG page = PageSize(p);
-    WinSendMsg(p->hwndScroll, SBM_SETTHUMBSIZE, MPFROM2SHORT(USHORT(std::min<LONG>(page, 0x7fff)),
-                                                             USHORT(std::min<LONG>(Count(p), 0x7fff))),
-               0);
+    WinSendMsg(p->hwndScroll, SBM_SETTHUMBSIZE,
+               MPFROM2SHORT(USHORT(std::min<LONG>(page, 0x7fff)), USHORT(std::min<LONG>(Count(p), 0x7fff))), 0);
     WinSendMsg(p->hwndScroll, SBM_SETSCROLLBAR, MPFROMSHORT(SHORT(std::min<LONG>(p->iTop, 0x7fff))),
                MPFROM2SHORT(0, SHORT(std::min<LONG>(MaxTop(p), 0x7fff))));
 }
@@ -186,8 +185,10 @@ void SetTop(ListBox* p, LONG iTop) {
 
 void ShowItem(ListBox* p, LONG i) {
     if (!Valid(p, i)) return;
-    if (i < p->iTop) SetTop(p, i);
-    else if (i >= p->iTop + PageSize(p)) SetTop(p, i - PageSize(p) + 1);
+    if (i < p->iTop)
+        SetTop(p, i);
+    else if (i >= p->iTop + PageSize(p))
+        SetTop(p, i - PageSize(p) + 1);
 }
 
 // Selects or deselects one item; in a single-selection list selecting one
@@ -453,9 +454,12 @@ MRESULT OnMouseMove(ListBox* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     POINTL ptl = PointOf(mp1);
     RECTL area = ItemArea(p);
     LONG i;
-    if (ptl.y >= area.yTop) i = p->iTop - 1;
-    else if (ptl.y < area.yBottom) i = p->iTop + PageSize(p);
-    else i = p->iTop + (area.yTop - 1 - ptl.y) / ItemHeight(p);
+    if (ptl.y >= area.yTop)
+        i = p->iTop - 1;
+    else if (ptl.y < area.yBottom)
+        i = p->iTop + PageSize(p);
+    else
+        i = p->iTop + (area.yTop - 1 - ptl.y) / ItemHeight(p);
     i = std::clamp<LONG>(i, 0, std::max<LONG>(0, Count(p) - 1));
     if (Count(p) > 0 && i != p->iCursor) Choose(p, i);
     return MRFROMLONG(TRUE);
@@ -516,8 +520,8 @@ MRESULT OnCreate(HWND hwnd) {
     RECTL rcl;
     WinQueryWindowRect(hwnd, &rcl);
     LONG cx = ScrollWidth();
-    p->hwndScroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, rcl.xRight - cx, 0, cx,
-                                    rcl.yTop, hwnd, HWND_TOP, kidScroll, nullptr, nullptr);
+    p->hwndScroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, rcl.xRight - cx, 0, cx, rcl.yTop,
+                                    hwnd, HWND_TOP, kidScroll, nullptr, nullptr);
     UpdateScrollBar(p);
     return MRFROMLONG(FALSE);
 }

@@ -46,8 +46,9 @@ HWND CreateMenuWindow(HWND hwndParent, HWND hwndOwner, ULONG id, Kind kind, ULON
     // window of the desktop; created there first (hidden), it is known to
     // the host as a pop-up surface from the start.
     bool fPark = hwndParent == HWND_OBJECT;
-    HWND hwnd = WinCreateWindow(fPark ? HWND_DESKTOP : hwndParent, WC_MENU, "", fPark ? (flStyle & ~WS_VISIBLE) : flStyle,
-                                0, 0, 0, 0, hwndOwner, HWND_TOP, id, nullptr, nullptr);
+    HWND hwnd =
+        WinCreateWindow(fPark ? HWND_DESKTOP : hwndParent, WC_MENU, "", fPark ? (flStyle & ~WS_VISIBLE) : flStyle, 0, 0,
+                        0, 0, hwndOwner, HWND_TOP, id, nullptr, nullptr);
     if (!hwnd) return NULLHANDLE;
     if (fPark) WinSetParent(hwnd, HWND_OBJECT, FALSE);
     if (Menu* m = Get(hwnd)) m->kind = kind;
@@ -61,7 +62,6 @@ namespace {
 using namespace pm::menu::rec;
 
 // ==== records and lookup ===============================================
-
 
 // Finds an item by id in the menu, and in its submenus when fSearch.
 bool FindItem(HWND hwnd, USHORT id, bool fSearch, HWND* phwndIn, int* pi, int depth = 0) {
@@ -148,14 +148,16 @@ struct MeasurePS {
     ~MeasurePS() {
         if (hps) pm::gpi::DestroyPS(hps);
     }
-    int Width(const std::string& s) const { return hps && !s.empty() ? pm::gpi::TextWidth(hps, s.data(), int(s.size())) : 0; }
+    int Width(const std::string& s) const {
+        return hps && !s.empty() ? pm::gpi::TextWidth(hps, s.data(), int(s.size())) : 0;
+    }
 };
 
-constexpr int kBarPadX = 6;      // blank left and right of a bar item's text
-constexpr int kBmpPad = 2;       // around a bitmap item
-constexpr int kCheckColumn = 16; // left of a pull-down's texts: the check mark
-constexpr int kArrowColumn = 14; // right of them: the submenu arrow
-constexpr int kAccelGap = 16;    // between an item's text and its accelerator text
+constexpr int kBarPadX = 6;  // blank left and right of a bar item's text
+constexpr int kBmpPad = 2;  // around a bitmap item
+constexpr int kCheckColumn = 16;  // left of a pull-down's texts: the check mark
+constexpr int kArrowColumn = 14;  // right of them: the submenu arrow
+constexpr int kAccelGap = 16;  // between an item's text and its accelerator text
 constexpr int kSeparatorCy = 6;
 
 int ItemHeightVertical(const Item& it, int cyText) {
@@ -169,7 +171,9 @@ int ItemHeightVertical(const Item& it, int cyText) {
 int LayoutBar(HWND hwnd, Menu& m, int cx, int cy) {
     MeasurePS mps(hwnd);
     int cyRow = SysValue(SV_CYMENU);
-    struct Placed { int x, w, h, row; };
+    struct Placed {
+        int x, w, h, row;
+    };
     std::vector<Placed> placed;
     std::vector<int> rowH;
     int x = 0, row = 0;
@@ -242,12 +246,8 @@ void Layout(HWND hwnd, Menu& m) {
     WinQueryWindowRect(hwnd, &rcl);
     int cx = rcl.xRight - rcl.xLeft, cy = rcl.yTop - rcl.yBottom;
     switch (m.kind) {
-        case Kind::Bar:
-            LayoutBar(hwnd, m, cx, cy);
-            break;
-        case Kind::Vertical:
-            LayoutVertical(hwnd, m);
-            break;
+        case Kind::Bar: LayoutBar(hwnd, m, cx, cy); break;
+        case Kind::Vertical: LayoutVertical(hwnd, m); break;
         case Kind::SysMenu:
         case Kind::MinMax: {
             // Square buttons side by side, as wide as the control allows.
@@ -301,9 +301,12 @@ void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel) {
     const RECTL& r = it.rcl;
     uint32_t bg = pm::gpi::WindowColor(hwnd, PP_MENUBACKGROUNDCOLOR, PP_MENUBACKGROUNDCOLORINDEX, Rgb(SYSCLR_MENU));
     uint32_t fg = pm::gpi::WindowColor(hwnd, PP_MENUFOREGROUNDCOLOR, PP_MENUFOREGROUNDCOLORINDEX, Rgb(SYSCLR_MENUTEXT));
-    uint32_t hiBg = pm::gpi::WindowColor(hwnd, PP_MENUHILITEBGNDCOLOR, PP_MENUHILITEBGNDCOLORINDEX, Rgb(SYSCLR_MENUHILITEBGND));
-    uint32_t hiFg = pm::gpi::WindowColor(hwnd, PP_MENUHILITEFGNDCOLOR, PP_MENUHILITEFGNDCOLORINDEX, Rgb(SYSCLR_MENUHILITE));
-    uint32_t disFg = pm::gpi::WindowColor(hwnd, PP_MENUDISABLEDFGNDCOLOR, PP_MENUDISABLEDFGNDCOLORINDEX, Rgb(SYSCLR_MENUDISABLEDTEXT));
+    uint32_t hiBg =
+        pm::gpi::WindowColor(hwnd, PP_MENUHILITEBGNDCOLOR, PP_MENUHILITEBGNDCOLORINDEX, Rgb(SYSCLR_MENUHILITEBGND));
+    uint32_t hiFg =
+        pm::gpi::WindowColor(hwnd, PP_MENUHILITEFGNDCOLOR, PP_MENUHILITEFGNDCOLORINDEX, Rgb(SYSCLR_MENUHILITE));
+    uint32_t disFg = pm::gpi::WindowColor(hwnd, PP_MENUDISABLEDFGNDCOLOR, PP_MENUDISABLEDFGNDCOLORINDEX,
+                                          Rgb(SYSCLR_MENUDISABLEDTEXT));
     bool fDisabled = (it.attr & MIA_DISABLED) != 0;
     if (m.kind == Kind::SysMenu || m.kind == Kind::MinMax) {
         DrawSysGlyph(hps, it.id, r, fSel, fDisabled);
@@ -342,9 +345,11 @@ void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel) {
         if (it.attr & MIA_CHECKED) Edge(hps, r, true);
         return;
     }
-    DrawItemText(hps, left, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back, DT_LEFT);
+    DrawItemText(hps, left, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back,
+                 DT_LEFT);
     // The accelerator text is right-aligned against the arrow column.
-    DrawItemText(hps, accel, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back, DT_RIGHT);
+    DrawItemText(hps, accel, RECTL{r.xLeft + kCheckColumn, r.yBottom, r.xRight - kArrowColumn, r.yTop}, ink, back,
+                 DT_RIGHT);
     // The mark keeps clear of the text: a few blank pixels before it.
     if (it.attr & MIA_CHECKED)
         pm::look::MenuCheckMark(hps, RECTL{r.xLeft + 2, r.yBottom, r.xLeft + kCheckColumn - 3, r.yTop}, ink);
@@ -402,7 +407,8 @@ void AddTemplateItems(HWND hwnd, HMODULE hmod, const std::vector<pm::res::MenuIt
         it.text = t.text;
         if (it.style & MIS_BITMAP) {
             ULONG idBmp = t.bitmapId;
-            if (!idBmp && t.text.size() > 1 && t.text[0] == '#') idBmp = ULONG(std::strtoul(t.text.c_str() + 1, nullptr, 10));
+            if (!idBmp && t.text.size() > 1 && t.text[0] == '#')
+                idBmp = ULONG(std::strtoul(t.text.c_str() + 1, nullptr, 10));
             LoadItemBitmap(it, hmod, idBmp);
             it.text.clear();
         }
@@ -469,8 +475,10 @@ MRESULT RemoveItem(HWND hwnd, MPARAM mp1, bool fDestroy) {
     FreeItem(m->items[size_t(i)], fDestroy);
     m = Get(hwndIn);
     m->items.erase(m->items.begin() + i);
-    if (m->iSel == i) m->iSel = -1;
-    else if (m->iSel > i) m->iSel--;
+    if (m->iSel == i)
+        m->iSel = -1;
+    else if (m->iSel > i)
+        m->iSel--;
     Repaint(hwndIn);
     return MRFROMSHORT(USHORT(m->items.size()));
 }
@@ -479,9 +487,9 @@ MRESULT RemoveItem(HWND hwnd, MPARAM mp1, bool fDestroy) {
 
 struct Mode {
     bool fActive = false;
-    HWND hwndRoot = NULLHANDLE;   // the menu bar or pop-up that menu mode runs on
+    HWND hwndRoot = NULLHANDLE;  // the menu bar or pop-up that menu mode runs on
     bool fPopup = false;
-    std::vector<HWND> open;       // opened submenus, outermost first
+    std::vector<HWND> open;  // opened submenus, outermost first
     HWND hwndFocusSave = NULLHANDLE;
     ULONG fsPopup = 0;
     bool fButtonDown = false;
@@ -632,8 +640,10 @@ void EndMode(const Item* pChosen, HWND hwndChosenIn, bool fMouse) {
     WinSendMsg(hwndNotify, WM_MENUEND, MPFROMSHORT(MenuId(hwndRoot)), MPFROMHWND(hwndRoot));
     if (!pChosen) return;
     ULONG msg = WM_COMMAND;
-    if (fsChosen & MIS_SYSCOMMAND) msg = WM_SYSCOMMAND;
-    else if (fsChosen & MIS_HELP) msg = WM_HELP;
+    if (fsChosen & MIS_SYSCOMMAND)
+        msg = WM_SYSCOMMAND;
+    else if (fsChosen & MIS_HELP)
+        msg = WM_HELP;
     WinPostMsg(hwndNotify, msg, MPFROMSHORT(idChosen), MPFROM2SHORT(CMDSRC_MENU, fMouse ? TRUE : FALSE));
 }
 
@@ -731,7 +741,8 @@ MRESULT MouseDown(HWND hwnd, MPARAM mp1, int button) {
         // move the focus), so menu mode gives the focus back to the right
         // window afterwards.
         HWND hwndTop = hwnd;
-        while (hwndTop && WinQueryWindow(hwndTop, QW_PARENT) != HWND_DESKTOP) hwndTop = WinQueryWindow(hwndTop, QW_PARENT);
+        while (hwndTop && WinQueryWindow(hwndTop, QW_PARENT) != HWND_DESKTOP)
+            hwndTop = WinQueryWindow(hwndTop, QW_PARENT);
         if (hwndTop && hwndTop != WinQueryActiveWindow(HWND_DESKTOP)) WinSetActiveWindow(HWND_DESKTOP, hwndTop);
         if (!Get(hwnd)) return MRFROMLONG(TRUE);
         StartMode(hwnd, false, false);
@@ -839,9 +850,7 @@ MRESULT MenuKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
                     EndMode(nullptr, NULLHANDLE, false);
                 }
                 return MRFROMLONG(TRUE);
-            case VK_F10:
-                EndMode(nullptr, NULLHANDLE, false);
-                return MRFROMLONG(TRUE);
+            case VK_F10: EndMode(nullptr, NULLHANDLE, false); return MRFROMLONG(TRUE);
             case VK_UP:
             case VK_DOWN: {
                 if (hwndCur == g_mode.hwndRoot && fBarRoot) {
@@ -891,8 +900,7 @@ MRESULT MenuKey(HWND hwnd, MPARAM mp1, MPARAM mp2) {
                 pm::help::MenuItemHelp(hwndNotify, idItem);
                 return MRFROMLONG(TRUE);
             }
-            default:
-                break;
+            default: break;
         }
     }
     if (ch) {
@@ -1337,8 +1345,10 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     WinSetParent(hwndMenu, HWND_DESKTOP, FALSE);
     WinSetWindowPos(hwndMenu, HWND_TOP, xMenu, yMenu, sz.cx, sz.cy, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ZORDER);
     TakeInput();
-    if (iItem >= 0 && (fs & (PU_SELECTITEM | PU_KEYBOARD))) Select(hwndMenu, iItem);
-    else if (fs & PU_KEYBOARD) Select(hwndMenu, NextSelectable(*Get(hwndMenu), -1, 1));
+    if (iItem >= 0 && (fs & (PU_SELECTITEM | PU_KEYBOARD)))
+        Select(hwndMenu, iItem);
+    else if (fs & PU_KEYBOARD)
+        Select(hwndMenu, NextSelectable(*Get(hwndMenu), -1, 1));
     return TRUE;
 }
 

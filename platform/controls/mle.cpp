@@ -32,7 +32,7 @@ constexpr LONG kSlot = sizeof(void*);  // the first window word is the applicati
 constexpr ULONG kIdVScroll = 1;
 constexpr ULONG kIdHScroll = 2;
 constexpr ULONG kBlinkTimer = 0x7f01;
-constexpr LONG kGap = 2;      // between the border and the text
+constexpr LONG kGap = 2;  // between the border and the text
 constexpr LONG kLeading = 3;  // extra pixels between rows
 
 struct Mle {
@@ -43,10 +43,10 @@ struct Mle {
     uint64_t anchor = 0, cursor = 0;  // character positions
     // The selection last handed to the host's selection (PRIMARY).
     uint64_t primaryAnchor = UINT64_MAX, primaryCursor = UINT64_MAX;
-    uint64_t topLine = 0;             // first visible line (no wrap)
-    uint64_t topChar = 0;             // first character of the top row (wrap)
-    uint64_t xCol = 0;                // first visible column (no wrap)
-    LONG xWant = -1;                  // pixel column kept by Up and Down
+    uint64_t topLine = 0;  // first visible line (no wrap)
+    uint64_t topChar = 0;  // first character of the top row (wrap)
+    uint64_t xCol = 0;  // first visible column (no wrap)
+    LONG xWant = -1;  // pixel column kept by Up and Down
     bool changed = false, readOnly = false, wrap = false, focus = false, tracking = false;
     bool caretOn = true, blink = false, overwrite = false;
     int refreshOff = 0;
@@ -56,7 +56,7 @@ struct Mle {
     ULONG ieSize = 0;
     ULONG format = MLFIE_CFTEXT;
     LONG textLimit = -1;  // none
-    LONG tabPixels = 0;   // 0: eight average widths
+    LONG tabPixels = 0;  // 0: eight average widths
     // Continuing import: the position returned last and the byte it stands for.
     IPT lastImportIpt = -2;
     uint64_t lastImportByte = 0;
@@ -152,15 +152,16 @@ struct Cell {
 // A row: the cells shown from `start`, and where the next row starts.
 struct Row {
     uint64_t start = 0;
-    uint64_t end = 0;   // position after the last character of the row (before a line break)
+    uint64_t end = 0;  // position after the last character of the row (before a line break)
     uint64_t next = 0;  // first position of the following row
     bool last = false;  // no row follows
     std::vector<Cell> cells;
 };
 
 char32_t GlyphAt(const uint8_t* d, int len) {
-    if (len == 1) return d[0] < 0x80 ? (d[0] < 0x20 || d[0] == 0x7f ? pm::cp850::GlyphOf(d[0]) : char32_t(d[0]))
-                                      : pm::cp850::GlyphOf(d[0]);
+    if (len == 1)
+        return d[0] < 0x80 ? (d[0] < 0x20 || d[0] == 0x7f ? pm::cp850::GlyphOf(d[0]) : char32_t(d[0]))
+                           : pm::cp850::GlyphOf(d[0]);
     return pm::mle::CharValue(d, len);
 }
 
@@ -476,8 +477,7 @@ void UpdateScrollBars(Mle* p) {
         uint64_t last = (p->text.Lines() - 1) / sc;
         WinSendMsg(p->hwndV, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(top / sc)), MPFROM2SHORT(0, USHORT(last)));
         WinSendMsg(p->hwndV, SBM_SETTHUMBSIZE,
-                   MPFROM2SHORT(USHORT(std::min<uint64_t>(uint64_t(VisibleRows(p)) / sc + 1, 30000)),
-                                USHORT(last + 1)),
+                   MPFROM2SHORT(USHORT(std::min<uint64_t>(uint64_t(VisibleRows(p)) / sc + 1, 30000)), USHORT(last + 1)),
                    0);
     }
     if (p->hwndH) {
@@ -752,16 +752,15 @@ void MoveTo(Mle* p, uint64_t pos, bool extend) {
 }
 
 uint64_t LineStartOf(Mle* p, uint64_t pos) { return p->text.CharOfLine(p->text.LineOfChar(pos)); }
-uint64_t LineEndOf(Mle* p, uint64_t pos) {
-    return p->text.CharOfByte(p->text.LineEndByte(p->text.LineOfChar(pos)));
-}
+uint64_t LineEndOf(Mle* p, uint64_t pos) { return p->text.CharOfByte(p->text.LineEndByte(p->text.LineOfChar(pos))); }
 
 // The pixel column of a position within its row, and the position at a
 // pixel column of another row.
 LONG XOf(Mle* p, uint64_t pos) {
     FontPS fps(p);
     RECTL a = Area(p);
-    uint64_t rs = p->wrap ? RowStartOf(p, fps.hps, pos, a.xRight - a.xLeft) : p->text.CharOfLine(p->text.LineOfChar(pos));
+    uint64_t rs =
+        p->wrap ? RowStartOf(p, fps.hps, pos, a.xRight - a.xLeft) : p->text.CharOfLine(p->text.LineOfChar(pos));
     if (pos - rs > 4000) return LONG(pos - rs) * p->avgWidth;
     Row r = LayOut(p, fps.hps, rs, 1 << 30, false, pos - rs + 1);
     for (auto& c : r.cells)
@@ -820,7 +819,6 @@ void MoveRows(Mle* p, int dRows, bool extend) {
     p->xWant = want;
 }
 
-
 std::string LineBreak(Mle* p) {
     std::string e = p->text.FirstLineEnd();
     return e.empty() ? "\n" : e;
@@ -851,12 +849,16 @@ bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
     Text& t = p->text;
     switch (vk) {
         case VK_LEFT:
-            if (!shift && HasSel(p)) MoveTo(p, SelMin(p), false);
-            else MoveTo(p, ctrl ? WordLeft(p, p->cursor) : (p->cursor ? p->cursor - 1 : 0), shift);
+            if (!shift && HasSel(p))
+                MoveTo(p, SelMin(p), false);
+            else
+                MoveTo(p, ctrl ? WordLeft(p, p->cursor) : (p->cursor ? p->cursor - 1 : 0), shift);
             return true;
         case VK_RIGHT:
-            if (!shift && HasSel(p)) MoveTo(p, SelMax(p), false);
-            else MoveTo(p, ctrl ? WordRight(p, p->cursor) : std::min(p->cursor + 1, t.Chars()), shift);
+            if (!shift && HasSel(p))
+                MoveTo(p, SelMax(p), false);
+            else
+                MoveTo(p, ctrl ? WordRight(p, p->cursor) : std::min(p->cursor + 1, t.Chars()), shift);
             return true;
         case VK_UP: MoveRows(p, -1, shift); return true;
         case VK_DOWN: MoveRows(p, 1, shift); return true;
@@ -869,13 +871,18 @@ bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
             Backspace(p);
             return true;
         case VK_DELETE:
-            if (shift) Cut(p);
-            else Clear(p);
+            if (shift)
+                Cut(p);
+            else
+                Clear(p);
             return true;
         case VK_INSERT:
-            if (shift) Paste(p);
-            else if (ctrl) Copy(p);
-            else p->overwrite = !p->overwrite;
+            if (shift)
+                Paste(p);
+            else if (ctrl)
+                Copy(p);
+            else
+                p->overwrite = !p->overwrite;
             return true;
         case VK_NEWLINE:
         case VK_ENTER:
@@ -896,11 +903,24 @@ bool Undo(Mle* p);
 
 bool CtrlChord(Mle* p, USHORT ch) {
     switch (ch) {
-        case 'x': case 'X': case 0x18: Cut(p); return true;
-        case 'c': case 'C': case 0x03: Copy(p); return true;
-        case 'v': case 'V': case 0x16: Paste(p); return true;
-        case 'z': case 'Z': case 0x1a: Undo(p); return true;
-        case 'a': case 'A': case 0x01: p->undo.Seal(); SetSel(p, 0, p->text.Chars()); return true;
+        case 'x':
+        case 'X':
+        case 0x18: Cut(p); return true;
+        case 'c':
+        case 'C':
+        case 0x03: Copy(p); return true;
+        case 'v':
+        case 'V':
+        case 0x16: Paste(p); return true;
+        case 'z':
+        case 'Z':
+        case 0x1a: Undo(p); return true;
+        case 'a':
+        case 'A':
+        case 0x01:
+            p->undo.Seal();
+            SetSel(p, 0, p->text.Chars());
+            return true;
         default: return false;
     }
 }
@@ -1049,8 +1069,10 @@ MRESULT OnVScroll(Mle* p, MPARAM mp2) {
         case SB_SLIDERTRACK:
         case SB_SLIDERPOSITION: {
             uint64_t line = std::min<uint64_t>(uint64_t(SHORT1FROMMP(mp2)) * Scale(p), p->text.Lines() - 1);
-            if (p->wrap) p->topChar = p->text.CharOfLine(line);
-            else p->topLine = line;
+            if (p->wrap)
+                p->topChar = p->text.CharOfLine(line);
+            else
+                p->topLine = line;
             Redraw(p);
             break;
         }
@@ -1088,9 +1110,12 @@ MRESULT OnImport(Mle* p, PIPT pipt, ULONG cb) {
     // that the next block completes; otherwise at the position (-1: the
     // cursor).
     uint64_t b;
-    if (*pipt == p->lastImportIpt) b = std::min(p->lastImportByte, t.Bytes());
-    else if (*pipt < 0) b = t.ByteOfChar(p->cursor);
-    else b = t.ByteOfChar(uint64_t(*pipt));
+    if (*pipt == p->lastImportIpt)
+        b = std::min(p->lastImportByte, t.Bytes());
+    else if (*pipt < 0)
+        b = t.ByteOfChar(p->cursor);
+    else
+        b = t.ByteOfChar(uint64_t(*pipt));
     uint64_t before = t.Bytes();
     // Memory running out inside the text's tree ends the import with what
     // it took; the caller sees the shortfall and says so.
@@ -1333,7 +1358,11 @@ bool Settings(Mle* p, ULONG msg, MPARAM mp1, MRESULT* pmr) {
             return Answer(pmr, MRFROMLONG(old));
         }
         case MLM_QUERYBACKCOLOR: return Answer(pmr, MRFROMLONG(p->backColor));
-        case MLM_SETTABSTOP: p->tabPixels = LONGFROMMP(mp1); ForgetRows(p); Redraw(p); return Answer(pmr, MRFROMLONG(TRUE));
+        case MLM_SETTABSTOP:
+            p->tabPixels = LONGFROMMP(mp1);
+            ForgetRows(p);
+            Redraw(p);
+            return Answer(pmr, MRFROMLONG(TRUE));
         case MLM_QUERYTABSTOP: return Answer(pmr, MRFROMLONG(p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth));
         case MLM_DISABLEREFRESH: ++p->refreshOff; return Answer(pmr, MRFROMLONG(TRUE));
         case MLM_ENABLEREFRESH:
@@ -1409,8 +1438,10 @@ bool Transfer(Mle* p, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr) {
             if (PVOIDFROMMP(mp2)) *static_cast<ULONG*>(PVOIDFROMMP(mp2)) = p->ieSize;
             return Answer(pmr, MRFROMLONG(p->ieBuf != nullptr));
         case MLM_IMPORT: return Answer(pmr, OnImport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), ULONG(LONGFROMMP(mp2))));
-        case MLM_EXPORT: return Answer(pmr, OnExport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2))));
-        case MLM_SEARCH: return Answer(pmr, OnSearch(p, ULONG(LONGFROMMP(mp1)), static_cast<PMLE_SEARCHDATA>(PVOIDFROMMP(mp2))));
+        case MLM_EXPORT:
+            return Answer(pmr, OnExport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2))));
+        case MLM_SEARCH:
+            return Answer(pmr, OnSearch(p, ULONG(LONGFROMMP(mp1)), static_cast<PMLE_SEARCHDATA>(PVOIDFROMMP(mp2))));
         default: return false;
     }
 }

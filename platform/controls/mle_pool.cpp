@@ -171,7 +171,7 @@ RegionSupply& Supply() {
 struct ChunkPool {
     void* freeList = nullptr;
     char* region = nullptr;  // the region blocks are being carved from
-    size_t next = 0;         // index of its next unused block
+    size_t next = 0;  // index of its next unused block
     size_t live = 0;
     std::vector<void*> regions;
 

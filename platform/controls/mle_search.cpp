@@ -39,9 +39,8 @@ char32_t FoldCase(char32_t c) {
     auto even = [&](char32_t lo, char32_t hi) { return c >= lo && c <= hi && (c & 1) == 0; };
     auto odd = [&](char32_t lo, char32_t hi) { return c >= lo && c <= hi && (c & 1) == 1; };
     if (c < 0x250) {
-        if (even(0x100, 0x12F) || even(0x132, 0x137) || odd(0x139, 0x148) || even(0x14A, 0x177) ||
-            odd(0x179, 0x17E) || odd(0x1CD, 0x1DC) || even(0x1DE, 0x1EF) || even(0x1F8, 0x21F) ||
-            even(0x222, 0x233) || even(0x246, 0x24F))
+        if (even(0x100, 0x12F) || even(0x132, 0x137) || odd(0x139, 0x148) || even(0x14A, 0x177) || odd(0x179, 0x17E) ||
+            odd(0x1CD, 0x1DC) || even(0x1DE, 0x1EF) || even(0x1F8, 0x21F) || even(0x222, 0x233) || even(0x246, 0x24F))
             return c + 1;
         switch (c) {
             case 0x178: return 0xFF;
@@ -65,12 +64,31 @@ char32_t FoldCase(char32_t c) {
             case 0x1B1: return 0x28A;
             case 0x1B2: return 0x28B;
             case 0x1B7: return 0x292;
-            case 0x182: case 0x184: case 0x187: case 0x18B: case 0x191: case 0x198: case 0x1A0:
-            case 0x1A2: case 0x1A4: case 0x1A7: case 0x1AC: case 0x1AF: case 0x1B3: case 0x1B5:
-            case 0x1B8: case 0x1BC: case 0x1F4:
-                return c + 1;
-            case 0x1C4: case 0x1C7: case 0x1CA: case 0x1F1: return c + 2;
-            case 0x1C5: case 0x1C8: case 0x1CB: case 0x1F2: return c + 1;
+            case 0x182:
+            case 0x184:
+            case 0x187:
+            case 0x18B:
+            case 0x191:
+            case 0x198:
+            case 0x1A0:
+            case 0x1A2:
+            case 0x1A4:
+            case 0x1A7:
+            case 0x1AC:
+            case 0x1AF:
+            case 0x1B3:
+            case 0x1B5:
+            case 0x1B8:
+            case 0x1BC:
+            case 0x1F4: return c + 1;
+            case 0x1C4:
+            case 0x1C7:
+            case 0x1CA:
+            case 0x1F1: return c + 2;
+            case 0x1C5:
+            case 0x1C8:
+            case 0x1CB:
+            case 0x1F2: return c + 1;
             case 0x1F6: return 0x195;
             case 0x1F7: return 0x1BF;
             case 0x220: return 0x19E;
@@ -93,9 +111,12 @@ char32_t FoldCase(char32_t c) {
             case 0x376: return 0x377;
             case 0x37F: return 0x3F3;
             case 0x386: return 0x3AC;
-            case 0x388: case 0x389: case 0x38A: return c + 37;
+            case 0x388:
+            case 0x389:
+            case 0x38A: return c + 37;
             case 0x38C: return 0x3CC;
-            case 0x38E: case 0x38F: return c + 63;
+            case 0x38E:
+            case 0x38F: return c + 63;
             case 0x3C2: return 0x3C3;
             case 0x3CF: return 0x3D7;
             case 0x3D0: return 0x3B2;
@@ -109,15 +130,16 @@ char32_t FoldCase(char32_t c) {
             case 0x3F7: return 0x3F8;
             case 0x3F9: return 0x3F2;
             case 0x3FA: return 0x3FB;
-            case 0x3FD: case 0x3FE: case 0x3FF: return c - 130;
+            case 0x3FD:
+            case 0x3FE:
+            case 0x3FF: return c - 130;
             default: return c;
         }
     }
     if (c >= 0x400 && c < 0x530) {
         if (c < 0x410) return c + 80;
         if (c < 0x430) return c + 32;
-        if (even(0x460, 0x481) || even(0x48A, 0x4BF) || odd(0x4C1, 0x4CE) || even(0x4D0, 0x52F))
-            return c + 1;
+        if (even(0x460, 0x481) || even(0x48A, 0x4BF) || odd(0x4C1, 0x4CE) || even(0x4D0, 0x52F)) return c + 1;
         if (c == 0x4C0) return 0x4CF;
         return c;
     }
@@ -133,25 +155,41 @@ char32_t FoldCase(char32_t c) {
     if (c >= 0x1F00 && c < 0x2000) {
         char32_t lo = c & 0xF;
         char32_t row = c & 0xFFF0;
-        if ((row == 0x1F00 || row == 0x1F10 || row == 0x1F20 || row == 0x1F30 || row == 0x1F40 ||
-             row == 0x1F60 || row == 0x1F80 || row == 0x1F90 || row == 0x1FA0) &&
+        if ((row == 0x1F00 || row == 0x1F10 || row == 0x1F20 || row == 0x1F30 || row == 0x1F40 || row == 0x1F60 ||
+             row == 0x1F80 || row == 0x1F90 || row == 0x1FA0) &&
             lo >= 8) {
             if ((row == 0x1F10 || row == 0x1F40) && lo >= 0xE) return c;
             return c - 8;
         }
         switch (c) {
-            case 0x1F59: case 0x1F5B: case 0x1F5D: case 0x1F5F: return c - 8;
-            case 0x1FB8: case 0x1FB9: case 0x1FD8: case 0x1FD9: case 0x1FE8: case 0x1FE9: return c - 8;
-            case 0x1FBA: case 0x1FBB: return c - 74;
+            case 0x1F59:
+            case 0x1F5B:
+            case 0x1F5D:
+            case 0x1F5F: return c - 8;
+            case 0x1FB8:
+            case 0x1FB9:
+            case 0x1FD8:
+            case 0x1FD9:
+            case 0x1FE8:
+            case 0x1FE9: return c - 8;
+            case 0x1FBA:
+            case 0x1FBB: return c - 74;
             case 0x1FBC: return 0x1FB3;
             case 0x1FBE: return 0x3B9;
-            case 0x1FC8: case 0x1FC9: case 0x1FCA: case 0x1FCB: return c - 86;
+            case 0x1FC8:
+            case 0x1FC9:
+            case 0x1FCA:
+            case 0x1FCB: return c - 86;
             case 0x1FCC: return 0x1FC3;
-            case 0x1FDA: case 0x1FDB: return c - 100;
-            case 0x1FEA: case 0x1FEB: return c - 112;
+            case 0x1FDA:
+            case 0x1FDB: return c - 100;
+            case 0x1FEA:
+            case 0x1FEB: return c - 112;
             case 0x1FEC: return 0x1FE5;
-            case 0x1FF8: case 0x1FF9: return c - 128;
-            case 0x1FFA: case 0x1FFB: return c - 126;
+            case 0x1FF8:
+            case 0x1FF9: return c - 128;
+            case 0x1FFA:
+            case 0x1FFB: return c - 126;
             case 0x1FFC: return 0x1FF3;
             default: return c;
         }
@@ -179,9 +217,8 @@ char32_t FoldCase(char32_t c) {
 namespace {
 // The ranges FoldCase maps from; every character outside folds to itself.
 bool InFoldDomain(char32_t c) {
-    return c < 0x590 || (c >= 0x10A0 && c < 0x1400) || (c >= 0x1E00 && c < 0x2200) ||
-           (c >= 0x2C00 && c < 0x2D00) || (c >= 0xA640 && c < 0xA800) || (c >= 0xFF00 && c < 0xFF60) ||
-           (c >= 0x10400 && c < 0x10450);
+    return c < 0x590 || (c >= 0x10A0 && c < 0x1400) || (c >= 0x1E00 && c < 0x2200) || (c >= 0x2C00 && c < 0x2D00) ||
+           (c >= 0xA640 && c < 0xA800) || (c >= 0xFF00 && c < 0xFF60) || (c >= 0x10400 && c < 0x10450);
 }
 }  // namespace
 
@@ -189,8 +226,8 @@ namespace {
 // Rough frequency of a byte in German and English text, to pick the byte a
 // search looks for first: the rarer, the fewer false candidates.
 int Frequency(uint8_t b) {
-    static const int lower[26] = {60, 19, 30, 50, 120, 16, 30, 48, 75, 3, 12, 34, 25,
-                                  100, 25, 8, 1, 70, 70, 60, 42, 7, 19, 1, 1, 11};
+    static const int lower[26] = {60,  19, 30, 50, 120, 16, 30, 48, 75, 3,  12, 34, 25,
+                                  100, 25, 8,  1,  70,  70, 60, 42, 7,  19, 1,  1,  11};
     if (b >= 'a' && b <= 'z') return lower[b - 'a'];
     if (b >= 'A' && b <= 'Z') return lower[b - 'A'] / 8 + 1;
     if (b == ' ') return 150;
@@ -228,8 +265,7 @@ Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
     // Characters whose every case form is one ASCII byte keep a fixed byte
     // offset; the anchor is the rarest of them, or the first other one.
     size_t fixed = 0;
-    while (fixed < folded_.size() && folded_[fixed] < 0x80 && folded_[fixed] != 'k' && folded_[fixed] != 's')
-        ++fixed;
+    while (fixed < folded_.size() && folded_[fixed] < 0x80 && folded_[fixed] != 'k' && folded_[fixed] != 's') ++fixed;
     size_t best = fixed < folded_.size() ? fixed : 0;
     int bestFreq = fixed < folded_.size() ? 15 : 1000;
     for (size_t j = 0; j < fixed; ++j) {
@@ -264,12 +300,18 @@ Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
     if (InFoldDomain(f0) || f0 < 0x80) {
         for (char32_t c = 0; c < 0x10450; ++c) {
             if (!InFoldDomain(c)) {
-                if (c < 0x10A0) c = 0x10A0 - 1;
-                else if (c < 0x1E00) c = 0x1E00 - 1;
-                else if (c < 0x2C00) c = 0x2C00 - 1;
-                else if (c < 0xA640) c = 0xA640 - 1;
-                else if (c < 0xFF00) c = 0xFF00 - 1;
-                else if (c < 0x10400) c = 0x10400 - 1;
+                if (c < 0x10A0)
+                    c = 0x10A0 - 1;
+                else if (c < 0x1E00)
+                    c = 0x1E00 - 1;
+                else if (c < 0x2C00)
+                    c = 0x2C00 - 1;
+                else if (c < 0xA640)
+                    c = 0xA640 - 1;
+                else if (c < 0xFF00)
+                    c = 0xFF00 - 1;
+                else if (c < 0x10400)
+                    c = 0x10400 - 1;
                 continue;
             }
             if (c != f0 && FoldCase(c) == f0) addChar(c);
@@ -438,9 +480,7 @@ void SetInPlaceLimit(size_t n) { g_inPlaceLimit = n; }
 #endif
 size_t InPlaceLimit() { return g_inPlaceLimit; }
 
-size_t InPlaceLimitFor(const Text& t) {
-    return std::min(g_inPlaceLimit, std::max<size_t>(t.ChunkCount() / 4, 4096));
-}
+size_t InPlaceLimitFor(const Text& t) { return std::min(g_inPlaceLimit, std::max<size_t>(t.ChunkCount() / 4, 4096)); }
 
 namespace {
 // Feeds the matches of a search to a batch as edits, noting what each

@@ -39,12 +39,12 @@ inline int ValidSeq(const uint8_t* p, size_t avail) {
     if (b < 0xE0) return avail >= 2 && IsCont(p[1]) ? 2 : 0;
     if (b < 0xF0) {
         if (avail < 3 || !IsCont(p[1]) || !IsCont(p[2])) return 0;
-        if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+        if (b == 0xE0 && p[1] < 0xA0) return 0;  // overlong
         if (b == 0xED && p[1] >= 0xA0) return 0;  // surrogate
         return 3;
     }
     if (avail < 4 || !IsCont(p[1]) || !IsCont(p[2]) || !IsCont(p[3])) return 0;
-    if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
+    if (b == 0xF0 && p[1] < 0x90) return 0;  // overlong
     if (b == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
     return 4;
 }
@@ -107,9 +107,8 @@ const bool g_avx2 = DetectAvx2();
 // two-byte sequences (every continuation byte right after a lead byte
 // C2..DF, no lead or CR in the last place), while no more than maxChars
 // are counted; returns where it stopped.
-__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, size_t x, size_t toByte,
-                                                           uint64_t maxChars, uint64_t* chars,
-                                                           uint64_t* breaks) {
+__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, size_t x, size_t toByte, uint64_t maxChars,
+                                                           uint64_t* chars, uint64_t* breaks) {
 #define PM_MLE_BITS(lo, hi) \
     (uint64_t(uint32_t(_mm256_movemask_epi8(lo))) | (uint64_t(uint32_t(_mm256_movemask_epi8(hi))) << 32))
     const __m256i c63 = _mm256_set1_epi8(-63), c32 = _mm256_set1_epi8(-32), c64 = _mm256_set1_epi8(-64);
@@ -119,7 +118,7 @@ __attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, siz
         __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x + 32));
         uint64_t high = PM_MLE_BITS(a, b);
         uint64_t lead = PM_MLE_BITS(_mm256_and_si256(_mm256_cmpgt_epi8(a, c63), _mm256_cmpgt_epi8(c32, a)),
-                             _mm256_and_si256(_mm256_cmpgt_epi8(b, c63), _mm256_cmpgt_epi8(c32, b)));
+                                    _mm256_and_si256(_mm256_cmpgt_epi8(b, c63), _mm256_cmpgt_epi8(c32, b)));
         uint64_t cont = PM_MLE_BITS(_mm256_cmpgt_epi8(c64, a), _mm256_cmpgt_epi8(c64, b));
         uint64_t lf = PM_MLE_BITS(_mm256_cmpeq_epi8(a, nl), _mm256_cmpeq_epi8(b, nl));
         uint64_t cr = PM_MLE_BITS(_mm256_cmpeq_epi8(a, rt), _mm256_cmpeq_epi8(b, rt));
@@ -160,8 +159,8 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x + 16 * k));
                 int sh = 16 * k;
                 high |= uint64_t(unsigned(_mm_movemask_epi8(v))) << sh;
-                lead |= uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(
-                            _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), v)))))
+                lead |= uint64_t(unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
+                                                                          _mm_cmpgt_epi8(_mm_set1_epi8(-32), v)))))
                         << sh;
                 cont |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)))) << sh;
                 lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << sh;
@@ -185,8 +184,8 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
                 // Two-byte sequences only (Latin letters with accents): each
                 // continuation byte right after a lead byte C2..DF, no lead
                 // in the last place, nothing else above 0x7F.
-                unsigned lead = unsigned(_mm_movemask_epi8(_mm_and_si128(
-                    _mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), v))));
+                unsigned lead = unsigned(_mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmpgt_epi8(_mm_set1_epi8(-32), v))));
                 unsigned cont = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), v)));
                 if ((lead | cont) == high && ((lead << 1) & 0xFFFFu) == cont && !(lead & 0x8000u)) {
                     unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
@@ -299,7 +298,7 @@ Counts CountRange(std::string_view s, size_t from, size_t to) {
 namespace {
 constexpr size_t kLeafAlloc = kChunkBytes;
 constexpr size_t kLeafData = kLeafAlloc - 8;  // room, with slack for junction moves
-constexpr size_t kLeafCap = kLeafData - 8;    // fill limit for ordinary edits
+constexpr size_t kLeafCap = kLeafData - 8;  // fill limit for ordinary edits
 constexpr int kFan = 32;
 constexpr size_t kImportRoom = 32;
 
@@ -822,7 +821,7 @@ PM_MLE_HOT size_t CleanSelect(const Text::Leaf* l, uint64_t k, uint64_t chars, u
         return n;
     }
     uint64_t r = chars - k;  // characters from the wanted one to the end
-    uint64_t br = 0;         // breaks from the block on
+    uint64_t br = 0;  // breaks from the block on
     for (size_t b = (n - 1) / 64 * 64;; b -= 64) {
         BlockMasks(d, n, b, &st, &bk);
         uint64_t c = uint64_t(Pop64(st));
@@ -1614,8 +1613,7 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
             b = newBuilder();
             // An edit at the very start of a chunk may join the chunk before:
             // that chunk goes through the run as well.
-            if (have && e.off < s + 4 && i > 0 && !out.empty() && !isNew.back() &&
-                out.back().p == old[i - 1].p) {
+            if (have && e.off < s + 4 && i > 0 && !out.empty() && !isNew.back() && out.back().p == old[i - 1].p) {
                 out.pop_back();
                 isNew.pop_back();
                 kept[i - 1] = 0;
@@ -1634,8 +1632,7 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
                 break;
             }
             if (at > pos && !b->Add(l->d + (pos - s), size_t(at - pos))) fail = true;
-            if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size()))
-                fail = true;
+            if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size())) fail = true;
             skipUntil = at + e.del;
             pos = std::min(skipUntil, end);
             ++done;
@@ -1666,8 +1663,7 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
         if (!b) b = newBuilder();
         while (have && !fail) {
             if (!ensure(e.ins.size())) break;
-            if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size()))
-                fail = true;
+            if (!e.ins.empty() && !b->Add(reinterpret_cast<const uint8_t*>(e.ins.data()), e.ins.size())) fail = true;
             ++done;
             have = src.Next(&e);
         }
@@ -1784,8 +1780,7 @@ bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
             grow += int64_t(edits[k].ins.size()) - int64_t(edits[k].del);
         }
         bool apart = true;
-        for (size_t k = i + 1; k < j && apart; ++k)
-            apart = edits[k].off >= edits[k - 1].off + edits[k - 1].del + 8;
+        for (size_t k = i + 1; k < j && apart; ++k) apart = edits[k].off >= edits[k - 1].off + edits[k - 1].del + 8;
         bool sameSize = true;
         for (size_t k = i; k < j && sameSize; ++k) sameSize = edits[k].ins.size() == edits[k].del;
         if (inside && apart && sameSize) {
@@ -1915,8 +1910,7 @@ bool Text::Rebuild(std::vector<Entry>& leaves) {
 // Checks
 // ===================================================================
 
-void Text::CheckNode(const Node* n, int height, const Counts& expect, std::string* why,
-                     std::string* prevTail) const {
+void Text::CheckNode(const Node* n, int height, const Counts& expect, std::string* why, std::string* prevTail) const {
     if (!why->empty()) return;
     Counts sum = n->Sum();
     if (sum.bytes != expect.bytes || sum.chars != expect.chars || sum.breaks != expect.breaks ||
@@ -1942,8 +1936,8 @@ void Text::CheckNode(const Node* n, int height, const Counts& expect, std::strin
                 return;
             }
             if (!prevTail->empty()) {
-                size_t k = Straddle(reinterpret_cast<const uint8_t*>(prevTail->data()), prevTail->size(),
-                                    l->d, std::min<size_t>(l->len, 3));
+                size_t k = Straddle(reinterpret_cast<const uint8_t*>(prevTail->data()), prevTail->size(), l->d,
+                                    std::min<size_t>(l->len, 3));
                 if (k) {
                     *why = "a character straddles a chunk boundary";
                     return;

@@ -28,7 +28,7 @@ struct Counts {
     uint64_t bytes = 0;
     uint64_t chars = 0;
     uint64_t breaks = 0;  // line breaks (CR LF, CR, LF)
-    uint64_t bad = 0;     // single bytes that are not valid UTF-8
+    uint64_t bad = 0;  // single bytes that are not valid UTF-8
 };
 
 // ---- Character decomposition of a byte string ------------------------
@@ -201,8 +201,7 @@ private:
     void PushRight(Path& p, Entry e);
     void FreeTree(void* n, int height);
     bool Rebuild(std::vector<Entry>& leaves);
-    void CheckNode(const Node* n, int height, const Counts& expect, std::string* why,
-                   std::string* prevTail) const;
+    void CheckNode(const Node* n, int height, const Counts& expect, std::string* why, std::string* prevTail) const;
 
     Node* root_ = nullptr;
     int height_ = 1;  // levels of inner nodes; the root is one
@@ -225,7 +224,7 @@ private:
     const Text& t_;
     Text::Path path_;
     uint64_t off_ = 0;  // byte offset of the current chunk's start
-    size_t skip_ = 0;   // bytes of the chunk before `from`
+    size_t skip_ = 0;  // bytes of the chunk before `from`
     bool end_ = false;
 };
 
@@ -251,8 +250,8 @@ std::string FromCp850(const Text& t, std::string_view cp850);
 char32_t FoldCase(char32_t c);
 
 struct Match {
-    uint64_t off = 0;             // byte offset
-    uint64_t len = 0;             // bytes
+    uint64_t off = 0;  // byte offset
+    uint64_t len = 0;  // bytes
     const char* bytes = nullptr;  // the matched bytes when in one chunk
 };
 
@@ -290,9 +289,9 @@ private:
 
     const Text& t_;
     bool cs_;
-    std::string pat_;               // the pattern's bytes
+    std::string pat_;  // the pattern's bytes
     std::vector<char32_t> folded_;  // folded characters (ignoring case)
-    bool anchor_[256] = {};         // bytes a match can start with
+    bool anchor_[256] = {};  // bytes a match can start with
     uint8_t anchorList_[4] = {};
     int anchorCount_ = 0;
     size_t aoff_ = 0;  // bytes from a match's start to its anchor byte
@@ -304,8 +303,8 @@ private:
 // out partway (*fOk false), the replacements made so far stay: the count
 // and *undo are theirs.
 class BatchUndo;
-uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to,
-                    std::string_view replacement, BatchUndo* undo, bool* fOk);
+uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std::string_view replacement,
+                    BatchUndo* undo, bool* fOk);
 
 // ---- Undo -------------------------------------------------------------
 // What one replace-all removed, compactly: the offsets of the
@@ -363,11 +362,11 @@ private:
     };
     static void PutVar(Blocks* s, uint64_t v);
     static uint64_t GetVar(const Blocks& s, size_t* at);
-    Blocks gaps_;          // offset gaps
-    std::string first_;    // the first replacement's removed bytes
+    Blocks gaps_;  // offset gaps
+    std::string first_;  // the first replacement's removed bytes
     bool uniform_ = true;  // every replacement removed first_
-    Blocks lengths_;       // lengths when not uniform
-    Blocks removed_;       // removed bytes when not uniform
+    Blocks lengths_;  // lengths when not uniform
+    Blocks removed_;  // removed bytes when not uniform
     size_t count_ = 0;
     uint64_t last_ = 0;
     // Undoing DropLast: where the last entry began and what came before.
@@ -387,8 +386,8 @@ public:
     // way to `inserted`. Typing and deleting runs at adjacent offsets join
     // the previous step of the same kind; `selBefore` is the selection
     // (character positions) to restore when the step is undone.
-    void Record(Kind kind, uint64_t off, std::string removed, std::string inserted,
-                uint64_t anchorBefore, uint64_t cursorBefore);
+    void Record(Kind kind, uint64_t off, std::string removed, std::string inserted, uint64_t anchorBefore,
+                uint64_t cursorBefore);
     // The same for a removal whose chunks moved out of the text into a
     // run: the log keeps them and gives them back on undo. Always a step
     // of its own.

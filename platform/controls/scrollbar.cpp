@@ -25,12 +25,12 @@ struct ScrollBar {
     bool fVert = false;
     SHORT sPos = 0, sFirst = 0, sLast = 0;
     USHORT cVisible = 0, cTotal = 0;  // thumb size as SBM_SETTHUMBSIZE gave it; 0 = default
-    Part partTrack = kNone;           // the part held down with button 1
-    bool fInside = false;             // the pointer is still over the held part
-    POINTL ptlLast{};                 // last pointer position while held
-    LONG dThumbGrab = 0;              // pointer offset inside the thumb while dragging
-    SHORT sTrackPos = 0;              // position the dragged thumb stands for
-    bool fKeyScroll = false;          // a key sent a command; SB_ENDSCROLL follows on release
+    Part partTrack = kNone;  // the part held down with button 1
+    bool fInside = false;  // the pointer is still over the held part
+    POINTL ptlLast{};  // last pointer position while held
+    LONG dThumbGrab = 0;  // pointer offset inside the thumb while dragging
+    SHORT sTrackPos = 0;  // position the dragged thumb stands for
+    bool fKeyScroll = false;  // a key sent a command; SB_ENDSCROLL follows on release
 };
 
 // Window words: the first slot is left to the application (QWL_USER),
@@ -51,9 +51,7 @@ struct Layout {
     bool fThumb;  // a thumb is shown (the range is not empty and there is room)
 };
 
-LONG Extent(const ScrollBar* p, const RECTL& rcl) {
-    return p->fVert ? rcl.yTop - rcl.yBottom : rcl.xRight - rcl.xLeft;
-}
+LONG Extent(const ScrollBar* p, const RECTL& rcl) { return p->fVert ? rcl.yTop - rcl.yBottom : rcl.xRight - rcl.xLeft; }
 
 bool RangeEmpty(const ScrollBar* p) { return p->sLast <= p->sFirst; }
 
@@ -136,8 +134,10 @@ void PaintBar(ScrollBar* p, HPS hps) {
     if (lo.fThumb && p->fInside && (p->partTrack == kPageUp || p->partTrack == kPageDown)) {
         RECTL rcl = lo.rclTrack;
         bool fUp = p->partTrack == kPageUp;
-        if (p->fVert) (fUp ? rcl.yBottom : rcl.yTop) = fUp ? lo.rclThumb.yTop : lo.rclThumb.yBottom;
-        else (fUp ? rcl.xRight : rcl.xLeft) = fUp ? lo.rclThumb.xLeft : lo.rclThumb.xRight;
+        if (p->fVert)
+            (fUp ? rcl.yBottom : rcl.yTop) = fUp ? lo.rclThumb.yTop : lo.rclThumb.yBottom;
+        else
+            (fUp ? rcl.xRight : rcl.xLeft) = fUp ? lo.rclThumb.xLeft : lo.rclThumb.xRight;
         ScrollTrack(hps, rcl, kHilite);
     }
     unsigned flUp = flDisabled | ((p->partTrack == kLineUp && p->fInside) ? kPressed : 0);

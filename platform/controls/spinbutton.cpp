@@ -21,18 +21,18 @@
 
 namespace {
 
-constexpr USHORT kidEntry = 1;     // the entry field child
-constexpr ULONG kidRepeat = 1;     // timer for a held arrow
+constexpr USHORT kidEntry = 1;  // the entry field child
+constexpr ULONG kidRepeat = 1;  // timer for a held arrow
 constexpr LONG kBorder = 1;
 
 struct SpinButton {
     HWND hwnd = 0;
     HWND hwndEntry = 0;
     LONG lLower = 0, lUpper = 0;
-    LONG lValue = 0;                 // the current value (an index in array mode)
+    LONG lValue = 0;  // the current value (an index in array mode)
     std::vector<std::string> array;  // array mode when not empty
-    int iHeld = 0;                   // +1 up arrow held, -1 down arrow held, 0 none
-    bool fUpdating = false;          // the text is being set by the spin button itself
+    int iHeld = 0;  // +1 up arrow held, -1 down arrow held, 0 none
+    bool fUpdating = false;  // the text is being set by the spin button itself
 };
 
 constexpr LONG kSlot = sizeof(void*);  // the first window word is the application's
@@ -313,10 +313,12 @@ MRESULT OnCreate(HWND hwnd) {
     ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
     ULONG es = ES_AUTOSCROLL | WS_VISIBLE;
     if (style & SPBS_READONLY) es |= ES_READONLY;
-    if ((style & SPBS_JUSTCENTER) == SPBS_JUSTCENTER) es |= ES_CENTER;
-    else if (style & SPBS_JUSTRIGHT) es |= ES_RIGHT;
-    p->hwndEntry = WinCreateWindow(hwnd, WC_ENTRYFIELD, "0", es, 0, 0, 0, 0, hwnd, HWND_TOP, kidEntry, nullptr,
-                                   nullptr);
+    if ((style & SPBS_JUSTCENTER) == SPBS_JUSTCENTER)
+        es |= ES_CENTER;
+    else if (style & SPBS_JUSTRIGHT)
+        es |= ES_RIGHT;
+    p->hwndEntry =
+        WinCreateWindow(hwnd, WC_ENTRYFIELD, "0", es, 0, 0, 0, 0, hwnd, HWND_TOP, kidEntry, nullptr, nullptr);
     if (p->hwndEntry && (style & SPBS_NUMERICONLY)) {
         PFNWP pfn = WinSubclassWindow(p->hwndEntry, NumericEntryProc);
         if (!g_pfnEntry) g_pfnEntry = pfn;
@@ -358,9 +360,7 @@ MRESULT EXPENTRY SpinButtonProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (p->hwndEntry) WinEnableWindow(p->hwndEntry, LONGFROMMP(mp1) != 0);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return 0;
-        case WM_PRESPARAMCHANGED:
-            WinInvalidateRect(hwnd, nullptr, TRUE);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PRESPARAMCHANGED: WinInvalidateRect(hwnd, nullptr, TRUE); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_CONTROL: return OnControl(p, mp1);
         case WM_CHAR: return OnChar(p, hwnd, mp1, mp2);
         case WM_BUTTON1DOWN:

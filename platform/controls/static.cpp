@@ -24,9 +24,9 @@ constexpr ULONG kTypeMask = 0x003f & ~SS_AUTOSIZE;  // SS_TEXT … SS_SYSICON
 
 struct Static {
     HWND hwnd = 0;
-    HPOINTER hptr = 0;     // SS_ICON / SS_SYSICON: what is shown
+    HPOINTER hptr = 0;  // SS_ICON / SS_SYSICON: what is shown
     bool fOwnPointer = false;
-    HBITMAP hbm = 0;       // SS_BITMAP
+    HBITMAP hbm = 0;  // SS_BITMAP
     bool fOwnBitmap = false;
 };
 
@@ -35,8 +35,6 @@ constexpr LONG kSlot = sizeof(void*);  // the first window word is the applicati
 Static* Data(HWND hwnd) { return static_cast<Static*>(WinQueryWindowPtr(hwnd, kSlot)); }
 ULONG Style(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 ULONG Type(HWND hwnd) { return Style(hwnd) & kTypeMask; }
-
-
 
 // ---- Looks -----------------------------------------------------------
 
@@ -86,8 +84,10 @@ void DrawTextBlock(HPS hps, const std::string& text, const RECTL& rcl, ULONG fl,
     LONG cyLine = std::max(tm.ascent + tm.descent, 1);
     LONG cyAll = cyLine * LONG(lines.size());
     LONG yTop = rcl.yTop;
-    if (fl & DT_VCENTER) yTop = rcl.yTop - (rcl.yTop - rcl.yBottom - cyAll) / 2;
-    else if (fl & DT_BOTTOM) yTop = rcl.yBottom + cyAll;
+    if (fl & DT_VCENTER)
+        yTop = rcl.yTop - (rcl.yTop - rcl.yBottom - cyAll) / 2;
+    else if (fl & DT_BOTTOM)
+        yTop = rcl.yBottom + cyAll;
     for (auto [start, n] : lines) {
         // The blanks and the line end where a line broke are not drawn.
         while (n > 0 && (text[size_t(start + n - 1)] == ' ' || text[size_t(start + n - 1)] == '\r' ||
@@ -270,8 +270,10 @@ MRESULT OnSetWindowParams(HWND hwnd, Static* p, MPARAM mp1, MPARAM mp2) {
 MRESULT OnSetHandle(HWND hwnd, Static* p, MPARAM mp1) {
     ULONG h = LONGFROMMP(mp1);
     ReleaseImage(p);
-    if (Type(hwnd) == SS_BITMAP) p->hbm = h;
-    else p->hptr = h;
+    if (Type(hwnd) == SS_BITMAP)
+        p->hbm = h;
+    else
+        p->hptr = h;
     WinInvalidateRect(hwnd, nullptr, FALSE);
     return MRFROMLONG(TRUE);
 }
@@ -289,9 +291,7 @@ MRESULT EXPENTRY StaticProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_SETWINDOWPARAMS: return OnSetWindowParams(hwnd, p, mp1, mp2);
         case WM_ENABLE:
         case WM_SIZE:
-        case WM_PRESPARAMCHANGED:
-            WinInvalidateRect(hwnd, nullptr, FALSE);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PRESPARAMCHANGED: WinInvalidateRect(hwnd, nullptr, FALSE); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case SM_SETHANDLE: return OnSetHandle(hwnd, p, mp1);
         case SM_QUERYHANDLE: return MRFROMLONG(p->hptr ? p->hptr : p->hbm);
         default: return WinDefWindowProc(hwnd, msg, mp1, mp2);

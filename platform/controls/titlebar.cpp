@@ -48,15 +48,9 @@ void Paint(HWND hwnd) {
 
 MRESULT EXPENTRY TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE:
-            Hilite()[hwnd] = false;
-            return MRFROMLONG(FALSE);
-        case WM_DESTROY:
-            Hilite().erase(hwnd);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        case WM_PAINT:
-            Paint(hwnd);
-            return MRFROMLONG(0);
+        case WM_CREATE: Hilite()[hwnd] = false; return MRFROMLONG(FALSE);
+        case WM_DESTROY: Hilite().erase(hwnd); return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_PAINT: Paint(hwnd); return MRFROMLONG(0);
         case TBM_SETHILITE: {
             bool f = SHORT1FROMMP(mp1) != 0;
             if (IsHilited(hwnd) != f) {
@@ -65,8 +59,7 @@ MRESULT EXPENTRY TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return MRFROMLONG(TRUE);
         }
-        case TBM_QUERYHILITE:
-            return MRFROMLONG(IsHilited(hwnd));
+        case TBM_QUERYHILITE: return MRFROMLONG(IsHilited(hwnd));
         case WM_SETWINDOWPARAMS: {
             MRESULT mr = WinDefWindowProc(hwnd, msg, mp1, mp2);
             WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -86,8 +79,7 @@ MRESULT EXPENTRY TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                            MPFROM2SHORT(CMDSRC_OTHER, TRUE));
             return MRFROMLONG(TRUE);
         }
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

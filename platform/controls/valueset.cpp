@@ -18,9 +18,9 @@
 namespace {
 
 struct Cell {
-    ULONG value = 0;     // colour index, RGB, pointer or bitmap handle
-    std::string text;    // VIA_TEXT
-    USHORT attr = 0;     // VIA_*
+    ULONG value = 0;  // colour index, RGB, pointer or bitmap handle
+    std::string text;  // VIA_TEXT
+    USHORT attr = 0;  // VIA_*
 };
 
 struct ValueSet {
@@ -139,8 +139,7 @@ void PaintSet(ValueSet* p, HPS hps) {
 
 void Notify(ValueSet* p, USHORT code, MPARAM mp2) {
     HWND hwndOwner = WinQueryWindow(p->hwnd, QW_OWNER);
-    if (hwndOwner)
-        WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), code), mp2);
+    if (hwndOwner) WinSendMsg(hwndOwner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), code), mp2);
 }
 
 void Redraw(ValueSet* p) { WinInvalidateRect(p->hwnd, nullptr, FALSE); }

@@ -159,8 +159,10 @@ BOOL WinTranslateAccel(HAB hab, HWND hwnd, HACCEL haccel, PQMSG pqmsg) {
     for (const ACCEL& a : tab->entries) {
         if (!Matches(a, fs, usch, usvk, scan)) continue;
         ULONG msg = WM_COMMAND;
-        if (a.fs & AF_SYSCOMMAND) msg = WM_SYSCOMMAND;
-        else if (a.fs & AF_HELP) msg = WM_HELP;
+        if (a.fs & AF_SYSCOMMAND)
+            msg = WM_SYSCOMMAND;
+        else if (a.fs & AF_HELP)
+            msg = WM_HELP;
         pqmsg->hwnd = hwnd;
         pqmsg->msg = msg;
         pqmsg->mp1 = MPFROMSHORT(a.cmd);

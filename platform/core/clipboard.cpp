@@ -23,12 +23,12 @@ namespace {
 
 struct Clipboard {
     int cOpen = 0;
-    bool fText = false;      // a text is held in utf8
-    bool fOwn = false;       // it was set here (and handed to the host)
-    bool fCp850 = false;     // cp850 holds its CF_TEXT view
-    bool fEmptied = false;   // emptied while open: the host is told at closing
-    std::string utf8;        // CF_UTF8TEXT
-    std::string cp850;       // CF_TEXT, made when first asked for
+    bool fText = false;  // a text is held in utf8
+    bool fOwn = false;  // it was set here (and handed to the host)
+    bool fCp850 = false;  // cp850 holds its CF_TEXT view
+    bool fEmptied = false;  // emptied while open: the host is told at closing
+    std::string utf8;  // CF_UTF8TEXT
+    std::string cp850;  // CF_TEXT, made when first asked for
     std::map<ULONG, uintptr_t> other;  // formats that are not text
     std::map<ULONG, ULONG> otherInfo;
 };
@@ -125,9 +125,7 @@ namespace pm::core {
 
 int ClipboardReads() { return g_cReads; }
 
-void OwnPrimary(HWND hwnd, std::function<std::string()> text) {
-    Pending() = PendingPrimary{hwnd, std::move(text)};
-}
+void OwnPrimary(HWND hwnd, std::function<std::string()> text) { Pending() = PendingPrimary{hwnd, std::move(text)}; }
 
 void FlushPrimary() {
     PendingPrimary& p = Pending();

@@ -15,7 +15,7 @@ struct Cursor {
     bool haveClip = false;
     bool shown = false;  // WinShowCursor state
     bool drawn = false;  // inverted on the surface now
-    int hidden = 0;      // painting in progress
+    int hidden = 0;  // painting in progress
 };
 Cursor g_cursor;
 bool g_inCursorDraw = false;

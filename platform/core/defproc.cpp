@@ -10,8 +10,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 namespace {
 
@@ -86,34 +86,34 @@ extern "C" MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
     Window* w = Win(hwnd);
     if (!w) return 0;
     switch (msg) {
-    case WM_CLOSE:
-        // Default processing ends the program, from any window (a child too).
-        PostQuit();
-        return 0;
-    case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
-        WinEndPaint(hps);
-        return 0;
-    }
-    case WM_SETWINDOWPARAMS: return SetWindowParams(w, static_cast<WNDPARAMS*>(mp1));
-    case WM_QUERYWINDOWPARAMS: return QueryWindowParams(w, static_cast<WNDPARAMS*>(mp1));
-    case WM_HITTEST: return (MRESULT)(intptr_t)((w->style & WS_DISABLED) ? HT_ERROR : HT_NORMAL);
-    case WM_MOUSEMOVE: return MouseMove(w, mp1);
-    case WM_CONTROLPOINTER: return (MRESULT)mp2;
-    case WM_BUTTON1DOWN:
-    case WM_BUTTON2DOWN:
-    case WM_BUTTON3DOWN: {
-        // A press on a window activates its top-level window.
-        HWND top = TopLevelOf(hwnd);
-        if (top && top != WinQueryActiveWindow(HWND_DESKTOP)) WinSetActiveWindow(HWND_DESKTOP, top);
-        return (MRESULT)TRUE;
-    }
-    case WM_TRANSLATEACCEL: return PassUp(w, msg, mp1, mp2, false);
-    case WM_CHAR: return PassUp(w, msg, mp1, mp2, true);
-    case WM_HELP: return PassUp(w, msg, mp1, mp2, true);
-    case WM_ERASEBACKGROUND: return (MRESULT)FALSE;
-    case WM_ADJUSTWINDOWPOS: return 0;
-    case WM_QUERYDLGCODE: return 0;
+        case WM_CLOSE:
+            // Default processing ends the program, from any window (a child too).
+            PostQuit();
+            return 0;
+        case WM_PAINT: {
+            HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+            WinEndPaint(hps);
+            return 0;
+        }
+        case WM_SETWINDOWPARAMS: return SetWindowParams(w, static_cast<WNDPARAMS*>(mp1));
+        case WM_QUERYWINDOWPARAMS: return QueryWindowParams(w, static_cast<WNDPARAMS*>(mp1));
+        case WM_HITTEST: return (MRESULT)(intptr_t)((w->style & WS_DISABLED) ? HT_ERROR : HT_NORMAL);
+        case WM_MOUSEMOVE: return MouseMove(w, mp1);
+        case WM_CONTROLPOINTER: return (MRESULT)mp2;
+        case WM_BUTTON1DOWN:
+        case WM_BUTTON2DOWN:
+        case WM_BUTTON3DOWN: {
+            // A press on a window activates its top-level window.
+            HWND top = TopLevelOf(hwnd);
+            if (top && top != WinQueryActiveWindow(HWND_DESKTOP)) WinSetActiveWindow(HWND_DESKTOP, top);
+            return (MRESULT)TRUE;
+        }
+        case WM_TRANSLATEACCEL: return PassUp(w, msg, mp1, mp2, false);
+        case WM_CHAR: return PassUp(w, msg, mp1, mp2, true);
+        case WM_HELP: return PassUp(w, msg, mp1, mp2, true);
+        case WM_ERASEBACKGROUND: return (MRESULT)FALSE;
+        case WM_ADJUSTWINDOWPOS: return 0;
+        case WM_QUERYDLGCODE: return 0;
     }
     return 0;
 }

@@ -40,19 +40,19 @@ std::string Escaped(std::string_view utf8) {
     out.reserve(utf8.size());
     for (unsigned char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char b[8];
-                snprintf(b, sizeof b, "\\x%02X", c);
-                out += b;
-            } else {
-                out += char(c);
-            }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char b[8];
+                    snprintf(b, sizeof b, "\\x%02X", c);
+                    out += b;
+                } else {
+                    out += char(c);
+                }
         }
     }
     return out;
@@ -99,8 +99,8 @@ void Line(std::string* out, HWND h, int depth) {
         for (const DumpItem& it : ih->second(h)) {
             const RECTL& r = it.rclScreen;
             *out += indent + "  item id=" + std::to_string(it.id) + " text=" + Quoted(cp850::ToUtf8(it.text)) +
-                    Rect(r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom) +
-                    " checked=" + Flag(it.checked) + " disabled=" + Flag(it.disabled) + "\n";
+                    Rect(r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom) + " checked=" + Flag(it.checked) +
+                    " disabled=" + Flag(it.disabled) + "\n";
         }
     }
     w = Win(h);

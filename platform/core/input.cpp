@@ -23,7 +23,7 @@ struct ButtonState {
     HWND downWindow = 0;  // the window that got the press (gets the release)
     POINTL downPos{0, 0};
     uint64_t downTime = 0;
-    bool moved = false;   // moved beyond the double-click box since the press
+    bool moved = false;  // moved beyond the double-click box since the press
     bool haveLast = false;
     POINTL lastPos{0, 0};
     uint64_t lastTime = 0;
@@ -80,13 +80,13 @@ void KeyEvent(const Event& ev) {
         if (lone) fs |= KC_LONEKEY;
         USHORT ch = 0;
         switch (vk) {
-        case VK_SPACE: ch = ' '; break;
-        case VK_TAB:
-        case VK_BACKTAB: ch = 9; break;
-        case VK_BACKSPACE: ch = 8; break;
-        case VK_NEWLINE:
-        case VK_ENTER: ch = '\r'; break;
-        case VK_ESC: ch = 0x1b; break;
+            case VK_SPACE: ch = ' '; break;
+            case VK_TAB:
+            case VK_BACKTAB: ch = 9; break;
+            case VK_BACKSPACE: ch = 8; break;
+            case VK_NEWLINE:
+            case VK_ENTER: ch = '\r'; break;
+            case VK_ESC: ch = 0x1b; break;
         }
         if (ch && ev.down) fs |= KC_CHAR;
         PostInput(target, WM_CHAR, MPFROMSH2CH(fs, 1, ev.scancode), MPFROM2SHORT(ch, vk));
@@ -326,9 +326,9 @@ bool InsideModal(HWND hwnd) {
     HWND modal = CurrentModal();
     if (!modal) return true;
     if (!g_usableDuringModal.empty()) {
-        g_usableDuringModal.erase(std::remove_if(g_usableDuringModal.begin(), g_usableDuringModal.end(),
-                                                 [](HWND h) { return !Win(h); }),
-                                  g_usableDuringModal.end());
+        g_usableDuringModal.erase(
+            std::remove_if(g_usableDuringModal.begin(), g_usableDuringModal.end(), [](HWND h) { return !Win(h); }),
+            g_usableDuringModal.end());
         HWND top = TopLevelOf(hwnd);
         if (top && std::find(g_usableDuringModal.begin(), g_usableDuringModal.end(), top) != g_usableDuringModal.end())
             return true;
@@ -363,80 +363,80 @@ void ResetInput() {
 
 void HandleEvent(const Event& ev) {
     switch (ev.type) {
-    case EventType::Key: KeyEvent(ev); break;
-    case EventType::Text: TextEvent(ev); break;
-    case EventType::MouseMove:
-    case EventType::MouseButton: MouseEvent(ev); break;
-    case EventType::Wheel: WheelEvent(ev); break;
-    case EventType::Close: {
-        HWND h = WindowOfHost(ev.window);
-        if (h) WinPostMsg(h, WM_CLOSE, 0, 0);
-        break;
-    }
-    case EventType::Moved: {
-        HWND h = WindowOfHost(ev.window);
-        if (h) WinSetWindowPos(h, 0, ev.x, ev.y, ev.cx, ev.cy, SWP_MOVE | SWP_SIZE);
-        break;
-    }
-    case EventType::FocusIn: {
-        // A pop-up menu never becomes the active window. While a modal
-        // window runs, the keyboard coming back to the program brings the
-        // activation back to that window.
-        HWND h = WindowOfHost(ev.window);
-        Window* w = Win(h);
-        if (!w || (w->hostFlags & kSurfacePopup)) break;
-        HWND hFocused = h;
-        if (CurrentModal() && !InsideModal(h)) h = TopLevelOf(CurrentModal());
-        // The window the host focused is active there already; only a
-        // modal window taking the activation back is raised on the host.
-        if (h && h != g_active) Activate(h, true, 0, h != hFocused);
-        break;
-    }
-    case EventType::FocusOut: {
-        // The host gave the keyboard to another program: the active window
-        // shows that it is inactive, and the focus window loses the focus
-        // (a frame remembers it and hands it on when it is activated again).
-        HWND h = WindowOfHost(ev.window);
-        if (!h || h != g_active) break;
-        g_active = 0;
-        SendActivate(h, false);
-        HWND f = FocusWindow();
-        if (f && !g_active) {
-            g_focus = 0;
-            Send(f, WM_SETFOCUS, 0, (MPARAM)(uintptr_t)FALSE);
+        case EventType::Key: KeyEvent(ev); break;
+        case EventType::Text: TextEvent(ev); break;
+        case EventType::MouseMove:
+        case EventType::MouseButton: MouseEvent(ev); break;
+        case EventType::Wheel: WheelEvent(ev); break;
+        case EventType::Close: {
+            HWND h = WindowOfHost(ev.window);
+            if (h) WinPostMsg(h, WM_CLOSE, 0, 0);
+            break;
         }
-        break;
-    }
-    case EventType::Expose: {
-        HWND h = WindowOfHost(ev.window);
-        Window* w = Win(h);
-        if (w) Damage(h, RECTL{0, 0, w->cx, w->cy});
-        break;
-    }
-    case EventType::DragOver:
-    case EventType::DragLeave:
-    case EventType::Drop: DeliverDrop(ev); break;
-    case EventType::StateChanged: {
-        // The window manager minimised, maximised or restored a window: the
-        // window takes the state as if its own controls had asked for it
-        // (a frame places itself through WM_ADJUSTWINDOWPOS).
-        HWND h = WindowOfHost(ev.window);
-        Window* w = Win(h);
-        if (!w) break;
-        bool isMin = w->style & WS_MINIMIZED, isMax = w->style & WS_MAXIMIZED;
-        ULONG fl = 0;
-        if (ev.state == kHostMinimized && !isMin) fl = SWP_MINIMIZE;
-        if (ev.state == kHostMaximized && !isMax) fl = SWP_MAXIMIZE;
-        if (ev.state == kHostRestored && (isMin || isMax)) fl = SWP_RESTORE;
-        if (fl) WinSetWindowPos(h, 0, 0, 0, 0, 0, fl);
-        break;
-    }
-    case EventType::Quit:
-        // The backend's Quit means the display is gone.
-        ForceEnd(FORCEDEND_DISPLAY);
-        PostQuit();
-        break;
-    default: break;
+        case EventType::Moved: {
+            HWND h = WindowOfHost(ev.window);
+            if (h) WinSetWindowPos(h, 0, ev.x, ev.y, ev.cx, ev.cy, SWP_MOVE | SWP_SIZE);
+            break;
+        }
+        case EventType::FocusIn: {
+            // A pop-up menu never becomes the active window. While a modal
+            // window runs, the keyboard coming back to the program brings the
+            // activation back to that window.
+            HWND h = WindowOfHost(ev.window);
+            Window* w = Win(h);
+            if (!w || (w->hostFlags & kSurfacePopup)) break;
+            HWND hFocused = h;
+            if (CurrentModal() && !InsideModal(h)) h = TopLevelOf(CurrentModal());
+            // The window the host focused is active there already; only a
+            // modal window taking the activation back is raised on the host.
+            if (h && h != g_active) Activate(h, true, 0, h != hFocused);
+            break;
+        }
+        case EventType::FocusOut: {
+            // The host gave the keyboard to another program: the active window
+            // shows that it is inactive, and the focus window loses the focus
+            // (a frame remembers it and hands it on when it is activated again).
+            HWND h = WindowOfHost(ev.window);
+            if (!h || h != g_active) break;
+            g_active = 0;
+            SendActivate(h, false);
+            HWND f = FocusWindow();
+            if (f && !g_active) {
+                g_focus = 0;
+                Send(f, WM_SETFOCUS, 0, (MPARAM)(uintptr_t)FALSE);
+            }
+            break;
+        }
+        case EventType::Expose: {
+            HWND h = WindowOfHost(ev.window);
+            Window* w = Win(h);
+            if (w) Damage(h, RECTL{0, 0, w->cx, w->cy});
+            break;
+        }
+        case EventType::DragOver:
+        case EventType::DragLeave:
+        case EventType::Drop: DeliverDrop(ev); break;
+        case EventType::StateChanged: {
+            // The window manager minimised, maximised or restored a window: the
+            // window takes the state as if its own controls had asked for it
+            // (a frame places itself through WM_ADJUSTWINDOWPOS).
+            HWND h = WindowOfHost(ev.window);
+            Window* w = Win(h);
+            if (!w) break;
+            bool isMin = w->style & WS_MINIMIZED, isMax = w->style & WS_MAXIMIZED;
+            ULONG fl = 0;
+            if (ev.state == kHostMinimized && !isMin) fl = SWP_MINIMIZE;
+            if (ev.state == kHostMaximized && !isMax) fl = SWP_MAXIMIZE;
+            if (ev.state == kHostRestored && (isMin || isMax)) fl = SWP_RESTORE;
+            if (fl) WinSetWindowPos(h, 0, 0, 0, 0, 0, fl);
+            break;
+        }
+        case EventType::Quit:
+            // The backend's Quit means the display is gone.
+            ForceEnd(FORCEDEND_DISPLAY);
+            PostQuit();
+            break;
+        default: break;
     }
 }
 
@@ -512,8 +512,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 extern "C" {
 

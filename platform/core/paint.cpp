@@ -346,8 +346,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 namespace {
 

@@ -12,7 +12,7 @@ namespace {
 
 struct Pointer {
     std::string name;  // "SPTR_TEXT" or the resource id
-    int sptr = 0;      // system pointer id, 0 for a loaded one
+    int sptr = 0;  // system pointer id, 0 for a loaded one
     int cx = 0, cy = 0, xHot = 0, yHot = 0;
     std::vector<uint32_t> argb;  // top row first
     uint16_t gen = 0;
@@ -28,25 +28,25 @@ HPOINTER g_current = 0;
 
 const char* SysPointerName(int id) {
     switch (id) {
-    case SPTR_ARROW: return "SPTR_ARROW";
-    case SPTR_TEXT: return "SPTR_TEXT";
-    case SPTR_WAIT: return "SPTR_WAIT";
-    case SPTR_SIZE: return "SPTR_SIZE";
-    case SPTR_MOVE: return "SPTR_MOVE";
-    case SPTR_SIZENWSE: return "SPTR_SIZENWSE";
-    case SPTR_SIZENESW: return "SPTR_SIZENESW";
-    case SPTR_SIZEWE: return "SPTR_SIZEWE";
-    case SPTR_SIZENS: return "SPTR_SIZENS";
-    case SPTR_APPICON: return "SPTR_APPICON";
-    case SPTR_ICONINFORMATION: return "SPTR_ICONINFORMATION";
-    case SPTR_ICONQUESTION: return "SPTR_ICONQUESTION";
-    case SPTR_ICONERROR: return "SPTR_ICONERROR";
-    case SPTR_ICONWARNING: return "SPTR_ICONWARNING";
-    case SPTR_ILLEGAL: return "SPTR_ILLEGAL";
-    case SPTR_FILE: return "SPTR_FILE";
-    case SPTR_FOLDER: return "SPTR_FOLDER";
-    case SPTR_MULTFILE: return "SPTR_MULTFILE";
-    case SPTR_PROGRAM: return "SPTR_PROGRAM";
+        case SPTR_ARROW: return "SPTR_ARROW";
+        case SPTR_TEXT: return "SPTR_TEXT";
+        case SPTR_WAIT: return "SPTR_WAIT";
+        case SPTR_SIZE: return "SPTR_SIZE";
+        case SPTR_MOVE: return "SPTR_MOVE";
+        case SPTR_SIZENWSE: return "SPTR_SIZENWSE";
+        case SPTR_SIZENESW: return "SPTR_SIZENESW";
+        case SPTR_SIZEWE: return "SPTR_SIZEWE";
+        case SPTR_SIZENS: return "SPTR_SIZENS";
+        case SPTR_APPICON: return "SPTR_APPICON";
+        case SPTR_ICONINFORMATION: return "SPTR_ICONINFORMATION";
+        case SPTR_ICONQUESTION: return "SPTR_ICONQUESTION";
+        case SPTR_ICONERROR: return "SPTR_ICONERROR";
+        case SPTR_ICONWARNING: return "SPTR_ICONWARNING";
+        case SPTR_ILLEGAL: return "SPTR_ILLEGAL";
+        case SPTR_FILE: return "SPTR_FILE";
+        case SPTR_FOLDER: return "SPTR_FOLDER";
+        case SPTR_MULTFILE: return "SPTR_MULTFILE";
+        case SPTR_PROGRAM: return "SPTR_PROGRAM";
     }
     return nullptr;
 }
@@ -60,31 +60,59 @@ struct Picture {
     const char* rows[20];
 };
 const Picture kPictures[] = {
-    {SPTR_ARROW, 0, 0, {"X", "XX", "X.X", "X..X", "X...X", "X....X", "X.....X", "X......X", "X.......X",
-                        "X........X", "X.....XXXXX", "X..X..X", "X.X X..X", "XX  X..X", "X    X..X", "     X..X",
-                        "      XX"}},
-    {SPTR_TEXT, 3, 8, {"XXX XXX", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X",
-                       "   X", "   X", "   X", "   X", "   X", "XXX XXX"}},
-    {SPTR_WAIT, 6, 8, {"XXXXXXXXXXXXX", "X...........X", " X.........X", "  X.......X", "   X.XXX.X", "    X.X.X",
-                       "     X.X", "     X.X", "    X...X", "   X..X..X", "  X...X...X", " X...XXX...X",
-                       "X...XXXXX...X", "XXXXXXXXXXXXX"}},
-    {SPTR_SIZEWE, 8, 4, {"   X       X", "  XX       XX", " X.XXXXXXXXX.X", "X.............X", " X.XXXXXXXXX.X",
-                         "  XX       XX", "   X       X"}},
-    {SPTR_SIZENS, 3, 7, {"   X", "  X.X", " X...X", "XXX.XXX", "  X.X", "  X.X", "  X.X", "  X.X", "  X.X", "XXX.XXX",
-                         " X...X", "  X.X", "   X"}},
-    {SPTR_SIZENWSE, 5, 5, {"XXXXX", "X...X", "X..X", "X.X.X", "XX X.X", "     X.X", "      X.X XX", "       X.X.X",
-                           "        X..X", "       X...X", "       XXXXX"}},
-    {SPTR_SIZENESW, 5, 5, {"      XXXXX", "      X...X", "       X..X", "      X.X.X", "     X.X XX", "XX X.X",
-                           "X.X.X", "X..X", "X...X", "XXXXX"}},
-    {SPTR_SIZE, 7, 7, {"       X", "      X.X", "     X...X", "    XXX.XXX", "  X   X.X   X", " XX   X.X   XX",
-                       "X.XXXXX.XXXXX.X", "X.............X", "X.XXXXX.XXXXX.X", " XX   X.X   XX", "  X   X.X   X",
-                       "    XXX.XXX", "     X...X", "      X.X", "       X"}},
-    {SPTR_MOVE, 7, 7, {"       X", "      X.X", "     X...X", "    XXX.XXX", "  X   X.X   X", " XX   X.X   XX",
-                       "X.XXXXX.XXXXX.X", "X.............X", "X.XXXXX.XXXXX.X", " XX   X.X   XX", "  X   X.X   X",
-                       "    XXX.XXX", "     X...X", "      X.X", "       X"}},
-    {SPTR_ILLEGAL, 7, 7, {"    XXXXXXX", "  XX.......XX", " X...XXXXX...X", " X..X     XX..X", "X..X     X..X.X",
-                          "X.X     X..X X.X", "X.X    X..X  X.X", "X.X   X..X   X.X", "X.X  X..X    X.X",
-                          "X.X X..X     X.X", " X.X..X     X..X", " X...XXXXX...X", "  XX.......XX", "    XXXXXXX"}},
+    {SPTR_ARROW,
+     0,
+     0,
+     {"X", "XX", "X.X", "X..X", "X...X", "X....X", "X.....X", "X......X", "X.......X", "X........X", "X.....XXXXX",
+      "X..X..X", "X.X X..X", "XX  X..X", "X    X..X", "     X..X", "      XX"}},
+    {SPTR_TEXT,
+     3,
+     8,
+     {"XXX XXX", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X", "   X",
+      "   X", "   X", "XXX XXX"}},
+    {SPTR_WAIT,
+     6,
+     8,
+     {"XXXXXXXXXXXXX", "X...........X", " X.........X", "  X.......X", "   X.XXX.X", "    X.X.X", "     X.X",
+      "     X.X", "    X...X", "   X..X..X", "  X...X...X", " X...XXX...X", "X...XXXXX...X", "XXXXXXXXXXXXX"}},
+    {SPTR_SIZEWE,
+     8,
+     4,
+     {"   X       X", "  XX       XX", " X.XXXXXXXXX.X", "X.............X", " X.XXXXXXXXX.X", "  XX       XX",
+      "   X       X"}},
+    {SPTR_SIZENS,
+     3,
+     7,
+     {"   X", "  X.X", " X...X", "XXX.XXX", "  X.X", "  X.X", "  X.X", "  X.X", "  X.X", "XXX.XXX", " X...X", "  X.X",
+      "   X"}},
+    {SPTR_SIZENWSE,
+     5,
+     5,
+     {"XXXXX", "X...X", "X..X", "X.X.X", "XX X.X", "     X.X", "      X.X XX", "       X.X.X", "        X..X",
+      "       X...X", "       XXXXX"}},
+    {SPTR_SIZENESW,
+     5,
+     5,
+     {"      XXXXX", "      X...X", "       X..X", "      X.X.X", "     X.X XX", "XX X.X", "X.X.X", "X..X", "X...X",
+      "XXXXX"}},
+    {SPTR_SIZE,
+     7,
+     7,
+     {"       X", "      X.X", "     X...X", "    XXX.XXX", "  X   X.X   X", " XX   X.X   XX", "X.XXXXX.XXXXX.X",
+      "X.............X", "X.XXXXX.XXXXX.X", " XX   X.X   XX", "  X   X.X   X", "    XXX.XXX", "     X...X", "      X.X",
+      "       X"}},
+    {SPTR_MOVE,
+     7,
+     7,
+     {"       X", "      X.X", "     X...X", "    XXX.XXX", "  X   X.X   X", " XX   X.X   XX", "X.XXXXX.XXXXX.X",
+      "X.............X", "X.XXXXX.XXXXX.X", " XX   X.X   XX", "  X   X.X   X", "    XXX.XXX", "     X...X", "      X.X",
+      "       X"}},
+    {SPTR_ILLEGAL,
+     7,
+     7,
+     {"    XXXXXXX", "  XX.......XX", " X...XXXXX...X", " X..X     XX..X", "X..X     X..X.X", "X.X     X..X X.X",
+      "X.X    X..X  X.X", "X.X   X..X   X.X", "X.X  X..X    X.X", "X.X X..X     X.X", " X.X..X     X..X",
+      " X...XXXXX...X", "  XX.......XX", "    XXXXXXX"}},
 };
 
 void MakeSystemPointer(int id) {
@@ -150,8 +178,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 extern "C" {
 

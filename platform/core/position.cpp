@@ -9,8 +9,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 namespace {
 
@@ -158,8 +158,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
                                        : (flState & WS_MAXIMIZED) ? pm::kHostMaximized
                                                                   : pm::kHostRestored);
         if (moved || sized) b->setWindowPos(w->host, w->x, w->y, w->cx, w->cy);
-        if (zorder && swp.hwndInsertBehind == HWND_TOP && (w->style & WS_VISIBLE))
-            b->raiseWindow(w->host);
+        if (zorder && swp.hwndInsertBehind == HWND_TOP && (w->style & WS_VISIBLE)) b->raiseWindow(w->host);
         if (show || hide) b->showWindow(w->host, show);
     }
 

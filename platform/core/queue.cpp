@@ -42,12 +42,12 @@ volatile sig_atomic_t g_endSignal = 0;
 void OnEndSignal(int signo) { g_endSignal = signo; }
 
 void CatchEndSignals() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnEndSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;
     for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
-        struct sigaction old{};
+        struct sigaction old {};
         // A signal the starting process told us to ignore stays ignored.
         if (sigaction(signo, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(signo, &sa, nullptr);
@@ -272,8 +272,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 extern "C" {
 

@@ -30,9 +30,8 @@ BOOL WinIsRectEmpty(HAB, const RECTL* prcl) { return !prcl || Empty(prcl) ? TRUE
 
 BOOL WinPtInRect(HAB, const RECTL* prcl, const POINTL* pptl) {
     if (!prcl || !pptl) return FALSE;
-    return pptl->x >= prcl->xLeft && pptl->x < prcl->xRight && pptl->y >= prcl->yBottom && pptl->y < prcl->yTop
-               ? TRUE
-               : FALSE;
+    return pptl->x >= prcl->xLeft && pptl->x < prcl->xRight && pptl->y >= prcl->yBottom && pptl->y < prcl->yTop ? TRUE
+                                                                                                                : FALSE;
 }
 
 BOOL WinInflateRect(HAB, PRECTL prcl, LONG cx, LONG cy) {
@@ -93,7 +92,7 @@ BOOL WinCopyRect(HAB, PRECTL prclDst, const RECTL* prclSrc) {
 BOOL WinEqualRect(HAB, const RECTL* a, const RECTL* b) {
     if (!a || !b) return FALSE;
     return a->xLeft == b->xLeft && a->yBottom == b->yBottom && a->xRight == b->xRight && a->yTop == b->yTop ? TRUE
-                                                                                                                : FALSE;
+                                                                                                            : FALSE;
 }
 
 }  // extern "C"

@@ -96,8 +96,7 @@ void RegisterModule(HMODULE hmod, const RawResource* table, size_t count) {
     if (!table) return;
     Registry& reg = Reg();
     std::lock_guard<std::mutex> lock(reg.mutex);
-    for (size_t i = 0; i < count; ++i)
-        reg.entries[Key(hmod, table[i].type, table[i].id)] = table[i];
+    for (size_t i = 0; i < count; ++i) reg.entries[Key(hmod, table[i].type, table[i].id)] = table[i];
 }
 
 const RawResource* Find(HMODULE hmod, uint32_t type, uint32_t id) {
@@ -142,8 +141,7 @@ bool LoadImage(HMODULE hmod, uint32_t type, uint32_t id, Image* out) {
     img.bitCount = r.U8();
     r.U8();
     uint16_t ncolors = r.U16();
-    if (!r.ok() || (img.bitCount != 4 && img.bitCount != 8) || ncolors == 0 ||
-        ncolors > (1u << img.bitCount))
+    if (!r.ok() || (img.bitCount != 4 && img.bitCount != 8) || ncolors == 0 || ncolors > (1u << img.bitCount))
         return false;
     std::vector<uint32_t> palette(ncolors);
     for (auto& c : palette) c = r.U32();

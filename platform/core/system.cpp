@@ -135,8 +135,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 extern "C" {
 
@@ -181,7 +181,9 @@ extern "C" {
 // own (86 for AddressSanitizer, 87 for UndefinedBehaviorSanitizer), never
 // one a test could take for the program's.
 __attribute__((visibility("default"), used)) const char* __asan_default_options() { return "exitcode=86"; }
-__attribute__((visibility("default"), used)) const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1:exitcode=87"; }
+__attribute__((visibility("default"), used)) const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1:exitcode=87";
+}
 // Fontconfig keeps what it parsed from its configuration files for the
 // life of the process; that is the library's cache, not a leak of ours.
 __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {

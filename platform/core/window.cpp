@@ -39,21 +39,21 @@ std::vector<PendingClass>& Collected() {
 
 const char* PredefinedName(unsigned n) {
     switch (n) {
-    case 1: return "WC_FRAME";
-    case 2: return "WC_COMBOBOX";
-    case 3: return "WC_BUTTON";
-    case 4: return "WC_MENU";
-    case 5: return "WC_STATIC";
-    case 6: return "WC_ENTRYFIELD";
-    case 7: return "WC_LISTBOX";
-    case 8: return "WC_SCROLLBAR";
-    case 9: return "WC_TITLEBAR";
-    case 10: return "WC_MLE";
-    case 0x20: return "WC_SPINBUTTON";
-    case 0x25: return "WC_CONTAINER";
-    case 0x26: return "WC_SLIDER";
-    case 0x27: return "WC_VALUESET";
-    case 0x28: return "WC_NOTEBOOK";
+        case 1: return "WC_FRAME";
+        case 2: return "WC_COMBOBOX";
+        case 3: return "WC_BUTTON";
+        case 4: return "WC_MENU";
+        case 5: return "WC_STATIC";
+        case 6: return "WC_ENTRYFIELD";
+        case 7: return "WC_LISTBOX";
+        case 8: return "WC_SCROLLBAR";
+        case 9: return "WC_TITLEBAR";
+        case 10: return "WC_MLE";
+        case 0x20: return "WC_SPINBUTTON";
+        case 0x25: return "WC_CONTAINER";
+        case 0x26: return "WC_SLIDER";
+        case 0x27: return "WC_VALUESET";
+        case 0x28: return "WC_NOTEBOOK";
     }
     return nullptr;
 }
@@ -331,8 +331,8 @@ using namespace pm::core;
 using pm::BackendFuncs;
 using pm::Event;
 using pm::EventType;
-using pm::Surface;
 using pm::HostWindow;
+using pm::Surface;
 
 extern "C" {
 
@@ -501,15 +501,15 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
         return v[size_t(i)];
     };
     switch (cmd) {
-    case QW_NEXT:
-    case QW_NEXTTOP: return sibling(+1);
-    case QW_PREV:
-    case QW_PREVTOP: return sibling(-1);
-    case QW_TOP: return w->children.empty() ? NULLHANDLE : w->children.front();
-    case QW_BOTTOM: return w->children.empty() ? NULLHANDLE : w->children.back();
-    case QW_OWNER:
-    case QW_FRAMEOWNER: return Win(w->owner) ? w->owner : NULLHANDLE;
-    case QW_PARENT: return w->parent;
+        case QW_NEXT:
+        case QW_NEXTTOP: return sibling(+1);
+        case QW_PREV:
+        case QW_PREVTOP: return sibling(-1);
+        case QW_TOP: return w->children.empty() ? NULLHANDLE : w->children.front();
+        case QW_BOTTOM: return w->children.empty() ? NULLHANDLE : w->children.back();
+        case QW_OWNER:
+        case QW_FRAMEOWNER: return Win(w->owner) ? w->owner : NULLHANDLE;
+        case QW_PARENT: return w->parent;
     }
     return NULLHANDLE;
 }
@@ -624,16 +624,14 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer) {
 
 // ---- Window words ----------------------------------------------------------------
 
-static bool WordRange(Window* w, LONG index, size_t cb) {
-    return index >= 0 && size_t(index) + cb <= w->words.size();
-}
+static bool WordRange(Window* w, LONG index, size_t cb) { return index >= 0 && size_t(index) + cb <= w->words.size(); }
 
 static bool SysWordGet(Window* w, LONG index, uintptr_t* out) {
     switch (index) {
-    case QWS_ID: *out = w->id; return true;
-    case QWL_STYLE: *out = w->style; return true;
-    case QWP_PFNWP: *out = reinterpret_cast<uintptr_t>(w->pfn); return true;
-    case QWL_HMQ: *out = 1; return true;
+        case QWS_ID: *out = w->id; return true;
+        case QWL_STYLE: *out = w->style; return true;
+        case QWP_PFNWP: *out = reinterpret_cast<uintptr_t>(w->pfn); return true;
+        case QWL_HMQ: *out = 1; return true;
     }
     if (index < 0 && index >= QWL_HWNDFOCUSSAVE) {
         auto it = w->sysWords.find(index);
@@ -645,10 +643,10 @@ static bool SysWordGet(Window* w, LONG index, uintptr_t* out) {
 
 static bool SysWordSet(Window* w, LONG index, uintptr_t v) {
     switch (index) {
-    case QWS_ID: w->id = ULONG(v); return true;
-    case QWL_STYLE: w->style = ULONG(v); return true;
-    case QWP_PFNWP: w->pfn = reinterpret_cast<PFNWP>(v); return v != 0;
-    case QWL_HMQ: return false;
+        case QWS_ID: w->id = ULONG(v); return true;
+        case QWL_STYLE: w->style = ULONG(v); return true;
+        case QWP_PFNWP: w->pfn = reinterpret_cast<PFNWP>(v); return v != 0;
+        case QWL_HMQ: return false;
     }
     if (index < 0 && index >= QWL_HWNDFOCUSSAVE) {
         w->sysWords[index] = v;

@@ -19,7 +19,7 @@ namespace pm::core {
 
 // ---- Classes ---------------------------------------------------------
 struct WindowClass {
-    std::string key;      // "#N" for a predefined class (N its number), else the name
+    std::string key;  // "#N" for a predefined class (N its number), else the name
     std::string display;  // "WC_FRAME", "DESKTOP" or the registered name
     PFNWP pfn = nullptr;
     ULONG style = 0;
@@ -43,10 +43,10 @@ struct Window {
     HWND owner = 0;
     std::vector<HWND> children;  // z-order, topmost first
     LONG x = 0, y = 0, cx = 0, cy = 0;  // relative to the parent
-    std::vector<uint8_t> words;         // the class's window words
-    std::map<LONG, uintptr_t> sysWords; // QWS_FLAGS, QWS_RESULT, QWL_DEFBUTTON …
-    std::vector<RECTL> update;          // update region, window coordinates
-    std::vector<std::string> drawn;     // texts drawn at the last paint (cp850)
+    std::vector<uint8_t> words;  // the class's window words
+    std::map<LONG, uintptr_t> sysWords;  // QWS_FLAGS, QWS_RESULT, QWL_DEFBUTTON …
+    std::vector<RECTL> update;  // update region, window coordinates
+    std::vector<std::string> drawn;  // texts drawn at the last paint (cp850)
     std::map<ULONG, std::vector<uint8_t>> presParams;
     // Top-level windows (children of the desktop) own their pixels.
     std::unique_ptr<Surface> surface;
@@ -65,12 +65,12 @@ inline LONG ClampSize(LONG v) { return v < 0 ? 0 : v > 1000000 ? 1000000 : v; }
 Window* Win(HWND hwnd);  // null when the handle names no (living) window
 Window* Desktop();
 Window* ObjectWin();
-bool IsTopLevel(const Window* w);    // a child of the desktop
-HWND TopLevelOf(HWND hwnd);          // the ancestor that is a child of the desktop, or 0
+bool IsTopLevel(const Window* w);  // a child of the desktop
+HWND TopLevelOf(HWND hwnd);  // the ancestor that is a child of the desktop, or 0
 bool IsDescendant(HWND hwnd, HWND hwndAncestor);  // hwnd == ancestor counts
-bool IsVisibleOnScreen(const Window* w);          // it and every ancestor up to the desktop visible
+bool IsVisibleOnScreen(const Window* w);  // it and every ancestor up to the desktop visible
 void ScreenOrigin(const Window* w, LONG* px, LONG* py);  // lower left corner on the screen
-std::vector<HWND> AllWindows();      // depth-first from the desktop, then the object window
+std::vector<HWND> AllWindows();  // depth-first from the desktop, then the object window
 
 // Owned top-level windows: those whose owner lies inside the top-level
 // window `top` (directly, or through a window owned by one of them).
@@ -96,8 +96,8 @@ bool EndSignalPending();
 void AddUpdate(Window* w, const RECTL& rcl);  // window coordinates
 bool NeedsPaint(const Window* w);
 HWND NextWindowToPaint();  // parents before children; 0 when nothing waits
-void PaintAll();           // sends WM_PAINT until nothing waits (dump, shot)
-void FlushDamage();        // presents what changed to the backend
+void PaintAll();  // sends WM_PAINT until nothing waits (dump, shot)
+void FlushDamage();  // presents what changed to the backend
 void InvalidateScreenArea(Window* parent, const RECTL& rclInParent);
 void ComposeScreen(Surface* out);
 void SurfaceResized(Window* w);
@@ -114,7 +114,7 @@ void CursorWindowGoing(HWND hwnd);
 // ---- Input, focus, activation -------------------------------------------------
 void HandleEvent(const Event& ev);  // translates a backend event into input messages
 bool TakeInput(QMSG* q, bool fRemove, HWND hwndFilter, ULONG first, ULONG last);
-void WindowGoing(Window* w);        // focus, capture, active window leave a dying window
+void WindowGoing(Window* w);  // focus, capture, active window leave a dying window
 void FocusAfterDestroy(HWND hwndParent, HWND hwndOldFocus, bool fTopLevelGone, HWND hwndOwner);
 void ResetInput();
 ULONG CurrentCharUnicode();

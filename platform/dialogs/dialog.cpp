@@ -91,12 +91,9 @@ bool IsDecoration(const res::DialogItemTemplate& item) {
         case SS_BKGNDRECT:
         case SS_FGNDFRAME:
         case SS_HALFTONEFRAME:
-        case SS_BKGNDFRAME:
-            return true;
-        case SS_TEXT:
-            return item.text.empty();
-        default:
-            return false;
+        case SS_BKGNDFRAME: return true;
+        case SS_TEXT: return item.text.empty();
+        default: return false;
     }
 }
 
@@ -187,8 +184,8 @@ std::vector<HWND> Items(HWND hwndDlg) {
     return items;
 }
 
-HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units,
-                        PFNWP pfnDlgProc, PVOID pCreateParams, bool fShow) {
+HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units, PFNWP pfnDlgProc,
+                        PVOID pCreateParams, bool fShow) {
     const res::DialogItemTemplate& fr = tmpl.frame;
     // Dialog units are those of the system font whatever font the dialog
     // shows its texts in, so that a template laid out with room for its
@@ -207,8 +204,8 @@ HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTempla
     fcd.flCreateFlags = tmpl.flCreateFlags;
     std::vector<uint8_t> ppFrame = BuildPresParams(fr.presParams);
     ULONG flStyle = fr.style & ~WS_VISIBLE;
-    HWND hwndDlg = WinCreateWindow(hwndParent, WC_FRAME, fr.text.c_str(), flStyle, pf.x, pf.y, pf.cx, pf.cy,
-                                   hwndOwner, HWND_TOP, fr.id, &fcd, ppFrame.empty() ? nullptr : ppFrame.data());
+    HWND hwndDlg = WinCreateWindow(hwndParent, WC_FRAME, fr.text.c_str(), flStyle, pf.x, pf.y, pf.cx, pf.cy, hwndOwner,
+                                   HWND_TOP, fr.id, &fcd, ppFrame.empty() ? nullptr : ppFrame.data());
     if (hwndDlg == NULLHANDLE) return NULLHANDLE;
 
     // The title bar the frame made for itself shows the dialog's title.
@@ -348,8 +345,7 @@ PMAPI HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE
     res::DialogTemplate tmpl;
     if (!res::LoadDialogTemplate(hmod, idDlg, &tmpl)) return NULLHANDLE;
     if (hwndParent == NULLHANDLE) hwndParent = HWND_DESKTOP;
-    return dlg::CreateFromTemplate(hwndParent, hwndOwner, tmpl, dlg::Units::kDialog, pfnDlgProc, pCreateParams,
-                                   false);
+    return dlg::CreateFromTemplate(hwndParent, hwndOwner, tmpl, dlg::Units::kDialog, pfnDlgProc, pCreateParams, false);
 }
 
 PMAPI ULONG WinProcessDlg(HWND hwndDlg) {

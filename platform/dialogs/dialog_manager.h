@@ -23,12 +23,12 @@ struct ModalRun {
 // One record per dialog window, from its creation to its WM_DESTROY.
 struct DialogInfo {
     PFNWP pfnDlgProc = nullptr;  // the application's dialog procedure (null: WinDefDlgProc alone)
-    PFNWP pfnFrame = nullptr;    // the frame class procedure that WinDefDlgProc ends at
-    ULONG result = DID_ERROR;    // the value given to WinDismissDlg
+    PFNWP pfnFrame = nullptr;  // the frame class procedure that WinDefDlgProc ends at
+    ULONG result = DID_ERROR;  // the value given to WinDismissDlg
     bool fDismissed = false;
-    ModalRun* run = nullptr;     // set while a modal loop runs for the dialog
-    std::vector<HWND> items;     // the template's items in template order
-    HWND hwndDefault = 0;        // the push button the template made the default one
+    ModalRun* run = nullptr;  // set while a modal loop runs for the dialog
+    std::vector<HWND> items;  // the template's items in template order
+    HWND hwndDefault = 0;  // the push button the template made the default one
 };
 
 // The record of a dialog window, or null when hwnd is not a dialog.
@@ -46,8 +46,8 @@ enum class Units { kDialog, kPixels };
 // focus to the first tab stop when WM_INITDLG answers FALSE, and shows and
 // activates the dialog when the template asks for WS_VISIBLE or fShow is set.
 // Returns the dialog, or NULLHANDLE when the frame cannot be made.
-HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units,
-                        PFNWP pfnDlgProc, PVOID pCreateParams, bool fShow);
+HWND CreateFromTemplate(HWND hwndParent, HWND hwndOwner, const res::DialogTemplate& tmpl, Units units, PFNWP pfnDlgProc,
+                        PVOID pCreateParams, bool fShow);
 
 // Pixels of a dialog unit for a font given as "8.Helv" (null: the system
 // font): x pixels = units * cxAvg / 4, y pixels = units * cyChar / 8.

@@ -197,8 +197,7 @@ MRESULT OnChar(HWND hwndDlg, MPARAM mp1, MPARAM mp2) {
                 FollowFocusWithDefault(hwndDlg);
                 return (MRESULT)TRUE;
             }
-            default:
-                break;
+            default: break;
         }
     }
     // A letter, alone or with Alt (Alt chords carry the key's character).
@@ -255,12 +254,8 @@ ULONG DialogCode(HWND hwnd) {
                 if (style & BS_DEFAULT) code |= DLGC_DEFAULT;
                 break;
             case BS_RADIOBUTTON:
-            case BS_AUTORADIOBUTTON:
-                code |= DLGC_RADIOBUTTON;
-                break;
-            default:
-                code |= DLGC_CHECKBOX;
-                break;
+            case BS_AUTORADIOBUTTON: code |= DLGC_RADIOBUTTON; break;
+            default: code |= DLGC_CHECKBOX; break;
         }
     } else if (core::IsClass(hwnd, WC_STATIC)) {
         code |= DLGC_STATIC;
@@ -359,16 +354,14 @@ PMAPI HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
             }
             return hwnd;
         }
-        default:
-            return NULLHANDLE;
+        default: return NULLHANDLE;
     }
 }
 
 PMAPI MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
     dlg::DialogInfo* info = dlg::Find(hwndDlg);
     switch (msg) {
-        case WM_INITDLG:
-            return (MRESULT)FALSE;
+        case WM_INITDLG: return (MRESULT)FALSE;
         case WM_CLOSE:
             WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
             return (MRESULT)0;
@@ -385,10 +378,8 @@ PMAPI MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
             // window the dialog belongs to.
             if (info && info->pfnFrame) return info->pfnFrame(hwndDlg, msg, mp1, mp2);
             return (MRESULT)FALSE;
-        case WM_PAINT:
-            return dlg::OnPaint(hwndDlg, info, mp1, mp2);
-        default:
-            break;
+        case WM_PAINT: return dlg::OnPaint(hwndDlg, info, mp1, mp2);
+        default: break;
     }
     if (info && info->pfnFrame) return info->pfnFrame(hwndDlg, msg, mp1, mp2);
     return WinDefWindowProc(hwndDlg, msg, mp1, mp2);

@@ -28,9 +28,9 @@ constexpr int kNameFieldLimit = 4 * CCHMAXPATH;
 
 struct State {
     PFILEDLG pfd = nullptr;
-    std::string folder;   // absolute host path of the current folder
+    std::string folder;  // absolute host path of the current folder
     std::string pattern;  // files shown
-    Listing listing;      // real (host) names, in list order
+    Listing listing;  // real (host) names, in list order
 };
 
 std::unordered_map<HWND, std::unique_ptr<State>>& States() {
@@ -186,7 +186,8 @@ void TakeName(HWND hwnd, State* st) {
         return;
     }
     if ((st->pfd->fl & FDS_SAVEAS_DIALOG) && Exists(path)) {
-        if (Ask(hwnd, "Datei " + path + " existiert bereits. Ersetzen?", MB_YESNO | MB_ICONQUESTION) != MBID_YES) return;
+        if (Ask(hwnd, "Datei " + path + " existiert bereits. Ersetzen?", MB_YESNO | MB_ICONQUESTION) != MBID_YES)
+            return;
     }
     Finish(hwnd, st, path);
 }
@@ -275,12 +276,12 @@ res::DialogTemplate BuildTemplate(const FILEDLG& fd) {
     fr.cx = 260;
     fr.cy = 190;
     // Positions in dialog units of the system font.
-    fr.children.push_back(Item("#5", DID_FILENAME_TXT, 6, 166, 120, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC | WS_GROUP,
-                               "Datei~name:"));
+    fr.children.push_back(
+        Item("#5", DID_FILENAME_TXT, 6, 166, 120, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC | WS_GROUP, "Datei~name:"));
     fr.children.push_back(Item("#6", DID_FILENAME_ED, 8, 154, 244, 8, ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP));
     fr.children.push_back(Item("#5", DID_CURDIR_TXT, 6, 140, 248, 8, SS_TEXT | DT_LEFT | WS_GROUP));
-    fr.children.push_back(Item("#5", DID_DIRECTORY_TXT, 6, 128, 120, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC | WS_GROUP,
-                               "~Verzeichnisse:"));
+    fr.children.push_back(
+        Item("#5", DID_DIRECTORY_TXT, 6, 128, 120, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC | WS_GROUP, "~Verzeichnisse:"));
     fr.children.push_back(Item("#7", DID_DIRECTORY_LB, 6, 28, 120, 98, WS_TABSTOP));
     ULONG flFiles = WS_TABSTOP | ((fSave && !(fd.fl & FDS_ENABLEFILELB)) ? WS_DISABLED : 0);
     fr.children.push_back(
@@ -302,11 +303,8 @@ using namespace pm;
 PMAPI MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     filedlg::State* st = filedlg::Find(hwnd);
     switch (msg) {
-        case WM_INITDLG:
-            return filedlg::OnInitDlg(hwnd);
-        case WM_DESTROY:
-            filedlg::States().erase(hwnd);
-            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        case WM_INITDLG: return filedlg::OnInitDlg(hwnd);
+        case WM_DESTROY: filedlg::States().erase(hwnd); return WinDefDlgProc(hwnd, msg, mp1, mp2);
         case WM_CONTROL:
             if (st) return filedlg::OnControl(hwnd, st, mp1);
             break;
@@ -324,19 +322,15 @@ PMAPI MRESULT WinDefFileDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             if (!st) break;
             switch (SHORT1FROMMP(mp1)) {
-                case DID_OK:
-                    filedlg::TakeName(hwnd, st);
-                    return (MRESULT)0;
+                case DID_OK: filedlg::TakeName(hwnd, st); return (MRESULT)0;
                 case DID_CANCEL:
                     st->pfd->lReturn = DID_CANCEL;
                     st->pfd->lSRC = FDS_SUCCESSFUL;
                     WinDismissDlg(hwnd, DID_CANCEL);
                     return (MRESULT)0;
-                default:
-                    return (MRESULT)0;
+                default: return (MRESULT)0;
             }
-        default:
-            break;
+        default: break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }

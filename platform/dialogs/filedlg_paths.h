@@ -11,9 +11,9 @@ namespace pm::filedlg {
 
 // What a full-file field or a typed name asks for.
 struct Request {
-    std::string folder;   // absolute, normalised
+    std::string folder;  // absolute, normalised
     std::string pattern;  // a wildcard pattern ("*.*"), empty when a name was given
-    std::string name;     // the file name part, empty when only a folder or a pattern was given
+    std::string name;  // the file name part, empty when only a folder or a pattern was given
 };
 
 // Reads a text as the dialog does: relative to `base` (an absolute folder),

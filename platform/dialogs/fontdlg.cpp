@@ -43,7 +43,8 @@ struct FontDlgRun {
 
 FontDlgRun* pRun;  // the dialog is modal: one at a time
 
-pm::res::DialogItemTemplate Item(const char* cls, ULONG id, int x, int y, int cx, int cy, ULONG style, const char* text) {
+pm::res::DialogItemTemplate Item(const char* cls, ULONG id, int x, int y, int cx, int cy, ULONG style,
+                                 const char* text) {
     pm::res::DialogItemTemplate it;
     it.className = cls;
     it.id = id;
@@ -87,8 +88,8 @@ std::string NameSize(const std::string& family, int size, bool bold, bool italic
 }
 
 void SelectListText(HWND hwndDlg, ULONG id, const std::string& text) {
-    LONG i = LONGFROMMR(WinSendDlgItemMsg(hwndDlg, id, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST),
-                                          MPFROMP(text.c_str())));
+    LONG i =
+        LONGFROMMR(WinSendDlgItemMsg(hwndDlg, id, LM_SEARCHSTRING, MPFROM2SHORT(0, LIT_FIRST), MPFROMP(text.c_str())));
     if (i < 0) i = 0;
     WinSendDlgItemMsg(hwndDlg, id, LM_SELECTITEM, MPFROMLONG(i), MPFROMSHORT(TRUE));
 }
@@ -120,8 +121,7 @@ Choice CurrentChoice(HWND hwndDlg) {
 void UpdatePreview(HWND hwndDlg) {
     Choice c = CurrentChoice(hwndDlg);
     std::string name = NameSize(c.family, c.size, c.bold, c.italic);
-    WinSetPresParam(WinWindowFromID(hwndDlg, kIdPreview), PP_FONTNAMESIZE, ULONG(name.size() + 1),
-                    (PVOID)name.c_str());
+    WinSetPresParam(WinWindowFromID(hwndDlg, kIdPreview), PP_FONTNAMESIZE, ULONG(name.size() + 1), (PVOID)name.c_str());
 }
 
 void ShowChoice(HWND hwndDlg, const std::string& family, int size, bool bold, bool italic) {
@@ -137,8 +137,7 @@ MRESULT FontDlg_InitDlg(HWND hwndDlg) {
     for (const std::string& fam : pRun->families)
         WinSendDlgItemMsg(hwndDlg, kIdFamily, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(fam.c_str()));
     for (int size : kSizes)
-        WinSendDlgItemMsg(hwndDlg, kIdSize, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                          MPFROMP(std::to_string(size).c_str()));
+        WinSendDlgItemMsg(hwndDlg, kIdSize, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(std::to_string(size).c_str()));
     HWND hwndPreview = WinWindowFromID(hwndDlg, kIdPreview);
     LONG lFore = pfd->clrFore, lBack = pfd->clrBack;
     WinSetPresParam(hwndPreview, PP_FOREGROUNDCOLORINDEX, sizeof lFore, &lFore);
@@ -195,8 +194,7 @@ void FontDlg_Accept(HWND hwndDlg) {
 
 MRESULT EXPENTRY FontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_INITDLG:
-            return FontDlg_InitDlg(hwnd);
+        case WM_INITDLG: return FontDlg_InitDlg(hwnd);
         case WM_CONTROL:
             switch (SHORT1FROMMP(mp1)) {
                 case kIdFamily:
@@ -205,9 +203,7 @@ MRESULT EXPENTRY FontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     if (SHORT2FROMMP(mp1) == LN_ENTER) WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPVOID);
                     return 0;
                 case kIdBold:
-                case kIdItalic:
-                    UpdatePreview(hwnd);
-                    return 0;
+                case kIdItalic: UpdatePreview(hwnd); return 0;
             }
             break;
         case WM_COMMAND:
@@ -219,9 +215,7 @@ MRESULT EXPENTRY FontDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 case kIdReset:
                     ShowChoice(hwnd, pRun->initialFamily, pRun->initialSize, pRun->initialBold, pRun->initialItalic);
                     return 0;
-                case DID_CANCEL:
-                    WinDismissDlg(hwnd, DID_CANCEL);
-                    return 0;
+                case DID_CANCEL: WinDismissDlg(hwnd, DID_CANCEL); return 0;
             }
             return 0;
     }
@@ -241,7 +235,9 @@ pm::res::DialogTemplate FontDialogTemplate() {
     auto& c = t.frame.children;
     c.push_back(Item("#5", kIdFamilyLabel, 6, 136, 80, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC, "~Name:"));
     c.push_back(Item("#7", kIdFamily, 6, 70, 120, 64, WS_TABSTOP | WS_GROUP, ""));
-    c.push_back(Item("#5", kIdSizeLabel, 134, 136, 40, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC, "~Gr\x94\xE1" "e:"));
+    c.push_back(Item("#5", kIdSizeLabel, 134, 136, 40, 8, SS_TEXT | DT_LEFT | DT_MNEMONIC,
+                     "~Gr\x94\xE1"
+                     "e:"));
     c.push_back(Item("#7", kIdSize, 134, 70, 40, 64, WS_TABSTOP | WS_GROUP, ""));
     c.push_back(Item("#3", kIdBold, 182, 118, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, "~Fett"));
     c.push_back(Item("#3", kIdItalic, 182, 104, 44, 10, BS_AUTOCHECKBOX | WS_TABSTOP, "~Kursiv"));
@@ -249,7 +245,9 @@ pm::res::DialogTemplate FontDialogTemplate() {
     // A hollow frame just outside the preview, below it in the z-order.
     c.push_back(Item("#5", kIdPreviewFrame, 4, 26, 222, 40, SS_FGNDFRAME, ""));
     c.push_back(Item("#3", DID_OK, 6, 6, 50, 14, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_GROUP, "OK"));
-    c.push_back(Item("#3", kIdReset, 62, 6, 70, 14, BS_PUSHBUTTON | WS_TABSTOP, "~Zur\x81" "cksetzen"));
+    c.push_back(Item("#3", kIdReset, 62, 6, 70, 14, BS_PUSHBUTTON | WS_TABSTOP,
+                     "~Zur\x81"
+                     "cksetzen"));
     c.push_back(Item("#3", DID_CANCEL, 138, 6, 50, 14, BS_PUSHBUTTON | WS_TABSTOP, "Abbruch"));
     return t;
 }
@@ -281,8 +279,8 @@ PMAPI HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, PFONTDLG pfd) {
         run.initialSize = pfd->sNominalPointSize / 10;
     pRun = &run;
     pfd->lReturn = DID_CANCEL;
-    ULONG ulResult = pm::dlg::DialogBox(hwndParent, hwndOwner, FontDialogTemplate(), pm::dlg::Units::kDialog,
-                                        FontDlgProc, pfd);
+    ULONG ulResult =
+        pm::dlg::DialogBox(hwndParent, hwndOwner, FontDialogTemplate(), pm::dlg::Units::kDialog, FontDlgProc, pfd);
     pRun = nullptr;
     if (ulResult == DID_ERROR) {
         pfd->lReturn = DID_ERROR;

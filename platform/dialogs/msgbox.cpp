@@ -106,8 +106,7 @@ void DrawIcon(HPS hps, ULONG flIcon, int x, int y, int d) {
             Disc(hps, x, y, d, kRgbIconRed);
             Cross(hps, x, y, d, 0xFFFFFF);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -137,9 +136,7 @@ MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return (MRESULT)FALSE;
         }
-        case WM_DESTROY:
-            Boxes().erase(hwnd);
-            break;
+        case WM_DESTROY: Boxes().erase(hwnd); break;
         case WM_COMMAND: {
             if (!st) break;
             USHORT id = SHORT1FROMMP(mp1);
@@ -160,8 +157,7 @@ MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (id != MBID_HELP && Has(*st, id)) WinDismissDlg(hwnd, id);
             return (MRESULT)0;
         }
-        case WM_HELP:
-            return (MRESULT)0;  // no help hook is installed for message boxes
+        case WM_HELP: return (MRESULT)0;  // no help hook is installed for message boxes
         case WM_CHAR: {
             if (!st) break;
             USHORT fs = SHORT1FROMMP(mp1);
@@ -196,8 +192,7 @@ MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return mr;
         }
-        default:
-            break;
+        default: break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -248,7 +243,8 @@ std::vector<MsgButton> ButtonsForStyle(ULONG flStyle) {
     return v;
 }
 
-std::vector<std::string> WrapText(const std::string& text, int cxMax, const std::function<int(const std::string&)>& width) {
+std::vector<std::string> WrapText(const std::string& text, int cxMax,
+                                  const std::function<int(const std::string&)>& width) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (true) {

@@ -21,7 +21,7 @@ constexpr uint32_t kRgbIconYellow = 0xF0D000;
 constexpr uint32_t kRgbIconRed = 0xC01010;
 
 struct MsgButton {
-    USHORT id;         // MBID_*
+    USHORT id;  // MBID_*
     std::string text;  // code page 850
 };
 
@@ -40,10 +40,10 @@ struct MsgBoxLayout {
         std::string text;
         int x, y, cx, cy;
     };
-    int x = 0, y = 0, cx = 0, cy = 0;                // the box, on the screen
+    int x = 0, y = 0, cx = 0, cy = 0;  // the box, on the screen
     int xText = 0, yText = 0, cxText = 0, cyText = 0;  // the text static, in the box
-    int xIcon = 0, yIcon = 0, cxIcon = 0;            // cxIcon 0: no icon
-    std::vector<std::string> lines;                  // the text as it wraps
+    int xIcon = 0, yIcon = 0, cxIcon = 0;  // cxIcon 0: no icon
+    std::vector<std::string> lines;  // the text as it wraps
     std::vector<Placed> buttons;
 };
 

@@ -163,7 +163,8 @@ APIRET DosCopy(PCSZ pszOld, PCSZ pszNew, ULONG option) {
     APIRET rc = NO_ERROR;
     if ((option & DCPY_APPEND) && exists) {
         int fdOut = open(dst.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fdOut < 0) rc = FromErrno(errno, ERROR_ACCESS_DENIED);
+        if (fdOut < 0)
+            rc = FromErrno(errno, ERROR_ACCESS_DENIED);
         else {
             int e = CopyBytes(fdIn, fdOut);
             if (e) rc = FromErrno(e, ERROR_WRITE_FAULT);
@@ -198,8 +199,8 @@ APIRET DosCopy(PCSZ pszOld, PCSZ pszNew, ULONG option) {
 APIRET DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag) {
     if (!ppb || cb == 0 || !(flag & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) || !(flag & PAG_COMMIT))
         return ERROR_INVALID_PARAMETER;
-    int prot = (flag & PAG_READ ? PROT_READ : 0) | (flag & PAG_WRITE ? PROT_WRITE : 0) |
-               (flag & PAG_EXECUTE ? PROT_EXEC : 0);
+    int prot =
+        (flag & PAG_READ ? PROT_READ : 0) | (flag & PAG_WRITE ? PROT_WRITE : 0) | (flag & PAG_EXECUTE ? PROT_EXEC : 0);
     void* p = mmap(nullptr, cb, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return ERROR_NOT_ENOUGH_MEMORY;
     std::lock_guard<std::mutex> lock(g_memLock);

@@ -88,7 +88,8 @@ std::string BootDriveDir() {
     if (lstat(view.c_str(), &st) != 0) {
         std::string programs = ProgramsDir();
         if (!programs.empty() && stat((programs + "/view").c_str(), &st) == 0)
-            if (symlink(RealOr(programs + "/view").c_str(), view.c_str()) != 0) { /* a second process made it */ }
+            if (symlink(RealOr(programs + "/view").c_str(), view.c_str()) != 0) { /* a second process made it */
+            }
     }
     return root;
 }

@@ -124,30 +124,32 @@ HWND TargetAt(LONG x, LONG y) {
 
 const char* IndicatorName(USHORT us) {
     switch (us) {
-    case DOR_DROP: return "drop";
-    case DOR_NODROPOP: return "nodropop";
-    case DOR_NEVERDROP: return "neverdrop";
-    default: return "nodrop";
+        case DOR_DROP: return "drop";
+        case DOR_NODROPOP: return "nodropop";
+        case DOR_NEVERDROP: return "neverdrop";
+        default: return "nodrop";
     }
 }
 
 const char* OperationName(USHORT us) {
     switch (us) {
-    case DO_COPY: return "copy";
-    case DO_MOVE: return "move";
-    case DO_LINK: return "link";
-    case DO_CREATE: return "create";
-    default: return "other";
+        case DO_COPY: return "copy";
+        case DO_MOVE: return "move";
+        case DO_LINK: return "link";
+        case DO_CREATE: return "create";
+        default: return "other";
     }
 }
 
 void ShowPointerFor(const Conversation& c, HPOINTER hptrAsked) {
     HPOINTER h = 0;
     if (c.usIndicator == DOR_DROP)
-        h = hptrAsked ? hptrAsked : WinQuerySysPointer(HWND_DESKTOP, c.pdinfo->cditem > 1 ? SPTR_MULTFILE : SPTR_FILE, FALSE);
+        h = hptrAsked ? hptrAsked
+                      : WinQuerySysPointer(HWND_DESKTOP, c.pdinfo->cditem > 1 ? SPTR_MULTFILE : SPTR_FILE, FALSE);
     else
         h = WinQuerySysPointer(HWND_DESKTOP, SPTR_ILLEGAL, FALSE);
-    if (!WinSetPointer(HWND_DESKTOP, h)) WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+    if (!WinSetPointer(HWND_DESKTOP, h))
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
 }
 
 void Leave(Conversation* c) {
@@ -231,12 +233,12 @@ Foreign g_foreign;
 
 USHORT OperationOf(unsigned dropOp) {
     switch (dropOp) {
-    case kDropCopy: return DO_COPY;
-    case kDropMove: return DO_MOVE;
-    case kDropLink: return DO_LINK;
-    case kDropCreate: return DO_CREATE;
-    case kDropUnknown: return DO_UNKNOWN;
-    default: return DO_DEFAULT;
+        case kDropCopy: return DO_COPY;
+        case kDropMove: return DO_MOVE;
+        case kDropLink: return DO_LINK;
+        case kDropCreate: return DO_CREATE;
+        case kDropUnknown: return DO_UNKNOWN;
+        default: return DO_DEFAULT;
     }
 }
 
@@ -372,7 +374,8 @@ std::vector<std::string> NameList(std::string_view list) {
     size_t pos = 0;
     while (pos <= list.size()) {
         size_t comma = list.find(',', pos);
-        std::string_view name = list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
+        std::string_view name =
+            list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
         while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
         while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
         if (!name.empty()) out.emplace_back(name);
@@ -489,7 +492,8 @@ BOOL DrgDeleteDraginfoStrHandles(PDRAGINFO pdinfo) {
     if (!RecordOf(pdinfo)) return FALSE;
     for (ULONG i = 0; i < pdinfo->cditem; ++i) {
         PDRAGITEM it = ItemOf(pdinfo, i);
-        for (HSTR* h : {&it->hstrType, &it->hstrRMF, &it->hstrContainerName, &it->hstrSourceName, &it->hstrTargetName}) {
+        for (HSTR* h :
+             {&it->hstrType, &it->hstrRMF, &it->hstrContainerName, &it->hstrSourceName, &it->hstrTargetName}) {
             DrgDeleteStrHandle(*h);
             *h = NULLHANDLE;
         }

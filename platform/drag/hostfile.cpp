@@ -48,8 +48,8 @@ std::string FirstBytes(const std::string& path) {
 bool DatabaseSaysText(const std::string& path, const std::string& name) {
     std::string data = FirstBytes(path);
     gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(name.c_str(), data.empty() ? nullptr : reinterpret_cast<const guchar*>(data.data()),
-                                       data.size(), &uncertain);
+    gchar* type = g_content_type_guess(
+        name.c_str(), data.empty() ? nullptr : reinterpret_cast<const guchar*>(data.data()), data.size(), &uncertain);
     if (!type) return false;
     gchar* mime = g_content_type_get_mime_type(type);
     std::string m = mime ? mime : type;

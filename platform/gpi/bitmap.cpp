@@ -88,7 +88,7 @@ void Blit(PresSpace& ps, const Bitmap& bm, RECTL src, RECTL dst, const BlitOpts&
         NoteDamageSurface(ps, RECTL{LONG(l), LONG(b), LONG(r), LONG(t)});
         for (long sy = b; sy < t; ++sy) {
             const long dy = sy - (long(dst.yBottom) + ps.origin.y);
-            const long by = src.yBottom + dy * sh / dh;       // bitmap row from the bottom
+            const long by = src.yBottom + dy * sh / dh;  // bitmap row from the bottom
             const uint32_t* srow = &bm.argb[size_t(bm.cy - 1 - by) * size_t(bm.cx)];
             uint32_t* drow = s.At(0, int(sy));
             for (long sx = l; sx < r; ++sx) {

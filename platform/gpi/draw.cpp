@@ -161,7 +161,8 @@ void RoundBox(PresSpace& ps, LONG lControl, LONG x0, LONG y0, LONG x1, LONG y1, 
         const LONG in = inset(y);
         const bool edgeRow = y == y0 || y == y1;
         if ((lControl & DRO_FILL) && !((lControl & DRO_OUTLINE) && edgeRow)) {
-            const LONG a = x0 + in + ((lControl & DRO_OUTLINE) ? 1 : 0), b = x1 - in - ((lControl & DRO_OUTLINE) ? 1 : 0);
+            const LONG a = x0 + in + ((lControl & DRO_OUTLINE) ? 1 : 0),
+                       b = x1 - in - ((lControl & DRO_OUTLINE) ? 1 : 0);
             FillRectPx(ps, RECTL{a, y, b + 1, y + 1}, rgb, mix);
         }
         if (lControl & DRO_OUTLINE) {
@@ -207,8 +208,8 @@ void DrawEdgesPx(PresSpace& ps, const RECTL& rIn, long cx, long cy, uint32_t cTo
     const long colFrom = std::max<long>(0, long(vis.xLeft) - r.xLeft);
     const long colTo = std::min<long>(w, long(vis.xRight) - r.xLeft);
     if (colFrom >= colTo) return;
-    for (long row = std::max<long>(0, long(vis.yBottom) - r.yBottom); row < std::min<long>(h, long(vis.yTop) - r.yBottom);
-         ++row) {
+    for (long row = std::max<long>(0, long(vis.yBottom) - r.yBottom);
+         row < std::min<long>(h, long(vis.yTop) - r.yBottom); ++row) {
         const long dyB = row, dyT = h - 1 - row;
         if (dyT >= by && dyB >= by) {
             row = h - by - 1;  // skip the middle rows

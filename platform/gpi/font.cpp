@@ -24,8 +24,8 @@
 // The window core answers the presentation-parameter queries; the graphics
 // only reference the call weakly, so that they work (with the system font)
 // in a program or test built without the core.
-extern "C" ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf,
-                                   ULONG fs) __attribute__((weak));
+extern "C" ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf, PVOID pbBuf, ULONG fs)
+    __attribute__((weak));
 
 namespace pm::gpi {
 
@@ -49,16 +49,14 @@ struct FontInstance {
 namespace {
 
 struct FamilyMap {
-    const char* pmName;   // the name programs use
-    const char* fcName;   // the installed family it maps to
+    const char* pmName;  // the name programs use
+    const char* fcName;  // the installed family it maps to
 };
 // The fixed families of the system: what GpiQueryFonts lists and what the
 // names map to.
 constexpr FamilyMap kFamilies[] = {
-    {"System Proportional", "DejaVu Sans"},
-    {"Helv", "Liberation Sans"},
-    {"Tms Rmn", "Liberation Serif"},
-    {"Courier", "Liberation Mono"},
+    {"System Proportional", "DejaVu Sans"},    {"Helv", "Liberation Sans"},
+    {"Tms Rmn", "Liberation Serif"},           {"Courier", "Liberation Mono"},
     {"System Monospaced", "DejaVu Sans Mono"},
 };
 constexpr const char* kDefaultFamily = "System Proportional";
@@ -236,8 +234,8 @@ FontInstance* OpenInstance(const std::string& path, int index, int px, bool synt
         inst->xHeight = int(std::lround(ttMetrics->sxHeight * scale));
     }
     if (synthBold) inst->weight = std::max(inst->weight, 7);
-    inst->underlinePos = std::clamp(int(std::lround(-face->underline_position * scale)), 1,
-                                    std::max(1, inst->m.descent));
+    inst->underlinePos =
+        std::clamp(int(std::lround(-face->underline_position * scale)), 1, std::max(1, inst->m.descent));
     inst->underlineSize = std::max(1, int(std::lround(face->underline_thickness * scale)));
     if (inst->m.avgWidth <= 0) inst->m.avgWidth = std::max(1, px / 2);
     if (inst->xHeight <= 0) inst->xHeight = px / 2;
@@ -557,8 +555,8 @@ bool SelectFontByName(HPS hps, const char* pszNameSize) {
 void SelectWindowFont(HPS hps, HWND hwnd) {
     char buf[FACESIZE + 16] = {};
     ULONG id = 0;
-    if (hwnd && WinQueryPresParam &&
-        WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &id, sizeof buf - 1, buf, 0) > 0 && SelectFontByName(hps, buf))
+    if (hwnd && WinQueryPresParam && WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &id, sizeof buf - 1, buf, 0) > 0 &&
+        SelectFontByName(hps, buf))
         return;
     SelectFontByName(hps, DefaultFontName());
 }
@@ -591,8 +589,9 @@ LogFont FromFattrs(PresSpace& ps, const FATTRS& fat) {
     std::string face(fat.szFacename, strnlen(fat.szFacename, FACESIZE));
     if (fat.lMaxBaselineExt > 0 || fat.lAveCharWidth > 0) {
         LogFont probe = MakeLogFont(face, fat.fsSelection, 100, 0);
-        int px = fat.lMaxBaselineExt > 0 ? PixelsForBaselineExt(probe, face, fat.fsSelection, fat.lMaxBaselineExt, fat.lAveCharWidth)
-                                         : PixelsForAveWidth(probe, face, fat.fsSelection, fat.lAveCharWidth);
+        int px = fat.lMaxBaselineExt > 0
+                     ? PixelsForBaselineExt(probe, face, fat.fsSelection, fat.lMaxBaselineExt, fat.lAveCharWidth)
+                     : PixelsForAveWidth(probe, face, fat.fsSelection, fat.lAveCharWidth);
         return MakeLogFont(face, fat.fsSelection, px, 0);
     }
     // No size given: an outline font takes the character box, or the

@@ -20,9 +20,9 @@ struct FontInstance;  // a face at one pixel size with its glyph cache (font.cpp
 // these back).
 struct LogFont {
     FontInstance* inst = nullptr;
-    std::string family;      // "Helv", as the caller named the family
-    std::string face;        // "Helv Bold", family plus style words
-    int pointSize = 0;       // nominal size in whole points
+    std::string family;  // "Helv", as the caller named the family
+    std::string face;  // "Helv Bold", family plus style words
+    int pointSize = 0;  // nominal size in whole points
     bool underscore = false;
     bool strikeout = false;
 };
@@ -31,15 +31,15 @@ struct PresSpace {
     HWND hwnd = 0;
     Surface* surf = nullptr;
     DeviceSink* sink = nullptr;  // a device drawn to instead of pixels (a printer); surf is then null
-    POINTL origin{0, 0};         // window origin in the surface
-    std::vector<RECTL> clip;     // visible parts, surface coordinates, disjoint
+    POINTL origin{0, 0};  // window origin in the surface
+    std::vector<RECTL> clip;  // visible parts, surface coordinates, disjoint
     // Attributes.
     LONG color = CLR_DEFAULT;
     LONG backColor = CLR_DEFAULT;
     LONG mix = FM_OVERPAINT;
     LONG backMix = BM_LEAVEALONE;
     LONG lineType = LINETYPE_SOLID;
-    unsigned linePhase = 0;      // position within the dash pattern of a polyline
+    unsigned linePhase = 0;  // position within the dash pattern of a polyline
     bool rgbMode = false;
     std::map<LONG, uint32_t> colorTable;  // indexes redefined by GpiCreateLogColorTable
     POINTL pos{0, 0};
@@ -48,7 +48,7 @@ struct PresSpace {
     LogFont defaultFont;
     std::map<LONG, LogFont> logFonts;
     SIZEF charBox{0, 0};
-    USHORT codePage = 850;       // how GpiCharStringAt and GpiQueryTextBox read their bytes (850 or 1208)
+    USHORT codePage = 850;  // how GpiCharStringAt and GpiQueryTextBox read their bytes (850 or 1208)
     // Bounding box of what was drawn, in surface coordinates (empty: nothing).
     RECTL damage{0, 0, 0, 0};
 };
@@ -67,9 +67,7 @@ bool IsValidColor(const PresSpace& ps, LONG lColor);
 // Coordinates are held within ±kCoordLimit before any arithmetic, so that
 // nothing a caller passes can overflow; no surface comes near that size.
 constexpr LONG kCoordLimit = 1 << 24;
-inline LONG ClampCoord(int64_t v) {
-    return LONG(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
-}
+inline LONG ClampCoord(int64_t v) { return LONG(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v); }
 inline RECTL ClampRect(const RECTL& r) {
     return RECTL{ClampCoord(r.xLeft), ClampCoord(r.yBottom), ClampCoord(r.xRight), ClampCoord(r.yTop)};
 }
@@ -99,9 +97,9 @@ void NoteDamageSurface(PresSpace& ps, const RECTL& rclSurface);
 
 // ---- Fonts (font.cpp) -----------------------------------------------
 struct Glyph {
-    int left = 0, top = 0;   // bitmap offset from the pen (top: above the baseline)
+    int left = 0, top = 0;  // bitmap offset from the pen (top: above the baseline)
     int width = 0, rows = 0;
-    int advance = 0;         // pixels
+    int advance = 0;  // pixels
     std::vector<uint8_t> bits;  // width*rows, ink coverage 0..255 (crisp: 0 or 255), top row first
 };
 const Glyph& GlyphFor(FontInstance* inst, char32_t cp);

@@ -190,8 +190,7 @@ void RadioButton(HPS hps, const RECTL& rclBoxIn, unsigned fl) {
             if (dist2 > rOut * rOut) continue;
             uint32_t c = 0xFFFFFF;
             if (dist2 > (rOut - 1.5) * (rOut - 1.5)) c = (px - py) < 0 ? DarkColor() : LightColor();
-            if ((fl & kChecked) && dist2 <= (rOut - 4.0) * (rOut - 4.0))
-                c = (fl & kDisabled) ? DarkColor() : 0x000000;
+            if ((fl & kChecked) && dist2 <= (rOut - 4.0) * (rOut - 4.0)) c = (fl & kDisabled) ? DarkColor() : 0x000000;
             pm::gpi::SetPx(*ps, rclBox.xLeft + x, rclBox.yBottom + y, c);
         }
     }

@@ -149,9 +149,7 @@ Mix MixOf(LONG fm) {
     }
 }
 
-void NoteDamage(PresSpace& ps, const RECTL& w) {
-    NoteDamageSurface(ps, ToSurface(ps, w));
-}
+void NoteDamage(PresSpace& ps, const RECTL& w) { NoteDamageSurface(ps, ToSurface(ps, w)); }
 
 void NoteDamageSurface(PresSpace& ps, const RECTL& s) {
     if (Empty(s)) return;

@@ -21,7 +21,8 @@ namespace pm::gpi {
 namespace {
 
 void NoteText(const PresSpace& ps, const char* pch, int cch) {
-    if (ps.hwnd && cch > 0 && pm::core::NoteDrawnText) pm::core::NoteDrawnText(ps.hwnd, std::string_view(pch, size_t(cch)));
+    if (ps.hwnd && cch > 0 && pm::core::NoteDrawnText)
+        pm::core::NoteDrawnText(ps.hwnd, std::string_view(pch, size_t(cch)));
 }
 
 inline uint32_t Mixed(uint32_t dst, uint32_t src, Mix mix) {
@@ -98,7 +99,7 @@ void HLine(PresSpace& ps, int x0, int x1, int y, int thick, const TextStyle& st)
 }
 
 struct Line {
-    int drawEnd = 0;   // bytes of the text that are drawn
+    int drawEnd = 0;  // bytes of the text that are drawn
     int consumed = 0;  // bytes the call accounts for (drawn, blanks after, line end)
 };
 
@@ -321,8 +322,7 @@ Line BreakLine(const LogFont& lf, const char* pch, int cch, bool wordbreak, bool
 
 }  // namespace
 
-LONG DrawTextRgb(HPS hps, LONG cchText, const char* lpchText, RECTL* prcl, uint32_t fore, uint32_t back,
-                 ULONG flCmd) {
+LONG DrawTextRgb(HPS hps, LONG cchText, const char* lpchText, RECTL* prcl, uint32_t fore, uint32_t back, ULONG flCmd) {
     PresSpace* ps = Lookup(hps);
     if (!ps || !prcl || (!lpchText && cchText != 0)) return 0;
     if (cchText < 0) cchText = lpchText ? LONG(std::strlen(lpchText)) : 0;
@@ -414,8 +414,7 @@ LONG GpiCharString(HPS hps, LONG lCount, PCSZ pchString) {
 
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, PPOINTL aptlPoints) {
     PresSpace* ps = Lookup(hps);
-    if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || (lCount2 > 0 && !aptlPoints))
-        return FALSE;
+    if (!ps || lCount1 < 0 || (lCount1 > 0 && !pchString) || lCount2 < 0 || (lCount2 > 0 && !aptlPoints)) return FALSE;
     const LogFont& lf = CurrentFont(*ps);
     std::u32string u = DecodeText(*ps, pchString, lCount1);
     const LONG w = RunWidth(lf, u.data(), int(u.size()));

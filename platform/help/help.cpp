@@ -219,8 +219,10 @@ MRESULT EXPENTRY InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case HM_HELP_INDEX: {
             HWND v = Viewer(*inst);
             if (!v) return MRFROMLONG(HMERR_NO_MEMORY);
-            if (msg == HM_HELP_CONTENTS) ViewerShowContents(v);
-            else ViewerShowIndex(v);
+            if (msg == HM_HELP_CONTENTS)
+                ViewerShowContents(v);
+            else
+                ViewerShowIndex(v);
             return 0;
         }
         case HM_KEYS_HELP:
@@ -232,9 +234,7 @@ MRESULT EXPENTRY InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return 0;
             }
             return MRFROMLONG(HMERR_HELP_INST_CALLED_INVALID);
-        case HM_SET_ACTIVE_WINDOW:
-            inst->hwndActive = HWNDFROMMP(mp1);
-            return MRFROMLONG(TRUE);
+        case HM_SET_ACTIVE_WINDOW: inst->hwndActive = HWNDFROMMP(mp1); return MRFROMLONG(TRUE);
         case HM_SET_HELP_LIBRARY_NAME: {
             const char* name = static_cast<const char*>(mp1);
             if (!name) return MRFROMLONG(HMERR_OPEN_LIB_FILE);
@@ -242,7 +242,8 @@ MRESULT EXPENTRY InstanceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (path.empty()) return MRFROMLONG(HMERR_OPEN_LIB_FILE);
             auto doc = std::make_shared<Document>();
             LoadResult r = LoadFile(path, doc.get());
-            if (r != LoadResult::Ok) return MRFROMLONG(r == LoadResult::Damaged ? HMERR_INVALID_LIB_FILE : HMERR_READ_LIB_FILE);
+            if (r != LoadResult::Ok)
+                return MRFROMLONG(r == LoadResult::Damaged ? HMERR_INVALID_LIB_FILE : HMERR_READ_LIB_FILE);
             if (inst->hwndViewer) WinDestroyWindow(inst->hwndViewer);
             inst->hwndViewer = NULLHANDLE;
             inst->doc = std::move(doc);
@@ -277,8 +278,10 @@ ULONG Create(PHELPINIT phinit, HWND* phwnd) {
     if (r == LoadResult::Damaged) return HMERR_INVALID_LIB_FILE;
     if (r != LoadResult::Ok) return HMERR_READ_LIB_FILE;
     inst->doc = std::move(doc);
-    inst->title = phinit->pszHelpWindowTitle && *phinit->pszHelpWindowTitle ? phinit->pszHelpWindowTitle : inst->doc->title;
-    HWND hwnd = WinCreateWindow(HWND_OBJECT, kInstanceClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0, nullptr, nullptr);
+    inst->title =
+        phinit->pszHelpWindowTitle && *phinit->pszHelpWindowTitle ? phinit->pszHelpWindowTitle : inst->doc->title;
+    HWND hwnd =
+        WinCreateWindow(HWND_OBJECT, kInstanceClass, "", 0, 0, 0, 0, 0, NULLHANDLE, HWND_BOTTOM, 0, nullptr, nullptr);
     if (!hwnd) return HMERR_NO_MEMORY;
     Instances()[hwnd] = std::move(inst);
     *phwnd = hwnd;
@@ -321,7 +324,8 @@ bool MenuItemHelp(HWND hwndMenuOwner, USHORT idItem) {
         uint16_t panel = it->idExtPanel;
         for (const auto& [item, p] : it->sub)
             if (item == idItem) panel = p;
-        if (panel == it->idExtPanel && std::none_of(it->sub.begin(), it->sub.end(), [&](const auto& e) { return e.first == idItem; })) {
+        if (panel == it->idExtPanel &&
+            std::none_of(it->sub.begin(), it->sub.end(), [&](const auto& e) { return e.first == idItem; })) {
             // The application may answer for an item its subtable lacks.
             WinSendMsg(app, HM_HELPSUBITEM_NOT_FOUND, MPFROMSHORT(1), MPFROM2SHORT(idItem, idItem));
         }

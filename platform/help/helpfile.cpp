@@ -109,7 +109,8 @@ std::string CheckRuns(const std::vector<Run>& runs, const std::set<uint16_t>& id
         if (HasNul(r.text)) return "panel " + std::to_string(panel) + ": a text holds a NUL byte";
         if (r.text.size() > 0xFFFF) return "panel " + std::to_string(panel) + ": a text is too long";
         if (r.kind == RunKind::Link && !ids.count(r.target))
-            return "panel " + std::to_string(panel) + ": link to panel " + std::to_string(r.target) + ", which does not exist";
+            return "panel " + std::to_string(panel) + ": link to panel " + std::to_string(r.target) +
+                   ", which does not exist";
     }
     return {};
 }
@@ -139,16 +140,20 @@ std::string Check(const Document& doc) {
         std::string name = "panel " + std::to_string(p.id);
         if (!ids.insert(p.id).second) return name + " exists twice";
         if (p.level < 1 || p.level > kMaxLevel) return name + ": level " + std::to_string(p.level) + " is not 1 to 6";
-        if (p.level > prevLevel + 1) return name + ": level " + std::to_string(p.level) + " follows level " + std::to_string(prevLevel);
+        if (p.level > prevLevel + 1)
+            return name + ": level " + std::to_string(p.level) + " follows level " + std::to_string(prevLevel);
         prevLevel = p.level;
         if (p.title.empty() || HasNul(p.title) || p.title.size() > 0xFFFF) return name + " has no usable title";
         if (p.blocks.size() > 0xFFFF) return name + " has too many blocks";
     }
     for (const Panel& p : doc.panels) {
         for (const Block& b : p.blocks) {
-            if (b.kind < BlockKind::Paragraph || b.kind > BlockKind::Fixed) return "panel " + std::to_string(p.id) + ": unknown block kind";
-            if (b.runs.size() > 0xFFFF || b.desc.size() > 0xFFFF) return "panel " + std::to_string(p.id) + ": a block is too long";
-            if (b.kind != BlockKind::Term && !b.desc.empty()) return "panel " + std::to_string(p.id) + ": a block that is no term has a description";
+            if (b.kind < BlockKind::Paragraph || b.kind > BlockKind::Fixed)
+                return "panel " + std::to_string(p.id) + ": unknown block kind";
+            if (b.runs.size() > 0xFFFF || b.desc.size() > 0xFFFF)
+                return "panel " + std::to_string(p.id) + ": a block is too long";
+            if (b.kind != BlockKind::Term && !b.desc.empty())
+                return "panel " + std::to_string(p.id) + ": a block that is no term has a description";
             std::string e = CheckRuns(b.runs, ids, p.id);
             if (e.empty()) e = CheckRuns(b.desc, ids, p.id);
             if (!e.empty()) return e;
@@ -156,7 +161,8 @@ std::string Check(const Document& doc) {
     }
     for (const IndexEntry& e : doc.index) {
         if (e.term.empty() || HasNul(e.term) || e.term.size() > 0xFFFF) return "an index entry has no usable term";
-        if (!ids.count(e.id)) return "index entry \"" + e.term + "\" names panel " + std::to_string(e.id) + ", which does not exist";
+        if (!ids.count(e.id))
+            return "index entry \"" + e.term + "\" names panel " + std::to_string(e.id) + ", which does not exist";
     }
     return {};
 }
@@ -198,7 +204,8 @@ LoadResult Parse(std::string_view bytes, Document* out, std::string* why) {
         return LoadResult::Damaged;
     };
     if (bytes.size() < kHeaderSize) return damaged("the file is shorter than a header");
-    if (bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic)) return damaged("the file is not a help file");
+    if (bytes.substr(0, sizeof kMagic) != std::string_view(kMagic, sizeof kMagic))
+        return damaged("the file is not a help file");
     Reader h{bytes.substr(0, kHeaderSize), sizeof kMagic};
     unsigned version = h.U16("the header");
     unsigned kind = h.U16("the header");
@@ -229,7 +236,8 @@ LoadResult Parse(std::string_view bytes, Document* out, std::string* why) {
         for (unsigned k = 0; k < cBlocks && r.ok; ++k) {
             Block b;
             unsigned bk = r.U8("a block");
-            if (bk < unsigned(BlockKind::Paragraph) || bk > unsigned(BlockKind::Fixed)) r.Fail("unknown block kind " + std::to_string(bk));
+            if (bk < unsigned(BlockKind::Paragraph) || bk > unsigned(BlockKind::Fixed))
+                r.Fail("unknown block kind " + std::to_string(bk));
             b.kind = BlockKind(bk);
             r.Runs(&b.runs);
             if (r.ok && b.kind == BlockKind::Term) r.Runs(&b.desc);

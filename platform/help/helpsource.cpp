@@ -67,7 +67,8 @@ public:
         if (text.size() > 1 && text[0] == '-' && text[1] == ' ') return Start(BlockKind::Bullet, text.substr(2));
         size_t d = 0;
         while (d < text.size() && isdigit(static_cast<unsigned char>(text[d]))) d++;
-        if (d > 0 && d + 1 < text.size() && text[d] == '.' && text[d + 1] == ' ') return Start(BlockKind::Number, text.substr(d + 2));
+        if (d > 0 && d + 1 < text.size() && text[d] == '.' && text[d + 1] == ' ')
+            return Start(BlockKind::Number, text.substr(d + 2));
         if (open_ && open_->kind == BlockKind::Paragraph) return Continue(text);
         Start(BlockKind::Paragraph, text);
     }
@@ -129,9 +130,11 @@ private:
     long Number(const std::string& s, long lo, long hi, const char* what) {
         if (s.empty() || s.size() > 6) Throw(std::string("expected ") + what);
         for (char c : s)
-            if (!isdigit(static_cast<unsigned char>(c))) Throw(std::string("expected ") + what + ", found \"" + s + "\"");
+            if (!isdigit(static_cast<unsigned char>(c)))
+                Throw(std::string("expected ") + what + ", found \"" + s + "\"");
         long v = std::stol(s);
-        if (v < lo || v > hi) Throw(std::string(what) + " " + s + " is not " + std::to_string(lo) + " to " + std::to_string(hi));
+        if (v < lo || v > hi)
+            Throw(std::string(what) + " " + s + " is not " + std::to_string(lo) + " to " + std::to_string(hi));
         return v;
     }
 
@@ -186,7 +189,8 @@ private:
         if (doc_->Find(p.id)) Throw("panel " + std::to_string(p.id) + " exists already");
         int prev = doc_->panels.empty() ? 0 : doc_->panels.back().level;
         if (p.level > prev + 1)
-            Throw("level " + std::to_string(p.level) + " follows level " + std::to_string(prev) + " (at most one deeper)");
+            Throw("level " + std::to_string(p.level) + " follows level " + std::to_string(prev) +
+                  " (at most one deeper)");
         doc_->panels.push_back(std::move(p));
         panelLine_ = line_;
     }
@@ -202,9 +206,12 @@ private:
             doc_->title = rest;
         } else if (name == "kind") {
             if (!doc_->panels.empty()) Throw("@kind after the first panel");
-            if (rest == "help") doc_->kind = pm::help::Kind::Help;
-            else if (rest == "manual") doc_->kind = pm::help::Kind::Manual;
-            else Throw("@kind is help or manual, not \"" + rest + "\"");
+            if (rest == "help")
+                doc_->kind = pm::help::Kind::Help;
+            else if (rest == "manual")
+                doc_->kind = pm::help::Kind::Manual;
+            else
+                Throw("@kind is help or manual, not \"" + rest + "\"");
         } else if (name == "panel") {
             PanelDirective(rest);
         } else if (name == "index") {
@@ -307,9 +314,12 @@ private:
                 i++;
                 continue;
             }
-            if (s[i] == '{') depth++;
-            else if (s[i] == '}') depth--;
-            else if (s[i] == c && depth == 0) return i;
+            if (s[i] == '{')
+                depth++;
+            else if (s[i] == '}')
+                depth--;
+            else if (s[i] == c && depth == 0)
+                return i;
         }
         return std::string::npos;
     }
@@ -362,7 +372,8 @@ private:
                 std::string num = Word(arg, &p);
                 uint16_t target = uint16_t(Number(num, 1, 65535, "a panel id after {link"));
                 std::string text = Rest(arg, p);
-                links_.push_back({target, line_, doc_->panels.size() - 1, Cur().blocks.size() - 1, fDesc, runs->size(), text.empty()});
+                links_.push_back({target, line_, doc_->panels.size() - 1, Cur().blocks.size() - 1, fDesc, runs->size(),
+                                  text.empty()});
                 runs->push_back({RunKind::Link, target, text});
             } else {
                 Throw("unknown markup {" + tag + "}");

@@ -154,11 +154,30 @@ std::string SortKey(const std::string& s) {
     std::string k;
     for (char ch : Lowered(s)) {
         switch (static_cast<unsigned char>(ch)) {
-            case 0x84: case 0x83: case 0x85: case 0xA0: case 0x86: case 0xC6: k += "a"; break;
-            case 0x94: case 0x93: case 0x95: case 0xA2: case 0xE4: case 0x9B: k += "o"; break;
-            case 0x81: case 0x96: case 0x97: case 0xA3: k += "u"; break;
-            case 0x82: case 0x88: case 0x89: case 0x8A: k += "e"; break;
-            case 0x8B: case 0x8C: case 0x8D: case 0xA1: k += "i"; break;
+            case 0x84:
+            case 0x83:
+            case 0x85:
+            case 0xA0:
+            case 0x86:
+            case 0xC6: k += "a"; break;
+            case 0x94:
+            case 0x93:
+            case 0x95:
+            case 0xA2:
+            case 0xE4:
+            case 0x9B: k += "o"; break;
+            case 0x81:
+            case 0x96:
+            case 0x97:
+            case 0xA3: k += "u"; break;
+            case 0x82:
+            case 0x88:
+            case 0x89:
+            case 0x8A: k += "e"; break;
+            case 0x8B:
+            case 0x8C:
+            case 0x8D:
+            case 0xA1: k += "i"; break;
             case 0x87: k += "c"; break;
             case 0xA4: k += "n"; break;
             case 0xE1: k += "ss"; break;
@@ -222,7 +241,8 @@ std::vector<IndexEntry> IndexEntries(const Document& doc) {
         std::string la = SortKey(a.term), lb = SortKey(b.term);
         return la != lb ? la < lb : a.id < b.id;
     });
-    v.erase(std::unique(v.begin(), v.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.id == b.id && a.term == b.term; }),
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const IndexEntry& a, const IndexEntry& b) { return a.id == b.id && a.term == b.term; }),
             v.end());
     return v;
 }
@@ -259,9 +279,12 @@ PageContent SearchContent(const Document& doc, const std::string& query) {
             if (PanelHolds(p, needle)) hits.push_back(&p);
     std::string quoted = "\"" + query + "\"";
     if (needle.empty()) {
-        c.blocks.push_back({BlockKind::Paragraph, {Text("Bitte geben Sie in das Suchfeld ein Wort ein und w\xC3\xA4hlen Sie \"Suchen\".")}, {}});
+        c.blocks.push_back({BlockKind::Paragraph,
+                            {Text("Bitte geben Sie in das Suchfeld ein Wort ein und w\xC3\xA4hlen Sie \"Suchen\".")},
+                            {}});
     } else if (hits.empty()) {
-        c.blocks.push_back({BlockKind::Paragraph, {Run{RunKind::Text, 0, Cp("Kein Abschnitt enth\xC3\xA4lt ") + quoted + "."}}, {}});
+        c.blocks.push_back(
+            {BlockKind::Paragraph, {Run{RunKind::Text, 0, Cp("Kein Abschnitt enth\xC3\xA4lt ") + quoted + "."}}, {}});
     } else {
         std::string n = std::to_string(hits.size());
         std::string line = hits.size() == 1 ? Cp("Ein Abschnitt enth\xC3\xA4lt ") + quoted + ":"
@@ -286,7 +309,9 @@ PageContent ContentOf(const Viewer& v, const Page& pg) {
         default: break;
     }
     const Panel* p = doc.Find(pg.id);
-    if (!p) return PageContent{Cp("Fehler"), {{BlockKind::Paragraph, {Text("Dieser Abschnitt fehlt in der Hilfedatei.")}, {}}}, false};
+    if (!p)
+        return PageContent{
+            Cp("Fehler"), {{BlockKind::Paragraph, {Text("Dieser Abschnitt fehlt in der Hilfedatei.")}, {}}}, false};
     return PanelContent(*p, pg.fOwnHelp);
 }
 
@@ -319,7 +344,10 @@ public:
         std::string prefix;
         Style base = Style::Body;
         switch (b.kind) {
-            case BlockKind::Heading: base = Style::Heading; y_ += 6 * k_; break;
+            case BlockKind::Heading:
+                base = Style::Heading;
+                y_ += 6 * k_;
+                break;
             case BlockKind::Bullet: prefix = "\x07"; break;  // drawn as a bullet below
             case BlockKind::Number: prefix = std::to_string(b.number) + "."; break;
             case BlockKind::Fixed: base = Style::Fixed; break;
@@ -539,13 +567,12 @@ void UpdateScrollBar(Viewer* v) {
     int scale = max / 30000 + 1;
     RECTL area = TextArea(v->hwndClient);
     WinSendMsg(hwndSb, SBM_SETSCROLLBAR, MPFROMSHORT(pg.scroll / scale), MPFROM2SHORT(0, max / scale));
-    WinSendMsg(hwndSb, SBM_SETTHUMBSIZE, MPFROM2SHORT(SHORT(std::min(30000, int(area.yTop - area.yBottom) / scale)), SHORT(v->cyDoc / scale)), 0);
+    WinSendMsg(hwndSb, SBM_SETTHUMBSIZE,
+               MPFROM2SHORT(SHORT(std::min(30000, int(area.yTop - area.yBottom) / scale)), SHORT(v->cyDoc / scale)), 0);
     WinEnableWindow(hwndSb, max > 0);
 }
 
-void EnableButtons(Viewer* v) {
-    WinEnableWindow(WinWindowFromID(v->hwndClient, kIdBack), v->history.size() > 1);
-}
+void EnableButtons(Viewer* v) { WinEnableWindow(WinWindowFromID(v->hwndClient, kIdBack), v->history.size() > 1); }
 
 void Refresh(Viewer* v) {
     Relayout(v, true);
@@ -643,8 +670,10 @@ void RevealFocus(Viewer* v) {
     const Box& b = v->links[size_t(pg.focus)].boxes.front();
     RECTL area = TextArea(v->hwndClient);
     int cy = int(area.yTop - area.yBottom);
-    if (b.top < pg.scroll) ScrollTo(v, b.top - 8);
-    else if (b.bottom > pg.scroll + cy) ScrollTo(v, b.bottom - cy + 8);
+    if (b.top < pg.scroll)
+        ScrollTo(v, b.top - 8);
+    else if (b.bottom > pg.scroll + cy)
+        ScrollTo(v, b.bottom - cy + 8);
 }
 
 void Follow(Viewer* v, int link) {
@@ -669,8 +698,10 @@ void StepFocus(Viewer* v, int dir) {
     Page& pg = v->history.back();
     int n = int(v->links.size());
     if (n == 0) return;
-    if (pg.focus < 0) pg.focus = dir > 0 ? 0 : n - 1;
-    else pg.focus = (pg.focus + dir + n) % n;
+    if (pg.focus < 0)
+        pg.focus = dir > 0 ? 0 : n - 1;
+    else
+        pg.focus = (pg.focus + dir + n) % n;
     RevealFocus(v);
     WinInvalidateRect(v->hwndClient, nullptr, FALSE);
 }
@@ -726,9 +757,12 @@ bool SetupPrinterFonts(HPS hps) {
         const char* face;
         int points;
     } fonts[] = {
-        {LcidOf(Style::Body), "Helv", 10},          {LcidOf(Style::Bold), "Helv Bold", 10},
-        {LcidOf(Style::Italic), "Helv Italic", 10}, {LcidOf(Style::Title), "Helv Bold", 14},
-        {LcidOf(Style::Heading), "Helv Bold", 12},  {LcidOf(Style::Fixed), "Courier", 10},
+        {LcidOf(Style::Body), "Helv", 10},
+        {LcidOf(Style::Bold), "Helv Bold", 10},
+        {LcidOf(Style::Italic), "Helv Italic", 10},
+        {LcidOf(Style::Title), "Helv Bold", 14},
+        {LcidOf(Style::Heading), "Helv Bold", 12},
+        {LcidOf(Style::Fixed), "Courier", 10},
         {kLcidHeader, "Helv", 9},
     };
     for (const auto& f : fonts) {
@@ -754,7 +788,8 @@ bool DefaultQueue(std::string* name) {
     SplEnumQueue(nullptr, 3, nullptr, 0, &cReturned, &cTotal, &cbNeeded, nullptr);
     if (cbNeeded == 0) return false;
     std::vector<uint64_t> buf((cbNeeded + 7) / 8);
-    if (SplEnumQueue(nullptr, 3, buf.data(), ULONG(buf.size() * 8), &cReturned, &cTotal, &cbNeeded, nullptr) != NO_ERROR ||
+    if (SplEnumQueue(nullptr, 3, buf.data(), ULONG(buf.size() * 8), &cReturned, &cTotal, &cbNeeded, nullptr) !=
+            NO_ERROR ||
         cReturned == 0)
         return false;
     const PRQINFO3* pq = reinterpret_cast<const PRQINFO3*>(buf.data());
@@ -769,8 +804,7 @@ bool DefaultQueue(std::string* name) {
 // The PDF file proposed for a page: its title in the home folder.
 std::string ProposedPdf(const std::string& titleCp850) {
     std::string name;
-    for (char c : pm::cp850::ToUtf8(titleCp850))
-        name += (c == '/' || c == '\\' || (unsigned char)c < ' ') ? '_' : c;
+    for (char c : pm::cp850::ToUtf8(titleCp850)) name += (c == '/' || c == '\\' || (unsigned char)c < ' ') ? '_' : c;
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
     if (name.empty() || name[0] == '.') name = "Hilfe" + name;
     const char* home = getenv("HOME");
@@ -793,7 +827,8 @@ bool AskPdfFile(HWND hwndOwner, const std::string& proposed, std::string* path) 
     return true;
 }
 
-void PrintError(HWND hwndOwner, const std::string& utf8Before, const std::string& nameUtf8, const std::string& utf8After) {
+void PrintError(HWND hwndOwner, const std::string& utf8Before, const std::string& nameUtf8,
+                const std::string& utf8After) {
     std::string text = Cp(utf8Before.c_str()) + Cp(nameUtf8.c_str()) + Cp(utf8After.c_str());
     WinMessageBox(HWND_DESKTOP, hwndOwner, text.c_str(), "Fehlermeldung", 0, MB_OK | MB_ERROR);
 }
@@ -889,10 +924,13 @@ void PrintShown(Viewer* v) {
     std::string driver = "PDF";
     dop.pszDriverName = driver.data();
     dop.pszLogAddress = fToFile ? file.data() : queue.data();
-    HDC hdc = DevOpenDC(0, fToFile ? OD_DIRECT : OD_QUEUED, "*", fToFile ? 2 : 4, reinterpret_cast<PDEVOPENDATA>(&dop), NULLHANDLE);
+    HDC hdc = DevOpenDC(0, fToFile ? OD_DIRECT : OD_QUEUED, "*", fToFile ? 2 : 4, reinterpret_cast<PDEVOPENDATA>(&dop),
+                        NULLHANDLE);
     if (hdc == DEV_ERROR) {
-        if (fToFile) PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht anlegen.");
-        else PrintError(v->hwndFrame, "Der Drucker ", queue, " ist nicht erreichbar.");
+        if (fToFile)
+            PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht anlegen.");
+        else
+            PrintError(v->hwndFrame, "Der Drucker ", queue, " ist nicht erreichbar.");
         return;
     }
     SIZEL sizl{0, 0};
@@ -900,11 +938,14 @@ void PrintShown(Viewer* v) {
     enum { Done, NoFont, NotStarted, NotFinished } result = NoFont;
     if (hps && SetupPrinterFonts(hps)) {
         result = NotStarted;
-        if (DevEscape(hdc, DEVESC_STARTDOC, LONG(c.title.size()), reinterpret_cast<PBYTE>(c.title.data()), nullptr, nullptr) == DEV_OK) {
+        if (DevEscape(hdc, DEVESC_STARTDOC, LONG(c.title.size()), reinterpret_cast<PBYTE>(c.title.data()), nullptr,
+                      nullptr) == DEV_OK) {
             result = NotFinished;
             LONG cbJob = sizeof(LONG), job = 0;
-            if (!DrawPrintedPages(hdc, hps, c)) DevEscape(hdc, DEVESC_ABORTDOC, 0, nullptr, nullptr, nullptr);
-            else if (DevEscape(hdc, DEVESC_ENDDOC, 0, nullptr, &cbJob, reinterpret_cast<PBYTE>(&job)) == DEV_OK) result = Done;
+            if (!DrawPrintedPages(hdc, hps, c))
+                DevEscape(hdc, DEVESC_ABORTDOC, 0, nullptr, nullptr, nullptr);
+            else if (DevEscape(hdc, DEVESC_ENDDOC, 0, nullptr, &cbJob, reinterpret_cast<PBYTE>(&job)) == DEV_OK)
+                result = Done;
         }
     }
     if (hps) GpiDestroyPS(hps);
@@ -913,12 +954,16 @@ void PrintShown(Viewer* v) {
         case Done: break;
         case NoFont: PrintError(v->hwndFrame, "Fehler beim Drucken. Es wurde nichts gedruckt.", "", ""); break;
         case NotStarted:
-            if (fToFile) PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht anlegen.");
-            else PrintError(v->hwndFrame, "Der Drucker ", queue, " hat den Auftrag nicht angenommen.");
+            if (fToFile)
+                PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht anlegen.");
+            else
+                PrintError(v->hwndFrame, "Der Drucker ", queue, " hat den Auftrag nicht angenommen.");
             break;
         case NotFinished:
-            if (fToFile) PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht schreiben.");
-            else PrintError(v->hwndFrame, "Der Drucker ", queue, " hat den Auftrag nicht angenommen.");
+            if (fToFile)
+                PrintError(v->hwndFrame, "Kann die Datei ", file, " nicht schreiben.");
+            else
+                PrintError(v->hwndFrame, "Der Drucker ", queue, " hat den Auftrag nicht angenommen.");
             break;
     }
 }
@@ -979,8 +1024,10 @@ MRESULT OnChar(Viewer* v, MPARAM mp1, MPARAM mp2) {
     switch (vk) {
         case VK_NEWLINE:
         case VK_ENTER:
-            if (fInEntry) DoSearch(v);
-            else Follow(v, pg.focus);
+            if (fInEntry)
+                DoSearch(v);
+            else
+                Follow(v, pg.focus);
             return MRFROMLONG(TRUE);
         case VK_TAB:
             if (fInEntry) {
@@ -990,15 +1037,13 @@ MRESULT OnChar(Viewer* v, MPARAM mp1, MPARAM mp2) {
             StepFocus(v, (fs & KC_SHIFT) ? -1 : 1);
             return MRFROMLONG(TRUE);
         case VK_BACKTAB:
-            if (fInEntry) WinSetFocus(HWND_DESKTOP, v->hwndClient);
-            else StepFocus(v, -1);
+            if (fInEntry)
+                WinSetFocus(HWND_DESKTOP, v->hwndClient);
+            else
+                StepFocus(v, -1);
             return MRFROMLONG(TRUE);
-        case VK_ESC:
-            WinSendMsg(v->hwndClient, WM_CLOSE, 0, 0);
-            return MRFROMLONG(TRUE);
-        case VK_F1:
-            ViewerShowHelpOnHelp(v->hwndFrame);
-            return MRFROMLONG(TRUE);
+        case VK_ESC: WinSendMsg(v->hwndClient, WM_CLOSE, 0, 0); return MRFROMLONG(TRUE);
+        case VK_F1: ViewerShowHelpOnHelp(v->hwndFrame); return MRFROMLONG(TRUE);
         default: break;
     }
     if (fInEntry) return MRFROMLONG(FALSE);
@@ -1019,15 +1064,20 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE: {
             ULONG fl = WS_VISIBLE | BS_PUSHBUTTON | BS_NOPOINTERFOCUS;
-            WinCreateWindow(hwnd, WC_BUTTON, Cp("~Zur\xC3\xBC" "ck").c_str(), fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdBack, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_BUTTON,
+                            Cp("~Zur\xC3\xBC"
+                               "ck")
+                                .c_str(),
+                            fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdBack, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_BUTTON, "~Inhalt", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdContents, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_BUTTON, "Inde~x", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdIndex, nullptr, nullptr);
             WinCreateWindow(hwnd, WC_BUTTON, "~Drucken", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdPrint, nullptr, nullptr);
-            WinCreateWindow(hwnd, WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, 0, 0, 0, 0, hwnd,
-                            HWND_TOP, kIdSearchText, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_ENTRYFIELD, "", WS_VISIBLE | WS_TABSTOP | ES_MARGIN | ES_AUTOSCROLL, 0, 0, 0, 0,
+                            hwnd, HWND_TOP, kIdSearchText, nullptr, nullptr);
             WinSendMsg(WinWindowFromID(hwnd, kIdSearchText), EM_SETTEXTLIMIT, MPFROMSHORT(100), 0);
             WinCreateWindow(hwnd, WC_BUTTON, "~Suchen", fl, 0, 0, 0, 0, hwnd, HWND_TOP, kIdSearch, nullptr, nullptr);
-            WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kIdScroll, nullptr, nullptr);
+            WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kIdScroll,
+                            nullptr, nullptr);
             return 0;
         }
         case WM_SIZE:
@@ -1038,7 +1088,8 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return 0;
         case WM_PAINT:
-            if (v && !v->history.empty()) Paint(v);
+            if (v && !v->history.empty())
+                Paint(v);
             else {
                 HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
                 WinEndPaint(hps);
@@ -1072,9 +1123,7 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             return 0;
         }
-        case WM_BUTTON1DOWN:
-            WinSetFocus(HWND_DESKTOP, hwnd);
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        case WM_BUTTON1DOWN: WinSetFocus(HWND_DESKTOP, hwnd); return WinDefWindowProc(hwnd, msg, mp1, mp2);
         case WM_BUTTON1CLICK:
             if (v) {
                 int link = LinkAt(v, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
@@ -1091,12 +1140,12 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (v && !v->history.empty() && LONGFROMMR(OnChar(v, mp1, mp2))) return MRFROMLONG(TRUE);
             return MRFROMLONG(FALSE);
         case WM_CLOSE:
-            if (v && v->fQuitOnClose) WinPostMsg(hwnd, WM_QUIT, 0, 0);
-            else if (v) Hide(v);
+            if (v && v->fQuitOnClose)
+                WinPostMsg(hwnd, WM_QUIT, 0, 0);
+            else if (v)
+                Hide(v);
             return 0;
-        case WM_DESTROY:
-            Viewers().erase(hwnd);
-            return 0;
+        case WM_DESTROY: Viewers().erase(hwnd); return 0;
         default: break;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -1104,7 +1153,8 @@ MRESULT EXPENTRY ViewerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleCp850, HWND hwndOwner, bool fQuitOnClose) {
+HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleCp850, HWND hwndOwner,
+                  bool fQuitOnClose) {
     static bool fRegistered = false;
     if (!fRegistered) {
         if (!WinRegisterClass(0, kViewerClass, ViewerProc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 0)) return NULLHANDLE;
@@ -1130,7 +1180,8 @@ HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleC
     LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     LONG cx = std::min<LONG>(cxScreen, std::max<LONG>(420, cxScreen * 55 / 100));
     LONG cy = std::min<LONG>(cyScreen, std::max<LONG>(320, cyScreen * 85 / 100));
-    WinSetWindowPos(hwndFrame, HWND_TOP, cxScreen - cx - cxScreen / 40, (cyScreen - cy) / 2, cx, cy, SWP_MOVE | SWP_SIZE);
+    WinSetWindowPos(hwndFrame, HWND_TOP, cxScreen - cx - cxScreen / 40, (cyScreen - cy) / 2, cx, cy,
+                    SWP_MOVE | SWP_SIZE);
     return hwndFrame;
 }
 

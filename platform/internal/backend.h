@@ -22,22 +22,22 @@ using HostWindow = uintptr_t;
 
 enum class EventType {
     None,
-    Key,          // a key went down or up
-    Text,         // text typed (after the host's keyboard layout, dead keys, compose)
+    Key,  // a key went down or up
+    Text,  // text typed (after the host's keyboard layout, dead keys, compose)
     MouseMove,
     MouseButton,  // down or up
     Wheel,
-    Close,        // the host asks a top-level window to close (window manager)
-    Moved,        // the host moved or resized a top-level window
-    FocusIn,      // the host activated a top-level window
+    Close,  // the host asks a top-level window to close (window manager)
+    Moved,  // the host moved or resized a top-level window
+    FocusIn,  // the host activated a top-level window
     FocusOut,
-    Expose,       // the host lost a window's pixels; present it again
-    DragOver,     // files from outside are dragged over (x, y)
-    DragLeave,    // they were taken away again
-    Drop,         // they are dropped at (x, y)
-    Quit,         // the host display is gone: end the program
-    StateChanged, // the window manager minimised, maximised or restored a
-                  // top-level window (`state`: kHostRestored, …)
+    Expose,  // the host lost a window's pixels; present it again
+    DragOver,  // files from outside are dragged over (x, y)
+    DragLeave,  // they were taken away again
+    Drop,  // they are dropped at (x, y)
+    Quit,  // the host display is gone: end the program
+    StateChanged,  // the window manager minimised, maximised or restored a
+    // top-level window (`state`: kHostRestored, …)
 };
 
 // Event::state of StateChanged.
@@ -54,7 +54,7 @@ enum : unsigned {
     kDropCopy = 1,
     kDropMove = 2,
     kDropLink = 3,
-    kDropCreate = 4,   // only the scripted run asks for these two
+    kDropCreate = 4,  // only the scripted run asks for these two
     kDropUnknown = 5,
 };
 
@@ -63,26 +63,26 @@ enum : unsigned {
 struct Event {
     EventType type = EventType::None;
     HostWindow window = 0;  // the top-level surface concerned, 0 if unknown
-    int x = 0, y = 0;       // screen coordinates, PM orientation (origin bottom left)
-    int cx = 0, cy = 0;     // Moved: new size
-    int button = 0;         // MouseButton: 1 or 2 (3 middle)
-    bool down = false;      // Key, MouseButton
-    int clicks = 1;         // MouseButton: 2 for the second press of a double click
-    unsigned vk = 0;        // Key: VK_* or 0
+    int x = 0, y = 0;  // screen coordinates, PM orientation (origin bottom left)
+    int cx = 0, cy = 0;  // Moved: new size
+    int button = 0;  // MouseButton: 1 or 2 (3 middle)
+    bool down = false;  // Key, MouseButton
+    int clicks = 1;  // MouseButton: 2 for the second press of a double click
+    unsigned vk = 0;  // Key: VK_* or 0
     unsigned scancode = 0;  // Key
-    char32_t ch = 0;        // Key: the unshifted character of a character key
+    char32_t ch = 0;  // Key: the unshifted character of a character key
     bool shift = false, ctrl = false, alt = false;  // modifiers at the time of the event
-    int wheel = 0;          // Wheel: lines, positive away from the user
-    std::string text;       // Text: UTF-8
+    int wheel = 0;  // Wheel: lines, positive away from the user
+    std::string text;  // Text: UTF-8
     std::vector<std::string> files;  // DragOver/Drop: host paths of the dragged files
     unsigned dropOp = kDropDefault;  // DragOver/Drop: kDrop*
-    int state = 0;          // StateChanged: kHostRestored, kHostMinimized, kHostMaximized
+    int state = 0;  // StateChanged: kHostRestored, kHostMinimized, kHostMaximized
 };
 
 // Flags of a top-level surface.
 enum : unsigned {
     kSurfacePopup = 1,  // a menu: override-redirect, no decoration, no focus
-    kSurfaceDialog = 2, // dialog or message box: modal for its owner
+    kSurfaceDialog = 2,  // dialog or message box: modal for its owner
 };
 
 // The null backend: what a backend does where it leaves an entry out.
@@ -139,7 +139,8 @@ struct BackendFuncs {
     void (*setWindowState)(HostWindow w, int state) = nulldrv::SetWindowState;
     // Where the window manager may move or size a window: the title bar and
     // the sizing border, in window coordinates (PM orientation).
-    void (*setHitAreas)(HostWindow w, int titleX, int titleY, int titleCx, int titleCy, int border) = nulldrv::SetHitAreas;
+    void (*setHitAreas)(HostWindow w, int titleX, int titleY, int titleCx, int titleCy,
+                        int border) = nulldrv::SetHitAreas;
     // Pixels of a surface changed inside the given rectangle (surface
     // coordinates, PM orientation); the backend copies them out now.
     void (*present)(HostWindow w, const Surface& s, int x, int y, int cx, int cy) = nulldrv::Present;

@@ -15,7 +15,7 @@
 namespace pm {
 struct BackendFuncs;
 struct Event;
-}
+}  // namespace pm
 
 namespace pm::core {
 

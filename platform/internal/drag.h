@@ -24,7 +24,7 @@ std::vector<std::string> NameList(std::string_view list);
 // Text", format DRF_TEXT) or anything else ("Unknown", DRF_UNKNOWN).
 struct HostFileItem {
     std::string container;  // "/home/u/" for "/home/u/a.txt"
-    std::string source;     // "a.txt"
+    std::string source;  // "a.txt"
     bool fText = false;
     bool fFolder = false;
 };

@@ -7,7 +7,7 @@
 namespace pm::drives {
 
 constexpr int kBootDrive = 3;  // C:
-constexpr int kHostDrive = 26; // Z:, the host's "/"
+constexpr int kHostDrive = 26;  // Z:, the host's "/"
 
 // The host folder of the boot drive (C in the PM layer's data folder); its
 // \OS2, \OS2\HELP and \OS2\DLL are made when missing, and \OS2\VIEW.EXE

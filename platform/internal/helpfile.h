@@ -32,16 +32,16 @@ enum class RunKind : uint8_t { Text = 0, Bold = 1, Italic = 2, Link = 3, Key = 4
 struct Run {
     RunKind kind = RunKind::Text;
     uint16_t target = 0;  // the panel a link leads to
-    std::string text;     // code page 850
+    std::string text;  // code page 850
 };
 
 enum class BlockKind : uint8_t {
     Paragraph = 1,
-    Bullet = 2,   // an item of a list with bullets
-    Number = 3,   // an item of a numbered list (numbered in order within a run of such items)
+    Bullet = 2,  // an item of a list with bullets
+    Number = 3,  // an item of a numbered list (numbered in order within a run of such items)
     Heading = 4,  // a heading inside a panel
-    Term = 5,     // a term (runs) with its description (desc), e.g. a key and what it does
-    Fixed = 6,    // one line shown as it is, in a monospaced font
+    Term = 5,  // a term (runs) with its description (desc), e.g. a key and what it does
+    Fixed = 6,  // one line shown as it is, in a monospaced font
 };
 
 struct Block {

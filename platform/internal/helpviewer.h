@@ -29,7 +29,8 @@ extern const char* const kViewerClass;
 // Creates an invisible viewer frame for `doc` with the title `titleCp850`,
 // owned by hwndOwner (0: none). Closing it hides it, or, with fQuitOnClose,
 // posts WM_QUIT (the view program). Returns the frame.
-HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleCp850, HWND hwndOwner, bool fQuitOnClose);
+HWND CreateViewer(std::shared_ptr<const Document> doc, const std::string& titleCp850, HWND hwndOwner,
+                  bool fQuitOnClose);
 
 // Shows panel `id` of the viewer's document and makes the viewer visible
 // and active; false (and nothing changes) when there is no such panel.

@@ -13,24 +13,24 @@
 namespace pm::look {
 
 // ---- State flags (combine with |) -------------------------------------
-constexpr unsigned kPressed = 0x0001;        // button held down, arrow pressed
-constexpr unsigned kDefault = 0x0002;        // the default push button (dark outline)
-constexpr unsigned kDisabled = 0x0004;       // halftoned text, grey marks
-constexpr unsigned kChecked = 0x0008;        // check box checked, radio button selected
+constexpr unsigned kPressed = 0x0001;  // button held down, arrow pressed
+constexpr unsigned kDefault = 0x0002;  // the default push button (dark outline)
+constexpr unsigned kDisabled = 0x0004;  // halftoned text, grey marks
+constexpr unsigned kChecked = 0x0008;  // check box checked, radio button selected
 constexpr unsigned kIndeterminate = 0x0010;  // three-state check box in its third state
-constexpr unsigned kFocus = 0x0020;          // draws the dotted focus rectangle too
-constexpr unsigned kActive = 0x0040;         // active title bar or frame
-constexpr unsigned kHilite = 0x0080;         // highlighted (menu item, selected page area)
+constexpr unsigned kFocus = 0x0020;  // draws the dotted focus rectangle too
+constexpr unsigned kActive = 0x0040;  // active title bar or frame
+constexpr unsigned kHilite = 0x0080;  // highlighted (menu item, selected page area)
 
 // ---- Colours of the scheme (RGB), from the system colours ----------------
-uint32_t FaceColor();      // SYSCLR_BUTTONMIDDLE, pale grey
-uint32_t LightColor();     // SYSCLR_BUTTONLIGHT, white
-uint32_t DarkColor();      // SYSCLR_BUTTONDARK, dark grey
-uint32_t TextColor();      // SYSCLR_WINDOWTEXT, black
+uint32_t FaceColor();  // SYSCLR_BUTTONMIDDLE, pale grey
+uint32_t LightColor();  // SYSCLR_BUTTONLIGHT, white
+uint32_t DarkColor();  // SYSCLR_BUTTONDARK, dark grey
+uint32_t TextColor();  // SYSCLR_WINDOWTEXT, black
 uint32_t DisabledColor();  // SYSCLR_MENUDISABLEDTEXT, dark grey
 
 // ---- Sizes --------------------------------------------------------------
-constexpr int kCheckBoxSize = 13;   // side of a check box or radio button in pixels
+constexpr int kCheckBoxSize = 13;  // side of a check box or radio button in pixels
 constexpr int kMenuMarkWidth = 12;  // room left of a menu text for its check mark
 constexpr int kSubmenuArrowWidth = 10;
 

@@ -44,11 +44,11 @@ const RawResource* Find(HMODULE hmod, uint32_t type, uint32_t id);
 // Texts are code page 850 bytes, as the resources declare.
 
 struct MenuItemTemplate {
-    uint16_t style = 0;      // MIS_*
+    uint16_t style = 0;  // MIS_*
     uint16_t attribute = 0;  // MIA_*
     uint16_t id = 0;
-    std::string text;        // MIS_TEXT: the text, "~" and "\t" kept
-    uint32_t bitmapId = 0;   // MIS_BITMAP: bitmap resource id (its text "#n")
+    std::string text;  // MIS_TEXT: the text, "~" and "\t" kept
+    uint32_t bitmapId = 0;  // MIS_BITMAP: bitmap resource id (its text "#n")
     std::vector<MenuItemTemplate> submenu;  // MIS_SUBMENU
 };
 struct MenuTemplate {
@@ -57,16 +57,16 @@ struct MenuTemplate {
 };
 
 struct PresParamTemplate {
-    uint32_t id;             // PP_*
+    uint32_t id;  // PP_*
     std::vector<uint8_t> value;  // as WinSetPresParam takes it (font: "8.Helv" with its zero)
 };
 
 struct DialogItemTemplate {
-    std::string className;   // a registered class name, or "#N" for a WC_ class (N = low word)
+    std::string className;  // a registered class name, or "#N" for a WC_ class (N = low word)
     uint32_t id = 0;
     int32_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-    uint32_t style = 0;      // WS_* | class styles
-    std::string text;        // code page 850
+    uint32_t style = 0;  // WS_* | class styles
+    std::string text;  // code page 850
     std::vector<PresParamTemplate> presParams;
     std::vector<uint8_t> ctlData;  // e.g. VSCDATA of a value set
     std::vector<DialogItemTemplate> children;  // the frame's children (first item is the dialog frame)
@@ -81,12 +81,12 @@ struct DialogTemplate {
 struct Image {
     int cx = 0, cy = 0;
     std::vector<uint32_t> argb;  // 0xAARRGGBB, top row first; alpha 0 = transparent
-    int xHot = 0, yHot = 0;      // pointers: hot spot (PM orientation, from bottom left)
-    int bitCount = 4;            // 4 (16 colours) or 8 (256 colours), as declared
+    int xHot = 0, yHot = 0;  // pointers: hot spot (PM orientation, from bottom left)
+    int bitCount = 4;  // 4 (16 colours) or 8 (256 colours), as declared
 };
 
 struct AccelEntry {
-    uint16_t fs;   // AF_*
+    uint16_t fs;  // AF_*
     uint16_t key;  // VK_* or the character (code page 850)
     uint16_t cmd;
 };

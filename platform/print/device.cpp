@@ -157,7 +157,8 @@ private:
         for (int k = 0; k < count; ++k) {
             size_t before = utf8.size();
             pm::cp850::AppendUtf8(&utf8, glyphs[k].cp);
-            out[size_t(k)] = cairo_glyph_t{FT_Get_Char_Index(ft, glyphs[k].cp), double(glyphs[k].x), double(kPageCy - y)};
+            out[size_t(k)] =
+                cairo_glyph_t{FT_Get_Char_Index(ft, glyphs[k].cp), double(glyphs[k].x), double(kPageCy - y)};
             clusters[size_t(k)] = cairo_text_cluster_t{int(utf8.size() - before), 1};
         }
         cairo_ft_scaled_font_unlock_face(sf);
@@ -240,8 +241,10 @@ void Abandon(DeviceContext& dc) {
 
 LONG StartDoc(DeviceContext& dc, LONG cb, const BYTE* pb) {
     if (dc.type == OD_INFO || dc.sink.IsOpen()) return DEVESC_ERROR;
-    dc.docName = pb && cb > 0 ? pm::cp850::ToUtf8(std::string_view(reinterpret_cast<const char*>(pb), strnlen(reinterpret_cast<const char*>(pb), size_t(cb))))
-                              : std::string();
+    dc.docName = pb && cb > 0
+                     ? pm::cp850::ToUtf8(std::string_view(reinterpret_cast<const char*>(pb),
+                                                          strnlen(reinterpret_cast<const char*>(pb), size_t(cb))))
+                     : std::string();
     dc.tempPath = MakeTemp(dc);
     if (dc.tempPath.empty() || !dc.sink.Open(dc.tempPath)) {
         Abandon(dc);
@@ -337,9 +340,7 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
         case DEVESC_STARTDOC: return StartDoc(*dc, lInCount, pbInData);
         case DEVESC_NEWFRAME: return dc->sink.NewPage() ? DEV_OK : DEVESC_ERROR;
         case DEVESC_ENDDOC: return EndDoc(*dc, plOutCount, pbOutData);
-        case DEVESC_ABORTDOC:
-            Abandon(*dc);
-            return DEV_OK;
+        case DEVESC_ABORTDOC: Abandon(*dc); return DEV_OK;
         default: return DEVESC_NOTIMPLEMENTED;
     }
 }

@@ -7,7 +7,7 @@
 namespace pm::print {
 
 struct Queue {
-    std::string name;         // as the print system names it
+    std::string name;  // as the print system names it
     std::string description;  // UTF-8, what a user knows it by (the name where none is set)
     bool isDefault = false;
 };

@@ -39,8 +39,8 @@ BOOL Fail(ERRORID err) {
 struct Target {
     std::vector<Store*> stores;
     std::vector<std::unique_ptr<Store>> owned;
-    bool valid = true;      // the handle names a profile
-    bool failed = false;    // a profile could not be opened
+    bool valid = true;  // the handle names a profile
+    bool failed = false;  // a profile could not be opened
 };
 
 void AddShared(Target* t, const std::string& path, bool create) {
@@ -66,8 +66,10 @@ Target Resolve(HINI hini, Use use) {
         AddShared(&t, pm::profile::SystemProfilePath(), create);
     if (hini == HINI_PROFILE || hini == HINI_USERPROFILE || hini == HINI_SYSTEMPROFILE) return t;
     auto it = g_files.find(hini);
-    if (it == g_files.end()) t.valid = false;
-    else t.stores.push_back(it->second.get());
+    if (it == g_files.end())
+        t.valid = false;
+    else
+        t.stores.push_back(it->second.get());
     return t;
 }
 
@@ -120,9 +122,12 @@ BOOL Store1(HINI hini, PCSZ pszApp, PCSZ pszKey, const char* pData, ULONG cb) {
     if (t.stores.empty()) return Fail(t.failed ? PMERR_CANT_OPEN_PROFILE : PMERR_NOT_IN_IDX);
     Store* s = t.stores.front();
     Status st;
-    if (!pszKey) st = s->DeleteApp(pszApp);
-    else if (!pData) st = s->DeleteKey(pszApp, pszKey);
-    else st = s->Write(pszApp, pszKey, std::string(pData, cb));
+    if (!pszKey)
+        st = s->DeleteApp(pszApp);
+    else if (!pData)
+        st = s->DeleteKey(pszApp, pszKey);
+    else
+        st = s->Write(pszApp, pszKey, std::string(pData, cb));
     if (st == Status::kOk) return TRUE;
     return Fail(st == Status::kMissing ? PMERR_NOT_IN_IDX : PMERR_PROFILE_WRITE_FAILED);
 }

@@ -27,7 +27,8 @@ int Fail(const std::string& utf8Text) {
 }
 
 int Run(HAB hab, int argc, char** argv) {
-    if (argc < 2 || !*argv[1]) return Fail("Bitte geben Sie beim Aufruf den Namen eines Handbuchs an, zum Beispiel: view WEXA.INF");
+    if (argc < 2 || !*argv[1])
+        return Fail("Bitte geben Sie beim Aufruf den Namen eines Handbuchs an, zum Beispiel: view WEXA.INF");
     std::string name = argv[1];
     std::string path = pm::help::FindHelpFile(name);
     if (path.empty()) return Fail("Das Handbuch \"" + name + "\" wurde nicht gefunden.");

@@ -190,11 +190,16 @@ std::string QuoteExecArg(const std::string& arg) {
 std::string EscapeValue(const std::string& value) {
     std::string out;
     for (char c : value) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
     }
     return out;
 }
@@ -206,11 +211,12 @@ void RefreshFolder(const std::string& folderId) {
     std::ostringstream menu;
     // A menu merged into the desktop's applications menu (the readers of
     // these files take them without a document type line).
-    menu << "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>"
-         << XmlEscape(Utf8(folder.title)) << "</Name>\n    <Directory>" << slug << ".directory</Directory>\n"
+    menu << "<Menu>\n  <Name>Applications</Name>\n  <Menu>\n    <Name>" << XmlEscape(Utf8(folder.title))
+         << "</Name>\n    <Directory>" << slug << ".directory</Directory>\n"
          << "    <Include>\n";
     for (const Object& o : AllObjects())
-        if (o.location == folderId && o.cls == "wpProgram") menu << "      <Filename>" << Slug(o) << ".desktop</Filename>\n";
+        if (o.location == folderId && o.cls == "wpProgram")
+            menu << "      <Filename>" << Slug(o) << ".desktop</Filename>\n";
     menu << "    </Include>\n  </Menu>\n</Menu>\n";
     if (pm::places::MakeDirs(MenusDir())) WriteFile(MenusDir() + "/" + slug + ".menu", menu.str());
 }

@@ -37,8 +37,8 @@ std::string Upper(std::string s) {
 bool Save(const Object& o) {
     if (!pm::places::MakeDirs(StoreDir())) return false;
     std::ostringstream out;
-    out << "class=" << o.cls << "\ntitle=" << o.title << "\nlocation=" << o.location << "\nsetupString="
-        << o.setupString << "\n";
+    out << "class=" << o.cls << "\ntitle=" << o.title << "\nlocation=" << o.location
+        << "\nsetupString=" << o.setupString << "\n";
     for (const auto& [k, v] : o.setup) out << "setup." << k << "=" << v << "\n";
     std::string path = StoreDir() + "/" + std::to_string(o.handle) + ".obj";
     std::string tmp = path + ".new";
@@ -60,11 +60,16 @@ bool Load(const std::string& path, HOBJECT handle, Object* o) {
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string k = line.substr(0, eq), v = line.substr(eq + 1);
-        if (k == "class") o->cls = v;
-        else if (k == "title") o->title = v;
-        else if (k == "location") o->location = v;
-        else if (k == "setupString") o->setupString = v;
-        else if (k.rfind("setup.", 0) == 0) o->setup[k.substr(6)] = v;
+        if (k == "class")
+            o->cls = v;
+        else if (k == "title")
+            o->title = v;
+        else if (k == "location")
+            o->location = v;
+        else if (k == "setupString")
+            o->setupString = v;
+        else if (k.rfind("setup.", 0) == 0)
+            o->setup[k.substr(6)] = v;
     }
     return !o->cls.empty();
 }

@@ -11,11 +11,11 @@ namespace pm::wps {
 
 struct Object {
     HOBJECT handle = NULLHANDLE;
-    std::string cls;       // "wpFolder" or "wpProgram"
-    std::string title;     // code page 850
+    std::string cls;  // "wpFolder" or "wpProgram"
+    std::string title;  // code page 850
     std::string location;  // "<WP_DESKTOP>" or the object id of its folder
     std::map<std::string, std::string> setup;  // upper-case keys, trimmed values
-    std::string setupString;                   // as the caller gave it (the last one, after an update)
+    std::string setupString;  // as the caller gave it (the last one, after an update)
 };
 
 // KEY=VALUE pairs of a setup string; keys upper case, blanks around "=" and

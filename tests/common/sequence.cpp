@@ -88,8 +88,8 @@ std::vector<Rec> Recorded(ULONG msg) {
 }
 
 void Note(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    bool posted = g_hasPending && g_pending.hwnd == hwnd && g_pending.msg == msg && g_pending.mp1 == mp1 &&
-                  g_pending.mp2 == mp2;
+    bool posted =
+        g_hasPending && g_pending.hwnd == hwnd && g_pending.msg == msg && g_pending.mp1 == mp1 && g_pending.mp2 == mp2;
     if (posted) g_hasPending = false;
     if (!g_only.empty() && std::find(g_only.begin(), g_only.end(), msg) == g_only.end()) return;
     unsigned how = posted ? kPosted : kSent;
@@ -199,7 +199,10 @@ std::string Show(const Rec& r) {
 
 std::string Show(const Expect& e) {
     std::ostringstream s;
-    s << e.window << " " << MsgName(e.msg) << ((e.flags & kPosted) ? " posted" : (e.flags & kSent) ? " sent" : "")
+    s << e.window << " " << MsgName(e.msg)
+      << ((e.flags & kPosted) ? " posted"
+          : (e.flags & kSent) ? " sent"
+                              : "")
       << ((e.flags & kDefProc) ? " (default procedure)" : "") << std::hex;
     if (e.flags & kMp1) s << " mp1=0x" << e.mp1;
     if (e.flags & kMp1Low) s << " mp1 low word 0x" << (e.mp1 & 0xFFFF);

@@ -18,14 +18,14 @@
 namespace seq {
 
 enum : unsigned {
-    kSent = 1,       // came through WinSendMsg (or a direct call of the procedure)
-    kPosted = 2,     // taken from the queue and dispatched
-    kOptional = 4,   // may be missing
-    kDefProc = 8,    // arrived while a default procedure was running (sent by it)
-    kMp1 = 16,       // mp1 must match
-    kMp2 = 32,       // mp2 must match
-    kMp1Low = 64,    // the low word of mp1 must match
-    kMp2Low = 128,   // the low word of mp2 must match
+    kSent = 1,  // came through WinSendMsg (or a direct call of the procedure)
+    kPosted = 2,  // taken from the queue and dispatched
+    kOptional = 4,  // may be missing
+    kDefProc = 8,  // arrived while a default procedure was running (sent by it)
+    kMp1 = 16,  // mp1 must match
+    kMp2 = 32,  // mp2 must match
+    kMp1Low = 64,  // the low word of mp1 must match
+    kMp2Low = 128,  // the low word of mp2 must match
 };
 
 // One message a watched window received; how: kSent or kPosted, with

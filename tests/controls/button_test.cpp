@@ -91,7 +91,8 @@ TEST_F(ButtonTest, SpaceAndBmClickPressWithoutThePointerFlag) {
     Run("key Space\n");
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, BM_CLICK, MPFROMSHORT(FALSE), 0)));
     Idle();
-    EXPECT_SUBSEQUENCE({{"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}, {"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)},
+                        {"owner", WM_COMMAND, kParams, 10, Pack(CMDSRC_PUSHBUTTON, FALSE)}});
 }
 
 TEST_F(ButtonTest, HelpAndSystemCommandButtonsSendTheirMessage) {
@@ -141,7 +142,10 @@ TEST_F(ButtonTest, SetCheckIsLimitedToTheKindsStates) {
     struct Case {
         ULONG style;
         USHORT set, want;
-    } cases[] = {{BS_AUTOCHECKBOX, 1, 1}, {BS_AUTOCHECKBOX, 2, 1}, {BS_3STATE, 2, 2}, {BS_AUTORADIOBUTTON, 5, 1},
+    } cases[] = {{BS_AUTOCHECKBOX, 1, 1},
+                 {BS_AUTOCHECKBOX, 2, 1},
+                 {BS_3STATE, 2, 2},
+                 {BS_AUTORADIOBUTTON, 5, 1},
                  {BS_PUSHBUTTON, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " set " << c.set);

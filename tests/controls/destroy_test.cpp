@@ -68,8 +68,10 @@ TEST_F(DestroyTest, SpinButtonGoneWhileSpinning) {
         const char* name;
         USHORT code;
         bool fKey;
-    } cases[] = {{"arrow press", SPBN_UPARROW, false}, {"value change", SPBN_CHANGE, false},
-                 {"key", SPBN_UPARROW, true}, {"key change", SPBN_CHANGE, true}};
+    } cases[] = {{"arrow press", SPBN_UPARROW, false},
+                 {"value change", SPBN_CHANGE, false},
+                 {"key", SPBN_UPARROW, true},
+                 {"key change", SPBN_CHANGE, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HWND h = Create(WC_SPINBUTTON, "", SPBS_MASTER, 20, 20, 80, 24, 10);

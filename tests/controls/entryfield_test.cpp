@@ -40,9 +40,7 @@ TEST_F(EntryFieldTest, TypingStopsAtTheTextLimit) {
     } cases[] = {
         {0, 32, 32, 0},  // the default limit, exactly
         {0, 33, 32, 1},  // one over: refused with an alarm
-        {5, 5, 5, 0},
-        {5, 7, 5, 2},
-        {100, 60, 60, 0},
+        {5, 5, 5, 0},   {5, 7, 5, 2}, {100, 60, 60, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", " << c.typed << " typed");
@@ -74,7 +72,7 @@ TEST_F(EntryFieldTest, EditingKeys) {
         {"key Home\nkey ctrl+Right\ntype X\n", "Hallo XWelt"},
         {"key End\nkey ctrl+Left\nkey shift+End\ntype Y\n", "Hallo Y"},
         {"key Home\nkey Right\nkey Insert\ntype ZZ\n", "HZZlo Welt"},  // overwrite mode
-        {"key Home\nkey Backspace\n", "Hallo Welt"},                  // nothing before the cursor
+        {"key Home\nkey Backspace\n", "Hallo Welt"},  // nothing before the cursor
         {"key End\nkey Delete\n", "Hallo Welt"},
         {"key End\nkey shift+Home\nkey Right\ntype !\n", "Hallo Welt!"},  // Right ends the selection at its end
     };
@@ -138,16 +136,20 @@ TEST_F(EntryFieldTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPas
     ASSERT_TRUE(b->setPrimary && b->getPrimary);
     struct Case {
         ULONG style;
-        const char* steps;    // after the field has the focus, with the cursor at its start
+        const char* steps;  // after the field has the focus, with the cursor at its start
         const char* primary;  // the host's selection afterwards
     } cases[] = {
-        {0, "key shift+End\n", "Gr\xc3\xbc\xc3\x9f" "e Welt"},
+        {0, "key shift+End\n",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e Welt"},
         {0, "key shift+Right\nkey shift+Right\n", "Gr"},
         {ES_UNREADABLE, "key shift+End\n", "vorher"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steps);
-        HWND h = Field(c.style, 200, "Gr\x81\xe1" "e Welt");
+        HWND h = Field(c.style, 200,
+                       "Gr\x81\xe1"
+                       "e Welt");
         WinSetFocus(HWND_DESKTOP, h);
         b->setPrimary("vorher");
         Run(std::string("key Home\n") + c.steps);
@@ -166,8 +168,8 @@ TEST_F(EntryFieldTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPas
     // Another program's selection, pasted where the middle button clicks
     // (right of the text: at its end).
     POINTL pt = ToScreen(h, 190, 10);
-    Run("wait 600\n" + Mouse("click", h, 190, 10) + "primary  und Ä\nmouse click 3 " +
-        std::to_string(pt.x) + " " + std::to_string(pt.y) + "\n");
+    Run("wait 600\n" + Mouse("click", h, 190, 10) + "primary  und Ä\nmouse click 3 " + std::to_string(pt.x) + " " +
+        std::to_string(pt.y) + "\n");
     EXPECT_EQ(Text(h), "Hallo Welt und \x8e");
 }
 
@@ -236,14 +238,18 @@ TEST_F(EntryFieldTest, TextFromAnotherProgramArrivesInCodePage850) {
     HWND h = Field();
     WinSetFocus(HWND_DESKTOP, h);
     Run("clip Grüße\nkey ctrl+v\n");
-    EXPECT_EQ(Text(h), "Gr\x81\xe1" "e");
+    EXPECT_EQ(Text(h),
+              "Gr\x81\xe1"
+              "e");
 }
 
 TEST_F(EntryFieldTest, TypedUmlautsAreKeptInCodePage850) {
     HWND h = Field();
     WinSetFocus(HWND_DESKTOP, h);
     Run("type Größe ÄÖÜ\n");
-    EXPECT_EQ(Text(h), "Gr\x94\xe1" "e \x8e\x99\x9a");
+    EXPECT_EQ(Text(h),
+              "Gr\x94\xe1"
+              "e \x8e\x99\x9a");
     EXPECT_EQ(Drawn(h), (std::vector<std::string>{"Größe ÄÖÜ"})) << "and shown as such";
 }
 
@@ -270,10 +276,10 @@ TEST_F(EntryFieldTest, ChangesAndFocusAreNotified) {
     Run("type ab\n");
     WinSetFocus(HWND_DESKTOP, other);
     EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, EN_SETFOCUS), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_CHANGE), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_CHANGE), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_KILLFOCUS), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, EN_SETFOCUS), other}});
+                        {"owner", WM_CONTROL, kParams, Pack(kId, EN_CHANGE), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, EN_CHANGE), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, EN_KILLFOCUS), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, EN_SETFOCUS), other}});
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0)));
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, EM_QUERYCHANGED, 0, 0))) << "asking resets the flag";
     WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(0, 1), 0);

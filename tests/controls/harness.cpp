@@ -25,10 +25,8 @@ bool Kept(ULONG msg) {
         case WM_HELP:
         case WM_SYSCOMMAND:
         case WM_CHAR:
-        case WM_BUTTON1DOWN:
-            return true;
-        default:
-            return false;
+        case WM_BUTTON1DOWN: return true;
+        default: return false;
     }
 }
 
@@ -96,13 +94,14 @@ std::string ClipboardText(ULONG fmt) {
 }
 
 void ControlTest::SetUp() {
-    hwndOwner = WinCreateWindow(HWND_DESKTOP, "CtlTestOwner", "Owner", WS_CLIPCHILDREN, 100, 100, 600, 400,
-                                NULLHANDLE, HWND_TOP, 1, nullptr, nullptr);
+    hwndOwner = WinCreateWindow(HWND_DESKTOP, "CtlTestOwner", "Owner", WS_CLIPCHILDREN, 100, 100, 600, 400, NULLHANDLE,
+                                HWND_TOP, 1, nullptr, nullptr);
     ASSERT_NE(hwndOwner, NULLHANDLE);
     seq::Name(hwndOwner, "owner");
     g_pfnOwner = WinSubclassWindow(hwndOwner, Recorder);
     ASSERT_NE(g_pfnOwner, nullptr);
-    WinSetWindowPos(hwndOwner, HWND_TOP, 100, 100, 600, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    WinSetWindowPos(hwndOwner, HWND_TOP, 100, 100, 600, 400,
+                    SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
     Idle();
     Log().clear();
 }
@@ -112,8 +111,7 @@ void ControlTest::TearDown() {
     hwndOwner = NULLHANDLE;
     Idle();
     QMSG q;
-    while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
     Log().clear();
     g_onNote = nullptr;
 }

@@ -28,7 +28,9 @@ protected:
         for (LONG i = 0; i < n; i++) out.push_back(Item(h, SHORT(i)));
         return out;
     }
-    static LONG Selection(HWND h) { return LONG(LONGFROMMR(WinSendMsg(h, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0))); }
+    static LONG Selection(HWND h) {
+        return LONG(LONGFROMMR(WinSendMsg(h, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0)));
+    }
     static LONG Top(HWND h) { return LONG(LONGFROMMR(WinSendMsg(h, LM_QUERYTOPINDEX, 0, 0))); }
     // Height of one item: the list is 150 high and shows as many as fit.
     LONG ItemHeight(HWND h) {
@@ -54,7 +56,7 @@ TEST_F(ListBoxTest, ShowsOnlyWholeItems) {
     for (int i = 0; i < 10; i++) Insert(h, LIT_END, "MWgjy");
     Idle();
     const RECTL rows{1, 1 + cy / 2, 150, cyList - 1};  // the three whole rows
-    const RECTL rest{1, 1, 150, 1 + cy / 2};           // the half row below them
+    const RECTL rest{1, 1, 150, 1 + cy / 2};  // the half row below them
     EXPECT_GT(CountColor(h, rows, 0x000000), 30);
     EXPECT_EQ(CountColor(h, rest, 0x000000), 0) << "half an item drawn";
     WinSendMsg(h, LM_SETTOPINDEX, MPFROMSHORT(9), 0);
@@ -71,12 +73,8 @@ TEST_F(ListBoxTest, InsertsAtIndexAtEndAndSorted) {
         const char* text;
         LONG wantIndex;
     } steps[] = {
-        {LIT_END, "Birne", 0},
-        {LIT_END, "Apfel", 1},
-        {0, "Zitrone", 0},
-        {LIT_END, "Kiwi", 3},
-        {2, "Mango", 2},
-        {99, "Feige", 5},  // past the end: appended
+        {LIT_END, "Birne", 0}, {LIT_END, "Apfel", 1}, {0, "Zitrone", 0},
+        {LIT_END, "Kiwi", 3},  {2, "Mango", 2},       {99, "Feige", 5},  // past the end: appended
     };
     HWND h = List();
     for (const Step& s : steps) EXPECT_EQ(Insert(h, s.where, s.text), s.wantIndex) << s.text;
@@ -101,7 +99,7 @@ TEST_F(ListBoxTest, ItemTextIsCutToTheBuffer) {
         const char* want;
     } cases[] = {
         {7, 6, "Ordner"},  // exact fit with its zero
-        {6, 5, "Ordne"},   // one short
+        {6, 5, "Ordne"},  // one short
         {1, 0, ""},
         {100, 6, "Ordner"},
     };
@@ -129,7 +127,8 @@ TEST_F(ListBoxTest, DeletesItemsAndKeepsHandles) {
     for (SHORT i = 0; i < 4; i++) WinSendMsg(h, LM_SETITEMHANDLE, MPFROMSHORT(i), MPFROMLONG(1000 + i));
     EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(h, LM_DELETEITEM, MPFROMSHORT(1), 0))), 3);
     EXPECT_EQ(Items(h), (std::vector<std::string>{"a", "c", "d"}));
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(h, LM_QUERYITEMHANDLE, MPFROMSHORT(1), 0)), 1002u) << "the handle moves with its item";
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(h, LM_QUERYITEMHANDLE, MPFROMSHORT(1), 0)), 1002u)
+        << "the handle moves with its item";
     EXPECT_EQ(LONG(LONGFROMMR(WinSendMsg(h, LM_DELETEITEM, MPFROMSHORT(7), 0))), LIT_ERROR);
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, LM_SETITEMHANDLE, MPFROMSHORT(9), MPFROMLONG(1))));
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(h, LM_DELETEALL, 0, 0)));
@@ -145,13 +144,13 @@ TEST_F(ListBoxTest, SearchesByRule) {
         const char* text;
         LONG want;
     } cases[] = {
-        {0, LIT_FIRST, "readme.txt", 1},                   // whole text, any letter case
-        {0, LIT_FIRST, "README", LIT_NONE},                // whole text only
+        {0, LIT_FIRST, "readme.txt", 1},  // whole text, any letter case
+        {0, LIT_FIRST, "README", LIT_NONE},  // whole text only
         {LSS_CASESENSITIVE, LIT_FIRST, "readme.txt", LIT_NONE},
         {LSS_CASESENSITIVE, LIT_FIRST, "README.TXT", 1},
         {LSS_PREFIX, LIT_FIRST, "wex", 0},
-        {LSS_PREFIX, 0, "wex", 3},                         // after the start item
-        {LSS_PREFIX, 3, "wex", 0},                         // wraps round
+        {LSS_PREFIX, 0, "wex", 3},  // after the start item
+        {LSS_PREFIX, 3, "wex", 0},  // wraps round
         {LSS_SUBSTRING, LIT_FIRST, ".ini", 2},
         {LSS_SUBSTRING, LIT_FIRST, "xyz", LIT_NONE},
     };
@@ -179,7 +178,8 @@ TEST_F(ListBoxTest, SelectingByMessageNotifiesTheOwner) {
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(h, LM_SELECTITEM, MPFROMSHORT(5), MPFROMLONG(TRUE))));
     WinSendMsg(h, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMLONG(FALSE));
     EXPECT_EQ(Selection(h), LIT_NONE);
-    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h}, {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h}});
+    EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h}});
 }
 
 TEST_F(ListBoxTest, MultipleSelectionKeepsEachItemsState) {
@@ -208,9 +208,9 @@ TEST_F(ListBoxTest, ClickSelectsAndDoubleClickEnters) {
     Run(Mouse("dblclick", h, 50, ItemY(h, 2)));
     EXPECT_EQ(Selection(h), 2);
     EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_ENTER), h}});
+                        {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, LN_SELECT), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, LN_ENTER), h}});
     // Below the last item: nothing to select.
     Log().clear();
     Run(Mouse("click", h, 50, 10));
@@ -235,14 +235,11 @@ TEST_F(ListBoxTest, KeyboardMovesTheSelection) {
         const char* keys;
         LONG want;
     } cases[] = {
-        {"key Down\n", 1},
-        {"key Down\nkey Down\nkey Up\n", 1},
-        {"key End\n", 29},
-        {"key End\nkey Home\n", 0},
-        {"key Up\n", 0},                 // stays at the first
-        {"type o\n", 5},                 // first letter: the next item starting with it
-        {"type o\ntype o\n", 6},
-        {"key PageDown\n", -1},          // a page further (checked below)
+        {"key Down\n", 1},       {"key Down\nkey Down\nkey Up\n", 1},
+        {"key End\n", 29},       {"key End\nkey Home\n", 0},
+        {"key Up\n", 0},  // stays at the first
+        {"type o\n", 5},  // first letter: the next item starting with it
+        {"type o\ntype o\n", 6}, {"key PageDown\n", -1},  // a page further (checked below)
     };
     HWND h = List();
     const char* names[] = {"Apfel", "Birne", "Clementine", "Dattel", "Erdbeere", "Olive", "Orange"};
@@ -298,8 +295,8 @@ TEST_F(ListBoxTest, FocusChangesAreNotified) {
     WinSetFocus(HWND_DESKTOP, h);
     WinSetFocus(HWND_DESKTOP, other);
     EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_KILLFOCUS), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), other}});
+                        {"owner", WM_CONTROL, kParams, Pack(kId, LN_KILLFOCUS), h},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, LN_SETFOCUS), other}});
 }
 
 TEST_F(ListBoxTest, EnterNotifiesAndStillReachesTheOwner) {

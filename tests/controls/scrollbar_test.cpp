@@ -39,11 +39,11 @@ TEST_F(ScrollBarTest, RangeAndPositionAreKeptInOrder) {
         SHORT pos, first, last;
         SHORT wantPos, wantFirst, wantLast;
     } cases[] = {
-        {50, 0, 100, 50, 0, 100},   // as given
-        {-5, 0, 100, 0, 0, 100},    // below the range: the first position
-        {200, 0, 100, 100, 0, 100}, // above: the last
-        {5, 10, 0, 5, 0, 10},       // first and last given the wrong way round
-        {3, 7, 7, 7, 7, 7},         // a range of one position
+        {50, 0, 100, 50, 0, 100},  // as given
+        {-5, 0, 100, 0, 0, 100},  // below the range: the first position
+        {200, 0, 100, 100, 0, 100},  // above: the last
+        {5, 10, 0, 5, 0, 10},  // first and last given the wrong way round
+        {3, 7, 7, 7, 7, 7},  // a range of one position
         {-20, -30, -10, -20, -30, -10},
     };
     HWND h = Create(WC_SCROLLBAR, "", SBS_VERT, 20, 20, 20, 200, kId);
@@ -93,7 +93,8 @@ TEST_F(ScrollBarTest, ClicksOnArrowsAndPageAreasSendTheirCommand) {
         SCOPED_TRACE(c.part);
         HWND h = c.fVert ? Vertical() : Horizontal();
         Run(Mouse("click", h, c.x, c.y));
-        EXPECT_SUBSEQUENCE({{"owner", c.msg, kParams, kId, Pack(50, c.cmd)}, {"owner", c.msg, kParams, kId, Pack(50, SB_ENDSCROLL)}});
+        EXPECT_SUBSEQUENCE(
+            {{"owner", c.msg, kParams, kId, Pack(50, c.cmd)}, {"owner", c.msg, kParams, kId, Pack(50, SB_ENDSCROLL)}});
         WinDestroyWindow(h);
     }
 }

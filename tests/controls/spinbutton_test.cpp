@@ -85,19 +85,20 @@ TEST_F(SpinButtonTest, TypedTextBecomesTheValueOnlyWhenValid) {
         const char* wantText;
     } cases[] = {
         {"8", SPBQ_ALWAYSUPDATE, true, 8, "8"},
-        {"0", SPBQ_ALWAYSUPDATE, false, 5, "5"},   // below the limits: the old value comes back
+        {"0", SPBQ_ALWAYSUPDATE, false, 5, "5"},  // below the limits: the old value comes back
         {"13", SPBQ_ALWAYSUPDATE, false, 5, "5"},
         {"ab", SPBQ_ALWAYSUPDATE, false, 5, "5"},
         {"", SPBQ_ALWAYSUPDATE, false, 5, "5"},
         {"9", SPBQ_UPDATEIFVALID, true, 9, "9"},
-        {"ab", SPBQ_UPDATEIFVALID, false, 5, "ab"}, // left as typed
+        {"ab", SPBQ_UPDATEIFVALID, false, 5, "ab"},  // left as typed
         {"10", SPBQ_DONOTUPDATE, true, 10, "10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.typed << "' rule " << c.how);
         HWND h = Spin();
         WinSetFocus(HWND_DESKTOP, h);
-        Run(std::string("key End\nkey shift+Home\nkey Delete\n") + (*c.typed ? std::string("type ") + c.typed + "\n" : ""));
+        Run(std::string("key End\nkey shift+Home\nkey Delete\n") +
+            (*c.typed ? std::string("type ") + c.typed + "\n" : ""));
         BOOL fValid = FALSE;
         EXPECT_EQ(Value(h, c.how, &fValid), c.want);
         EXPECT_EQ(fValid != 0, c.fValid);

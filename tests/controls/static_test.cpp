@@ -22,7 +22,7 @@ TEST_F(StaticTest, TextIsAlignedAsItsFlagsSay) {
         const char* name;
         ULONG fl;
         int where;  // horizontal: -1 left, 0 centre, 1 right
-        int vwhere; // vertical: 1 top, 0 centre, -1 bottom
+        int vwhere;  // vertical: 1 top, 0 centre, -1 bottom
     } cases[] = {
         {"left top", DT_LEFT | DT_TOP, -1, 1},
         {"centre", DT_CENTER | DT_VCENTER, 0, 0},
@@ -110,7 +110,7 @@ TEST_F(StaticTest, FramesAndRectangles) {
     struct Case {
         const char* name;
         ULONG style;
-        uint32_t edge;    // colour of the outermost pixel
+        uint32_t edge;  // colour of the outermost pixel
         uint32_t inside;  // colour in the middle
     } cases[] = {
         // A frame is hollow: its inside stays as the window below painted it

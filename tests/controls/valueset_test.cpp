@@ -102,9 +102,9 @@ TEST_F(ValueSetTest, ClickSelectsAndDoubleClickEnters) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), h);
     Run(Mouse("dblclick", h, CellX(4), CellY(1)));
     EXPECT_SUBSEQUENCE({{"owner", WM_CONTROL, kParams, Pack(kId, VN_SETFOCUS), h},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, VN_SELECT), Pack(2, 3)},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, VN_SELECT), Pack(1, 4)},
-                     {"owner", WM_CONTROL, kParams, Pack(kId, VN_ENTER), Pack(1, 4)}});
+                        {"owner", WM_CONTROL, kParams, Pack(kId, VN_SELECT), Pack(2, 3)},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, VN_SELECT), Pack(1, 4)},
+                        {"owner", WM_CONTROL, kParams, Pack(kId, VN_ENTER), Pack(1, 4)}});
 }
 
 TEST_F(ValueSetTest, ArrowsMoveTheSelectionWithinTheGrid) {

@@ -35,8 +35,8 @@ pm::BackendFuncs MakeRecorder() {
     };
     b.createWindow = [](int x, int y, int cx, int cy, unsigned flags, pm::HostWindow owner) {
         pm::HostWindow h = g_nextHost++;
-        g_calls.push_back("create " + S(long(h)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) + " flags=" +
-                          S(flags) + " owner=" + S(long(owner)));
+        g_calls.push_back("create " + S(long(h)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) +
+                          " flags=" + S(flags) + " owner=" + S(long(owner)));
         return h;
     };
     b.destroyWindow = [](pm::HostWindow w) { g_calls.push_back("destroy " + S(long(w))); };
@@ -46,9 +46,7 @@ pm::BackendFuncs MakeRecorder() {
     b.showWindow = [](pm::HostWindow w, bool show) { g_calls.push_back("show " + S(long(w)) + " " + S(show)); };
     b.raiseWindow = [](pm::HostWindow w) { g_calls.push_back("raise " + S(long(w))); };
     b.setTitle = [](pm::HostWindow w, const std::string& t) { g_calls.push_back("title " + S(long(w)) + " " + t); };
-    b.setWindowState = [](pm::HostWindow w, int state) {
-        g_calls.push_back("state " + S(long(w)) + " " + S(state));
-    };
+    b.setWindowState = [](pm::HostWindow w, int state) { g_calls.push_back("state " + S(long(w)) + " " + S(state)); };
     b.present = [](pm::HostWindow w, const pm::Surface& s, int x, int y, int cx, int cy) {
         if (g_probe.x >= 0) g_probed.push_back(s.Get(g_probe.x, g_probe.y));
         g_calls.push_back("present " + S(long(w)) + " " + S(x) + "," + S(y) + " " + S(cx) + "x" + S(cy) + " of " +
@@ -159,15 +157,17 @@ TEST_F(Backend, TopLevelWindowsGetHostWindowsThatFollowThem) {
     Pump(hab);
     // One host window (the child draws into it), shown, then presented
     // where each window drew: the top's corner and the child's.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"create 100 10,20 100x50 flags=0 owner=0", "show 100 1",
-                                                  "present 100 0,0 10x10 of 100x50",
-                                                  "present 100 50,0 10x10 of 100x50"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"create 100 10,20 100x50 flags=0 owner=0", "show 100 1",
+                                        "present 100 0,0 10x10 of 100x50", "present 100 50,0 10x10 of 100x50"}));
     WinSetWindowPos(top, HWND_TOP, 30, 40, 120, 60, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
     std::vector<std::string> calls = Take();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "pos 100 30,40 120x60");
     EXPECT_EQ(calls[1], "raise 100");
-    ASSERT_TRUE(WinSetWindowText(top, "Gr\x81\xe1" "e"));
+    ASSERT_TRUE(WinSetWindowText(top,
+                                 "Gr\x81\xe1"
+                                 "e"));
     EXPECT_EQ(Take(), (std::vector<std::string>{"title 100 Grüße"}));
     WinShowWindow(top, FALSE);
     EXPECT_EQ(Take(), (std::vector<std::string>{"show 100 0"}));
@@ -186,8 +186,8 @@ TEST_F(Backend, MenusArePopupsAndDialogFramesDialogs) {
     for (const auto& c : Take())
         if (c.rfind("create", 0) == 0) creates.push_back(c);
     EXPECT_EQ(creates, (std::vector<std::string>{"create 100 0,0 100x100 flags=0 owner=0",
-                                                   "create 101 0,0 10x10 flags=1 owner=100",
-                                                   "create 102 0,0 10x10 flags=2 owner=100"}));
+                                                 "create 101 0,0 10x10 flags=1 owner=100",
+                                                 "create 102 0,0 10x10 flags=2 owner=100"}));
 }
 
 TEST_F(Backend, PointerAndAlarmGoToTheHost) {
@@ -237,8 +237,8 @@ TEST_F(Backend, HostEventsComeBackAsMessages) {
 }
 
 TEST_F(Backend, HostFocusLeavingAndComingBackSwitchesTheActivation) {
-    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);          // host 100
-    HWND b = Painted("b", HWND_DESKTOP, 200, 0, 100, 100);        // host 101
+    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);  // host 100
+    HWND b = Painted("b", HWND_DESKTOP, 200, 0, 100, 100);  // host 101
     HWND bc = Painted("bc", b, 10, 10, 20, 20);
     HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", WS_VISIBLE, 400, 0, 50, 50, b, HWND_TOP, 7, nullptr,
                                 nullptr);  // host 102
@@ -304,7 +304,7 @@ TEST_F(Backend, HostFocusLeavingAndComingBackSwitchesTheActivation) {
 // own activation, and a modal window taking the activation back, still
 // ask the host.
 TEST_F(Backend, HostFocusIsTakenWithoutAskingTheHostBack) {
-    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);    // host 100
+    HWND a = Painted("a", HWND_DESKTOP, 0, 0, 100, 100);  // host 100
     HWND b = Painted("b", HWND_DESKTOP, 200, 0, 100, 100);  // host 101
     HWND c = Painted("c", HWND_DESKTOP, 400, 0, 100, 100);  // host 102
     ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, c));

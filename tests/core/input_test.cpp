@@ -17,7 +17,7 @@ protected:
 
 struct KeyCase {
     const char* step;
-    USHORT fsSet;    // flags that must be there
+    USHORT fsSet;  // flags that must be there
     USHORT fsClear;  // flags that must not
     USHORT usch;
     USHORT usvk;
@@ -112,7 +112,8 @@ MRESULT EXPENTRY AccelParent(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Input, TheAcceleratorHookSeesKeysFirstAndMayTurnThemIntoCommands) {
     WinRegisterClass(hab, "Accel", AccelParent, 0, 0);
-    HWND frame = WinCreateWindow(HWND_DESKTOP, "Accel", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
+    HWND frame =
+        WinCreateWindow(HWND_DESKTOP, "Accel", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
     Name(frame, "frame");
     HWND client = Make("client", frame, 0, 0, 50, 50);
     HWND edit = Make("edit", client, 0, 0, 10, 10, WS_VISIBLE, client);
@@ -136,12 +137,9 @@ TEST_F(Input, TheAcceleratorHookSeesKeysFirstAndMayTurnThemIntoCommands) {
     Clear();
     ASSERT_EQ(Run("type q\n"), 0) << err;
     const std::vector<Expect> want = {
-        {"edit", WM_TRANSLATEACCEL, kSent},
-        {"client", WM_TRANSLATEACCEL, kSent},
-        {"frame", WM_TRANSLATEACCEL, kSent},
-        {"edit", WM_CHAR, kMp2, 0, 'q'},
-        {"client", WM_CHAR, kSent | kMp2, 0, 'q'},
-        {"frame", WM_CHAR, kSent | kMp2, 0, 'q'},
+        {"edit", WM_TRANSLATEACCEL, kSent},        {"client", WM_TRANSLATEACCEL, kSent},
+        {"frame", WM_TRANSLATEACCEL, kSent},       {"edit", WM_CHAR, kMp2, 0, 'q'},
+        {"client", WM_CHAR, kSent | kMp2, 0, 'q'}, {"frame", WM_CHAR, kSent | kMp2, 0, 'q'},
     };
     EXPECT_SEQUENCE(want);
 }
@@ -191,8 +189,8 @@ TEST_F(Input, ClicksAndDoubleClicksGoToTheWindowUnderThePointer) {
 TEST_F(Input, NoModifierStaysDownAfterTypingOrAChord) {
     // After each of these steps a click comes without Shift, Ctrl or Alt,
     // and the key state shows none of them held.
-    const char* steps[] = {"type Hallo Welt\n", "type ABC\n", "key shift+x\n", "key shift+ctrl+End\n",
-                           "key alt+F1\n", "key Shift\n"};
+    const char* steps[] = {"type Hallo Welt\n",    "type ABC\n",   "key shift+x\n",
+                           "key shift+ctrl+End\n", "key alt+F1\n", "key Shift\n"};
     for (const char* step : steps) {
         SCOPED_TRACE(step);
         HWND a = Make("a", HWND_DESKTOP, 0, 0, 100, 100);
@@ -281,7 +279,8 @@ MRESULT EXPENTRY HandsKeysToClient(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 TEST_F(Input, AKeyRoutedBackToAWindowItPassedEndsThere) {
     WinRegisterClass(hab, "HandOn", HandsKeysToClient, 0, 0);
-    HWND frame = WinCreateWindow(HWND_DESKTOP, "HandOn", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
+    HWND frame =
+        WinCreateWindow(HWND_DESKTOP, "HandOn", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
     Name(frame, "frame");
     g_client = Make("client", frame, 0, 0, 50, 50, WS_VISIBLE, frame);
     ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, g_client));

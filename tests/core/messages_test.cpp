@@ -80,8 +80,8 @@ TEST_F(Messages, SubclassChainOfThreeRunsNewestFirst) {
         bool reachesWindow;
     };
     const Case cases[] = {
-        {WM_USER + 8, {"A", "B", "C"}, 1, true},   // C adds one to the default result 0
-        {WM_USER + 9, {"A", "B"}, 99, false},      // B ends the chain
+        {WM_USER + 8, {"A", "B", "C"}, 1, true},  // C adds one to the default result 0
+        {WM_USER + 9, {"A", "B"}, 99, false},  // B ends the chain
         {WM_USER + 10, {"A", "B", "C"}, 0, true},
     };
     for (const auto& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(Messages, DestroyGoesToTheWindowThenItsChildrenThenOwnedWindows) {
     EXPECT_TRUE(WinDestroyWindow(top));
     // c2 was created last and is on top of the z-order, so it comes first.
     static const std::vector<Expect> want = {
-        {"top", WM_DESTROY, kSent}, {"c2", WM_DESTROY, kSent}, {"c1", WM_DESTROY, kSent},
+        {"top", WM_DESTROY, kSent}, {"c2", WM_DESTROY, kSent},    {"c1", WM_DESTROY, kSent},
         {"g1", WM_DESTROY, kSent},  {"owned", WM_DESTROY, kSent},
     };
     EXPECT_SEQUENCE(want);

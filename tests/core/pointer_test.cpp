@@ -22,8 +22,8 @@ TEST_F(Pointers, SystemPointersHaveHandlesAndNames) {
         LONG id;
         const char* name;
     };
-    const Case cases[] = {{SPTR_ARROW, "SPTR_ARROW"},   {SPTR_TEXT, "SPTR_TEXT"},     {SPTR_WAIT, "SPTR_WAIT"},
-                          {SPTR_SIZEWE, "SPTR_SIZEWE"}, {SPTR_SIZENS, "SPTR_SIZENS"}, {SPTR_MOVE, "SPTR_MOVE"},
+    const Case cases[] = {{SPTR_ARROW, "SPTR_ARROW"},     {SPTR_TEXT, "SPTR_TEXT"},        {SPTR_WAIT, "SPTR_WAIT"},
+                          {SPTR_SIZEWE, "SPTR_SIZEWE"},   {SPTR_SIZENS, "SPTR_SIZENS"},    {SPTR_MOVE, "SPTR_MOVE"},
                           {SPTR_ILLEGAL, "SPTR_ILLEGAL"}, {SPTR_SIZENWSE, "SPTR_SIZENWSE"}};
     std::vector<HPOINTER> seen;
     for (const auto& c : cases) {

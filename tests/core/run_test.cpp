@@ -128,8 +128,7 @@ TEST_F(Run, DemoTypesClicksAndLeavesAShotAndADump) {
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("PM_SCRIPT:5: script exhausted"), std::string::npos) << r.err;
     std::string dump = Read(File("dump.txt"));
-    EXPECT_NE(dump.find("class=WC_FRAME id=0 text=\"PM-Demo\" x=100 y=100 cx=480 cy=240 visible=1"),
-              std::string::npos)
+    EXPECT_NE(dump.find("class=WC_FRAME id=0 text=\"PM-Demo\" x=100 y=100 cx=480 cy=240 visible=1"), std::string::npos)
         << dump;
     EXPECT_NE(dump.find("class=PmDemo"), std::string::npos) << dump;
     EXPECT_NE(dump.find("drawn \"Grüße\""), std::string::npos) << dump;
@@ -168,8 +167,7 @@ TEST_F(Run, ExitStatusesOfScriptedRuns) {
         {"key Escape\n# comments and blank lines are no steps\n\n", 0, ""},
         // Steps the program never reached are reported, not dropped.
         {"key Escape\ndump d.txt\n", 5, "PM_SCRIPT:2: the program ended with steps left"},
-        {"wait 5\nkey Escape\n\nexpect-window PM-Demo\nwait 5\n", 5,
-         "PM_SCRIPT:4: the program ended with steps left"},
+        {"wait 5\nkey Escape\n\nexpect-window PM-Demo\nwait 5\n", 5, "PM_SCRIPT:4: the program ended with steps left"},
         {"wait 5\nhop 1 2\n", 2, "PM_SCRIPT:2: unknown step"},
         {"mouse click 1 ten 20\n", 2, "PM_SCRIPT:1: malformed coordinates"},
         {"expect-window PM-Demo\nexpect-window Wexa\n", 4, "PM_SCRIPT:2: expect-window"},

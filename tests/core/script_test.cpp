@@ -39,8 +39,8 @@ protected:
         WinRegisterClass(hab, "Painter", PainterProc, 0, 0);
     }
     HWND MakePainter(const std::string& name, HWND parent, LONG x, LONG y, LONG cx, LONG cy, ULONG id = 0) {
-        HWND h = WinCreateWindow(parent, "Painter", name.c_str(), WS_VISIBLE, x, y, cx, cy, parent == HWND_DESKTOP ? 0 : parent,
-                                 HWND_TOP, id, nullptr, nullptr);
+        HWND h = WinCreateWindow(parent, "Painter", name.c_str(), WS_VISIBLE, x, y, cx, cy,
+                                 parent == HWND_DESKTOP ? 0 : parent, HWND_TOP, id, nullptr, nullptr);
         Name(h, name);
         return h;
     }
@@ -89,7 +89,9 @@ TEST_F(Script, DumpEscapesWindowTexts) {
         {"Zitat \"a\" \\ b", "Zitat \\\"a\\\" \\\\ b"},
         {"Tab\tEnde\r\n", "Tab\\tEnde\\r\\n"},
         {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
-        {"Gr\x81\xe1""e ~Datei", "Grüße ~Datei"},
+        {"Gr\x81\xe1"
+         "e ~Datei",
+         "Grüße ~Datei"},
     };
     for (const auto& c : cases) {
         HWND h = Make("t", HWND_DESKTOP, 0, 0, 10, 10);
@@ -97,7 +99,8 @@ TEST_F(Script, DumpEscapesWindowTexts) {
         std::string dump = pm::test::Dump();
         EXPECT_NE(dump.find("hwnd=" + std::to_string(h) + " class=Rec id=0 text=\"" + c.dumped + "\" x=0"),
                   std::string::npos)
-            << c.dumped << "\n" << dump;
+            << c.dumped << "\n"
+            << dump;
         WinDestroyWindow(h);
     }
 }
@@ -288,11 +291,11 @@ MRESULT EXPENTRY CloserProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 struct QuitCase {
-    bool closeFirst;    // WM_CLOSE posted before the run starts
+    bool closeFirst;  // WM_CLOSE posted before the run starts
     const char* steps;
     int status;
     const char* message;  // the start of the error text ("" for none)
-    size_t chars;         // WM_CHARs that arrived (one per typed character)
+    size_t chars;  // WM_CHARs that arrived (one per typed character)
 };
 
 TEST_F(Script, WmQuitEndsTheRunAndStaysPostedAndStepsLeftAreReported) {
@@ -307,8 +310,8 @@ TEST_F(Script, WmQuitEndsTheRunAndStaysPostedAndStepsLeftAreReported) {
         {false, "type a\ntype q\nexpect-window Nirgends\n", 5, "PM_SCRIPT:3: the program ended with steps left", 2},
     };
     for (const auto& c : cases) {
-        HWND a = WinCreateWindow(HWND_DESKTOP, "Closer", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr,
-                                 nullptr);
+        HWND a =
+            WinCreateWindow(HWND_DESKTOP, "Closer", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
         Name(a, "a");
         WinSetFocus(HWND_DESKTOP, a);
         if (c.closeFirst) WinPostMsg(a, WM_CLOSE, 0, 0);

@@ -92,8 +92,8 @@ TEST_F(Windows, ActivatingAFrameGivesItTheFocus) {
 TEST_F(Windows, AnOpenPopupMenuStaysAboveAWindowThatIsActivated) {
     HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 100, 100);
     HWND f2 = Make("f2", HWND_DESKTOP, 0, 0, 100, 100);
-    HWND menu = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", WS_VISIBLE, 10, 10, 50, 50, f1, HWND_TOP, 77, nullptr,
-                                nullptr);
+    HWND menu =
+        WinCreateWindow(HWND_DESKTOP, WC_MENU, "", WS_VISIBLE, 10, 10, 50, 50, f1, HWND_TOP, 77, nullptr, nullptr);
     ASSERT_NE(menu, NULLHANDLE);
     ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, f1));
     EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), menu);
@@ -120,8 +120,8 @@ TEST_F(Windows, OwnedWindowsStayAboveTheirOwner) {
     struct Case {
         const char* what;
         const char* raised;  // the window activated or moved to the top
-        bool fActivate;      // activation, else WinSetWindowPos HWND_TOP
-        const char* order;   // the desktop's z-order afterwards
+        bool fActivate;  // activation, else WinSetWindowPos HWND_TOP
+        const char* order;  // the desktop's z-order afterwards
     } cases[] = {
         {"activating the owner", "ed", true, "msg colours find ed other"},
         {"the owner moved to the top", "ed", false, "msg colours find ed other"},
@@ -175,8 +175,13 @@ TEST_F(Windows, DestroyingTheFocusWindowGivesTheFocusToItsParent) {
 }
 
 TEST_F(Windows, DestroyingAWindowThatDoesNotHoldTheFocusLeavesTheFocusWhereItIs) {
-    const char* const cases[] = {"sibling", "child of the focus window", "hidden sibling", "parent's sibling",
-                                 "other top-level window", "owned top-level window", "object window's child"};
+    const char* const cases[] = {"sibling",
+                                 "child of the focus window",
+                                 "hidden sibling",
+                                 "parent's sibling",
+                                 "other top-level window",
+                                 "owned top-level window",
+                                 "object window's child"};
     for (const char* victim : cases) {
         SCOPED_TRACE(victim);
         HWND f1 = Make("f1", HWND_DESKTOP, 0, 0, 200, 200);
@@ -299,8 +304,8 @@ TEST_F(Painting, PaintingIsClippedToChildrenSiblingsAboveAndTheUpdateRegion) {
         int x, y;
         uint32_t rgb;
     };
-    const Point initial[] = {{105, 105, kRed}, {115, 115, kBlue}, {165, 165, kGreen}, {255, 255, kGreen},
-                             {205, 205, kGreen}, {150, 150, kBlue}};
+    const Point initial[] = {{105, 105, kRed},   {115, 115, kBlue},  {165, 165, kGreen},
+                             {255, 255, kGreen}, {205, 205, kGreen}, {150, 150, kBlue}};
     for (const auto& p : initial) EXPECT_EQ(At(p.x, p.y), p.rgb) << p.x << "," << p.y;
 
     // The parent paints all over itself in white: its children keep their pixels.
@@ -509,9 +514,9 @@ TEST_F(Windows, PresParamsAreInheritedThroughTheOwnerChain) {
     };
     const Case cases[] = {
         {owner, PP_FOREGROUNDCOLOR, 0, 0, 4, PP_FOREGROUNDCOLOR, 0x123456},
-        {leaf, PP_FOREGROUNDCOLOR, 0, 0, 4, PP_FOREGROUNDCOLOR, 0x123456},         // two owners up
-        {leaf, PP_FOREGROUNDCOLOR, 0, QPF_NOINHERIT, 0, 0, 0},                    // not its own
-        {parentOnly, PP_FOREGROUNDCOLOR, 0, 0, 0, 0, 0},                           // parents do not pass it on
+        {leaf, PP_FOREGROUNDCOLOR, 0, 0, 4, PP_FOREGROUNDCOLOR, 0x123456},  // two owners up
+        {leaf, PP_FOREGROUNDCOLOR, 0, QPF_NOINHERIT, 0, 0, 0},  // not its own
+        {parentOnly, PP_FOREGROUNDCOLOR, 0, 0, 0, 0, 0},  // parents do not pass it on
         {leaf, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, 0, 4, PP_BACKGROUNDCOLORINDEX, ULONG(CLR_RED)},
         {leaf, PP_BACKGROUNDCOLORINDEX, 0, QPF_ID1COLORINDEX, 4, PP_BACKGROUNDCOLORINDEX, 0xff0000},  // as RGB
         {mid, PP_FOREGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, 0, 4, PP_BACKGROUNDCOLORINDEX, ULONG(CLR_RED)},  // own first
@@ -718,8 +723,7 @@ TEST_F(Windows, HandlesThatNameNoWindowAreRefused) {
     EXPECT_FALSE(WinReleasePS(0));
     EXPECT_EQ(WinCreateWindow(HWND_DESKTOP, "NoSuchClass", "", 0, 0, 0, 1, 1, 0, HWND_TOP, 0, nullptr, nullptr),
               NULLHANDLE);
-    EXPECT_EQ(WinCreateWindow(HWND_DESKTOP, nullptr, "", 0, 0, 0, 1, 1, 0, HWND_TOP, 0, nullptr, nullptr),
-              NULLHANDLE);
+    EXPECT_EQ(WinCreateWindow(HWND_DESKTOP, nullptr, "", 0, 0, 0, 1, 1, 0, HWND_TOP, 0, nullptr, nullptr), NULLHANDLE);
 }
 
 TEST_F(Windows, ExtremeCoordinatesAreKeptInRange) {

@@ -31,7 +31,8 @@ bool g_closeAtInit = false;
 ULONG g_focusAtInit = 0;
 bool g_destroyAfterDismiss = false;
 bool g_dismissAtInit = false;
-bool g_askOn107 = false;  // command 107 asks with a message box owned by the dialog, which answers for it  // the procedure ends its dialog before it is shown  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
+bool g_askOn107 =
+    false;  // command 107 asks with a message box owned by the dialog, which answers for it  // the procedure ends its dialog before it is shown  // the procedure destroys its own dialog after dismissing it  // an item the procedure gives the focus to, answering TRUE
 
 void Centre(HWND hwnd) {
     RECTL r;
@@ -74,12 +75,10 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     WinDismissDlg(hwnd, 107);
                     if (g_destroyAfterDismiss) WinDestroyWindow(hwnd);
                     return 0;
-                default:
-                    break;
+                default: break;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -304,9 +303,9 @@ TEST_F(Dialogs, TabAndShiftTabWalkTheTabStopsInTemplateOrder) {
         const char* keys;
         long focus;
     } steps[] = {
-        {"key Tab", 103},       {"key Tab", 106},       {"key Tab", 1},         {"key Tab", 2},
-        {"key Tab", 107},       {"key Tab", 102},       {"key shift+Tab", 107}, {"key shift+Tab", 2},
-        {"key shift+Tab", 1},   {"key shift+Tab", 106}, {"key shift+Tab", 103}, {"key shift+Tab", 102},
+        {"key Tab", 103},     {"key Tab", 106},       {"key Tab", 1},         {"key Tab", 2},
+        {"key Tab", 107},     {"key Tab", 102},       {"key shift+Tab", 107}, {"key shift+Tab", 2},
+        {"key shift+Tab", 1}, {"key shift+Tab", 106}, {"key shift+Tab", 103}, {"key shift+Tab", 102},
     };
     int i = 0;
     for (const Step& s : steps) {
@@ -324,12 +323,12 @@ TEST_F(Dialogs, DefaultEmphasisFollowsTheFocusAmongPushButtons) {
         const char* keys;
         ULONG emphasised;  // the push button that shows as default
     } steps[] = {
-        {"", 1},                          // the entry field has the focus: the template's default
-        {"key Tab\nkey Tab\nkey Tab\n", 1}, // on OK itself
-        {"key Tab\n", 2},                 // on "Abbruch"
-        {"key Right\n", 107},             // arrows within the buttons' group
-        {"key Tab\n", 1},                 // back in the entry field
-        {"key alt+k\n", 1},               // the check box
+        {"", 1},  // the entry field has the focus: the template's default
+        {"key Tab\nkey Tab\nkey Tab\n", 1},  // on OK itself
+        {"key Tab\n", 2},  // on "Abbruch"
+        {"key Right\n", 107},  // arrows within the buttons' group
+        {"key Tab\n", 1},  // back in the entry field
+        {"key alt+k\n", 1},  // the check box
     };
     for (const Step& st : steps) {
         if (*st.keys) {
@@ -417,8 +416,8 @@ TEST_F(Dialogs, DlgBoxReturnsWhatTheKeysDismissWith) {
     for (const Case& c : cases) {
         g_seen = Seen{};
         int param = 7;
-        ModalRun run = RunModal(
-            [&] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, &param); }, c.steps);
+        ModalRun run =
+            RunModal([&] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, &param); }, c.steps);
         EXPECT_EQ(run.scriptStatus, 0) << c.steps << run.error;
         EXPECT_EQ(run.result, c.result) << c.steps;
         EXPECT_EQ(g_seen.pInitParam, &param);
@@ -447,7 +446,8 @@ TEST_F(Dialogs, OwnerIsDisabledWhileTheModalDialogRuns) {
     HWND hwndActiveDuring = 0;
     std::string dump;
     ModalRun run = RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
-                            "wait 100\nkey Escape\n", [&] {
+                            "wait 100\nkey Escape\n",
+                            [&] {
                                 fEnabledDuring = WinIsWindowEnabled(OwnerFrame());
                                 hwndActiveDuring = WinQueryActiveWindow(HWND_DESKTOP);
                                 dump = pm::test::Dump();
@@ -466,8 +466,8 @@ TEST_F(Dialogs, OwnerIsDisabledWhileTheModalDialogRuns) {
 
 TEST_F(Dialogs, DialogThatDestroysItselfStillReportsItsResult) {
     g_destroyAfterDismiss = true;
-    ModalRun run = RunModal(
-        [] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); }, "key alt+w\n");
+    ModalRun run = RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
+                            "key alt+w\n");
     EXPECT_EQ(run.result, 107u) << run.error;
     EXPECT_TRUE(WinIsWindowEnabled(OwnerFrame()));
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), OwnerFrame());
@@ -502,15 +502,15 @@ TEST_F(Dialogs, MessageBoxOwnedByAModalDialogDisablesItInTurn) {
     g_askOn107 = true;
     bool fDialogEnabled = true, fOwnerEnabled = true;
     std::string dump;
-    ModalRun run = RunModal(
-        [] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
-        "key alt+w\nwait 100\nkey n\n", [&] {
-            HWND box = WinQueryActiveWindow(HWND_DESKTOP);
-            HWND dlg = WinQueryWindow(box, QW_OWNER);
-            fDialogEnabled = WinIsWindowEnabled(dlg);
-            fOwnerEnabled = WinIsWindowEnabled(OwnerFrame());
-            dump = pm::test::Dump();
-        });
+    ModalRun run = RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgMain, nullptr); },
+                            "key alt+w\nwait 100\nkey n\n",
+                            [&] {
+                                HWND box = WinQueryActiveWindow(HWND_DESKTOP);
+                                HWND dlg = WinQueryWindow(box, QW_OWNER);
+                                fDialogEnabled = WinIsWindowEnabled(dlg);
+                                fOwnerEnabled = WinIsWindowEnabled(OwnerFrame());
+                                dump = pm::test::Dump();
+                            });
     EXPECT_EQ(run.result, ULONG(MBID_NO)) << run.error;
     EXPECT_FALSE(fDialogEnabled);
     EXPECT_FALSE(fOwnerEnabled);
@@ -532,7 +532,8 @@ TEST_F(Dialogs, DialogLargerThanTheScreenOpensAndClosesWithEscape) {
     SWP swp{};
     bool fVisible = false;
     ModalRun run = RunModal([] { return WinDlgBox(HWND_DESKTOP, OwnerClient(), TestDlgProc, 0, kDlgHuge, nullptr); },
-                            "wait 100\nkey Escape\n", [&] {
+                            "wait 100\nkey Escape\n",
+                            [&] {
                                 HWND h = WinQueryActiveWindow(HWND_DESKTOP);
                                 WinQueryWindowPos(h, &swp);
                                 fVisible = WinIsWindowVisible(h);
@@ -631,11 +632,11 @@ TEST_F(Dialogs, EnumDlgItemFollowsTabStopsAndGroups) {
         ULONG code;
         ULONG expect;
     } cases[] = {
-        {0, EDI_FIRSTTABITEM, 102},   {0, EDI_LASTTABITEM, 107},    {102, EDI_NEXTTABITEM, 103},
-        {107, EDI_NEXTTABITEM, 102},  {102, EDI_PREVTABITEM, 107},  {104, EDI_NEXTTABITEM, 106},
-        {103, EDI_NEXTGROUPITEM, 104}, {105, EDI_NEXTGROUPITEM, 103}, {103, EDI_PREVGROUPITEM, 105},
+        {0, EDI_FIRSTTABITEM, 102},     {0, EDI_LASTTABITEM, 107},     {102, EDI_NEXTTABITEM, 103},
+        {107, EDI_NEXTTABITEM, 102},    {102, EDI_PREVTABITEM, 107},   {104, EDI_NEXTTABITEM, 106},
+        {103, EDI_NEXTGROUPITEM, 104},  {105, EDI_NEXTGROUPITEM, 103}, {103, EDI_PREVGROUPITEM, 105},
         {104, EDI_FIRSTGROUPITEM, 103}, {104, EDI_LASTGROUPITEM, 105}, {1, EDI_NEXTGROUPITEM, 2},
-        {107, EDI_NEXTGROUPITEM, 1},  {102, EDI_NEXTGROUPITEM, 102}, {101, EDI_FIRSTGROUPITEM, 101},
+        {107, EDI_NEXTGROUPITEM, 1},    {102, EDI_NEXTGROUPITEM, 102}, {101, EDI_FIRSTGROUPITEM, 101},
     };
     for (const Case& c : cases) {
         HWND from = c.from ? WinWindowFromID(hwnd, c.from) : 0;

@@ -33,9 +33,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 return 0;
             }
             break;
-        case WM_CHAR:
-            g_cOwnerChars++;
-            return (MRESULT)TRUE;
+        case WM_CHAR: g_cOwnerChars++; return (MRESULT)TRUE;
         case WM_PAINT: {
             RECTL r;
             HPS hps = WinBeginPaint(hwnd, 0, &r);
@@ -43,8 +41,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinEndPaint(hps);
             return 0;
         }
-        default:
-            break;
+        default: break;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -77,8 +74,7 @@ HWND OwnerClient() {
     return g_client;
 }
 
-ModalRun RunModal(const std::function<ULONG()>& call, const std::string& steps,
-                  const std::function<void()>& probe) {
+ModalRun RunModal(const std::function<ULONG()>& call, const std::string& steps, const std::function<void()>& probe) {
     ModalRun run;
     HWND client = OwnerClient();
     g_call = call;

@@ -38,8 +38,7 @@ MRESULT EXPENTRY DemoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 std::printf("text=%s\n", sz);
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -51,7 +50,7 @@ void RunRequest(HWND hwndClient) {
     } else if (std::strcmp(what, "msgbox") == 0 && g_argc > 2) {
         ULONG fl = ULONG(std::strtoul(g_argv[2], nullptr, 0));
         std::printf("msgbox=%lu\n", (unsigned long)WinMessageBox(HWND_DESKTOP, hwndClient, "Sichern vor Abschlu\341 ?",
-                                                                   "Abschlu\341", 0, fl));
+                                                                 "Abschlu\341", 0, fl));
     } else if (std::strcmp(what, "file") == 0 && g_argc > 3) {
         FILEDLG fd;
         std::memset(&fd, 0, sizeof fd);
@@ -70,9 +69,7 @@ void RunRequest(HWND hwndClient) {
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_CREATE:
-            WinPostMsg(hwnd, WM_USER, 0, 0);
-            return 0;
+        case WM_CREATE: WinPostMsg(hwnd, WM_USER, 0, 0); return 0;
         case WM_USER:
             RunRequest(hwnd);
             WinPostMsg(hwnd, WM_QUIT, 0, 0);
@@ -84,8 +81,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinEndPaint(hps);
             return 0;
         }
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
 

@@ -37,7 +37,10 @@ protected:
         // the temporary folder may itself lie behind one).
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         dir_ = cwd;
-        for (const char* f : {"a.txt", "b.TXT", "c.log", "\xc3\x9c" "bung.txt"}) Write(dir_ + "/" + f, "x");
+        for (const char* f : {"a.txt", "b.TXT", "c.log",
+                              "\xc3\x9c"
+                              "bung.txt"})
+            Write(dir_ + "/" + f, "x");
         mkdir((dir_ + "/sub").c_str(), 0755);
         Write(dir_ + "/sub/inner.txt", "y");
     }
@@ -148,8 +151,8 @@ TEST_F(FileDialog, WithoutCenterItStandsWhereTheRecordSays) {
     fd.x = 30;
     fd.y = 20;
     SWP swp{};
-    ModalRun run = Run(&fd, "wait 100\nkey Escape\n",
-                       [&] { WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &swp); });
+    ModalRun run =
+        Run(&fd, "wait 100\nkey Escape\n", [&] { WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &swp); });
     EXPECT_EQ(run.scriptStatus, 0) << run.error;
     EXPECT_EQ(swp.x, 30);
     EXPECT_EQ(swp.y, 20);
@@ -161,8 +164,9 @@ TEST_F(FileDialog, KeyboardOpensAFolderAndTakesAFile) {
     HWND hwnd = 0;
     // Tab to the folders, "s" selects "sub", Enter opens it; Tab to the
     // files, "i" selects inner.txt, Enter takes it.
-    ModalRun run = Run(&fd, "key Tab\nkey s\nkey Enter\nwait 100\nkey Tab\nkey i\nkey Enter\n",
-                       [&] { folderInSub = ActiveItemText(DID_CURDIR_TXT); }, &hwnd);
+    ModalRun run = Run(
+        &fd, "key Tab\nkey s\nkey Enter\nwait 100\nkey Tab\nkey i\nkey Enter\n",
+        [&] { folderInSub = ActiveItemText(DID_CURDIR_TXT); }, &hwnd);
     EXPECT_EQ(run.scriptStatus, 0) << run.error;
     EXPECT_NE(hwnd, 0u);
     EXPECT_EQ(folderInSub, dir_ + "/sub");
@@ -191,7 +195,9 @@ TEST_F(FileDialog, TypedNamesAndProposedNames) {
         // A proposed folder that is not there: the current one, with the name kept.
         {FDS_SAVEAS_DIALOG, dir_ + "/nix/neu.txt", "key Enter\n", DID_OK, dir_ + "/neu.txt"},
         // Umlauts are typed in code page 850 and come back as the host's UTF-8.
-        {FDS_OPEN_DIALOG, "*.*", "type Übung.txt\nkey Enter\n", DID_OK, dir_ + "/\xc3\x9c" "bung.txt"},
+        {FDS_OPEN_DIALOG, "*.*", "type Übung.txt\nkey Enter\n", DID_OK,
+         dir_ + "/\xc3\x9c"
+                "bung.txt"},
         // The labels' mnemonics reach the lists and the name field.
         {FDS_OPEN_DIALOG, "", "key alt+v\nkey s\nkey Enter\nkey alt+d\nkey i\nkey Enter\n", DID_OK,
          dir_ + "/sub/inner.txt"},
@@ -201,8 +207,9 @@ TEST_F(FileDialog, TypedNamesAndProposedNames) {
         {FDS_OPEN_DIALOG, "*.*", "type *.log\nkey Enter\nkey Escape\n", DID_CANCEL, "*.*"},
         {FDS_SAVEAS_DIALOG, "x.txt", "key Escape\n", DID_CANCEL, "x.txt"},
         // A folder that is not there is refused with a message.
-        {FDS_SAVEAS_DIALOG, "", "type nix/neu.txt\nkey Enter\nexpect-window Das Verzeichnis " + dir_ +
-                                    "/nix gibt es nicht.\nkey Enter\nkey Escape\n",
+        {FDS_SAVEAS_DIALOG, "",
+         "type nix/neu.txt\nkey Enter\nexpect-window Das Verzeichnis " + dir_ +
+             "/nix gibt es nicht.\nkey Enter\nkey Escape\n",
          DID_CANCEL, ""},
     };
     for (const Case& c : cases) {
@@ -284,8 +291,9 @@ TEST_F(FileDialog, NamesThatDoNotFitThePathFieldAreRefused) {
         FILEDLG fd = Record(FDS_SAVEAS_DIALOG, "");
         std::string steps = "type " + name + "\nkey Enter\n";
         if (!c.fTaken)
-            steps += "expect-window Der Dateiname ist zu lang: ein Pfad hat höchstens 259 Zeichen.\nkey Enter\n"
-                     "key Escape\n";
+            steps +=
+                "expect-window Der Dateiname ist zu lang: ein Pfad hat höchstens 259 Zeichen.\nkey Enter\n"
+                "key Escape\n";
         ModalRun run = Run(&fd, steps);
         EXPECT_EQ(run.scriptStatus, 0) << c.cchName << run.error;
         EXPECT_EQ(fd.lReturn, c.fTaken ? DID_OK : DID_CANCEL) << c.cchName;
@@ -318,7 +326,8 @@ TEST_F(FileDialog, DoubleClicksOpenAFolderAndTakeAFile) {
     // first file: a double click takes it.
     FILEDLG fd = Record(FDS_OPEN_DIALOG | FDS_CENTER, "sub/*.*");
     std::string after;
-    ModalRun run = Run(&fd, dbl(ptFolder) + "wait 100\n" + dbl(ptFile), [&] { after = ActiveItemText(DID_CURDIR_TXT); });
+    ModalRun run =
+        Run(&fd, dbl(ptFolder) + "wait 100\n" + dbl(ptFile), [&] { after = ActiveItemText(DID_CURDIR_TXT); });
     EXPECT_EQ(run.scriptStatus, 0) << run.error;
     EXPECT_EQ(after, dir_);
     EXPECT_EQ(fd.lReturn, DID_OK);
@@ -371,7 +380,9 @@ TEST_F(FileDialog, ListingSortsAndFollowsLinksToFolders) {
     pm::filedlg::Listing l;
     ASSERT_TRUE(pm::filedlg::List(dir_, "*.txt", &l));
     EXPECT_EQ(l.folders, (std::vector<std::string>{"..", "sub", "Verweis"}));
-    EXPECT_EQ(l.files, (std::vector<std::string>{"a.txt", "b.TXT", "kaputt.txt", "zeiger.txt", "\xc3\x9c" "bung.txt"}));
+    EXPECT_EQ(l.files, (std::vector<std::string>{"a.txt", "b.TXT", "kaputt.txt", "zeiger.txt",
+                                                 "\xc3\x9c"
+                                                 "bung.txt"}));
 }
 
 // ---- The host side alone -----------------------------------------------------
@@ -414,9 +425,10 @@ TEST(FileDialogPaths, MatchIsWildcardAndCaseBlind) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "README", true}, {"*.*", "a.b", true},       {"*", "x", true},          {"*.txt", "a.TXT", true},
-        {"*.txt", "a.txt.bak", false}, {"?.log", "c.log", true}, {"?.log", "cc.log", false}, {"a*b", "ab", true},
-        {"a*b", "axxb", true},   {"a*b", "axxc", false},     {"*a*", "bab", true},      {"x", "X", true},
+        {"*.*", "README", true},    {"*.*", "a.b", true},          {"*", "x", true},
+        {"*.txt", "a.TXT", true},   {"*.txt", "a.txt.bak", false}, {"?.log", "c.log", true},
+        {"?.log", "cc.log", false}, {"a*b", "ab", true},           {"a*b", "axxb", true},
+        {"a*b", "axxc", false},     {"*a*", "bab", true},          {"x", "X", true},
         {"x?", "x", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Match(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -40,8 +40,8 @@ protected:
         struct {
             ULONG id;
             const char* name;
-        } items[] = {{102, "name"}, {103, "rot"}, {104, "gruen"}, {105, "blau"},
-                     {106, "kursiv"}, {1, "ok"},   {2, "abbruch"}, {107, "weiter"}};
+        } items[] = {{102, "name"},   {103, "rot"}, {104, "gruen"}, {105, "blau"},
+                     {106, "kursiv"}, {1, "ok"},    {2, "abbruch"}, {107, "weiter"}};
         for (const auto& it : items) seq::Watch(Item(it.id), it.name);
         seq::Watch(OwnerClient(), "owner");
         pm::test::RunUntilIdle(Hab());
@@ -105,8 +105,8 @@ TEST_F(DialogFocus, ActivationLeavesAndComesBackThroughTheDialogToTheItemThatHad
     seq::Clear();
     ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, hwndOwnerFrame));
     // The owner's frame takes the focus and hands it on to its client.
-    EXPECT_SEQUENCE({{"kursiv", WM_SETFOCUS, kFocus, hwndOwnerFrame, FALSE},
-                     {"owner", WM_SETFOCUS, kFocus, hwndOwnerFrame, TRUE}});
+    EXPECT_SEQUENCE(
+        {{"kursiv", WM_SETFOCUS, kFocus, hwndOwnerFrame, FALSE}, {"owner", WM_SETFOCUS, kFocus, hwndOwnerFrame, TRUE}});
     seq::Clear();
     ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, hwndDlg));
     // The dialog first takes the focus itself, so mp1 is never 0 for the

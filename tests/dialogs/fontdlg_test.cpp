@@ -54,7 +54,8 @@ TEST(FontDialog, ThePreviewHasAFrame) {
     FONTDLG fd = StartingRecord();
     int framedSides = -1;
     ModalRun run = RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
-                            "wait 100\nkey Escape\n", [&] {
+                            "wait 100\nkey Escape\n",
+                            [&] {
                                 HWND dlg = WinQueryActiveWindow(HWND_DESKTOP);
                                 HWND preview = WinWindowFromID(dlg, 805);
                                 ASSERT_NE(preview, NULLHANDLE);
@@ -84,8 +85,9 @@ TEST(FontDialog, OkFillsTheRecordWithTheChosenFont) {
     FONTDLG fd = StartingRecord();
     // Family list first: Home, then down to the third family; Tab to the
     // sizes, down twice from 10; Tab to "Fett", Space; Enter is OK.
-    ModalRun run = RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
-                            "key Home\nkey Down\nkey Down\nkey Tab\nkey Down\nkey Down\nkey Tab\nkey Space\nkey Enter\n");
+    ModalRun run =
+        RunModal([&] { return ULONG(WinFontDlg(HWND_DESKTOP, OwnerFrame(), &fd) != NULLHANDLE); },
+                 "key Home\nkey Down\nkey Down\nkey Tab\nkey Down\nkey Down\nkey Tab\nkey Space\nkey Enter\n");
     ASSERT_EQ(run.result, 1u) << run.error;
     EXPECT_EQ(fd.lReturn, DID_OK);
     EXPECT_STREQ(fd.fAttrs.szFacename, "Courier");

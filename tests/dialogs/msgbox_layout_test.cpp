@@ -49,7 +49,7 @@ TEST(MessageBoxLayout, WrapBreaksBetweenWordsAndAtLineFeeds) {
     } cases[] = {
         {"", 60, {""}},
         {"kurz", 60, {"kurz"}},
-        {"eins zwei drei", 84, {"eins zwei drei"}},   // exactly 14 characters fit
+        {"eins zwei drei", 84, {"eins zwei drei"}},  // exactly 14 characters fit
         {"eins zwei drei", 83, {"eins zwei", "drei"}},  // one pixel short
         {"eins zwei drei", 24, {"eins", "zwei", "drei"}},
         {"Donaudampfschiff a", 30, {"Donaudampfschiff", "a"}},  // an over-wide word keeps its own line

@@ -102,12 +102,13 @@ TEST_F(MessageBoxes, CentredOnTheScreenAndLongTextsWrap) {
     longText += "Ende.";
     SWP box{}, text{};
     HWND hwndText = 0;
-    ModalRun run = RunModal([&] { return Box(longText.c_str(), "Lang", MB_OK); }, "wait 100\nkey Enter\n", [&] {
-        HWND h = WinQueryActiveWindow(HWND_DESKTOP);
-        WinQueryWindowPos(h, &box);
-        hwndText = WinWindowFromID(h, pm::dlg::kIdMessageText);
-        WinQueryWindowPos(hwndText, &text);
-    });
+    ModalRun run = RunModal([&] { return Box(longText.c_str(), "Lang", MB_OK); }, "wait 100\nkey Enter\n",
+                            [&] {
+                                HWND h = WinQueryActiveWindow(HWND_DESKTOP);
+                                WinQueryWindowPos(h, &box);
+                                hwndText = WinWindowFromID(h, pm::dlg::kIdMessageText);
+                                WinQueryWindowPos(hwndText, &text);
+                            });
     ASSERT_EQ(run.result, ULONG(MBID_OK)) << run.error;
     LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     EXPECT_EQ(box.x, (cxScreen - box.cx) / 2);
@@ -145,19 +146,20 @@ TEST_F(MessageBoxes, IconsAreDrawnOnlyWhenAsked) {
     };
     for (const Case& c : cases) {
         IconPixels px;
-        ModalRun run = RunModal([&] { return Box("Text", "Titel", c.fl); }, "wait 100\nkey Enter\n", [&] {
-            SWP box;
-            WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &box);
-            const pm::Surface& s = pm::test::Screen();
-            for (int y = box.y; y < box.y + box.cy; y++)
-                for (int x = box.x; x < box.x + box.cx; x++) {
-                    if (!s.Contains(x, y)) continue;
-                    uint32_t p = s.Get(x, y) & 0xffffff;
-                    px.blue += p == pm::dlg::kRgbIconBlue;
-                    px.yellow += p == pm::dlg::kRgbIconYellow;
-                    px.red += p == pm::dlg::kRgbIconRed;
-                }
-        });
+        ModalRun run = RunModal([&] { return Box("Text", "Titel", c.fl); }, "wait 100\nkey Enter\n",
+                                [&] {
+                                    SWP box;
+                                    WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &box);
+                                    const pm::Surface& s = pm::test::Screen();
+                                    for (int y = box.y; y < box.y + box.cy; y++)
+                                        for (int x = box.x; x < box.x + box.cx; x++) {
+                                            if (!s.Contains(x, y)) continue;
+                                            uint32_t p = s.Get(x, y) & 0xffffff;
+                                            px.blue += p == pm::dlg::kRgbIconBlue;
+                                            px.yellow += p == pm::dlg::kRgbIconYellow;
+                                            px.red += p == pm::dlg::kRgbIconRed;
+                                        }
+                                });
         ASSERT_EQ(run.result, c.fl & MB_YESNO ? ULONG(MBID_YES) : ULONG(MBID_OK)) << run.error;
         // A 32-pixel disc or triangle covers hundreds of pixels.
         EXPECT_EQ(px.blue > 200, c.blue) << std::hex << c.fl << " blue " << std::dec << px.blue;
@@ -169,15 +171,16 @@ TEST_F(MessageBoxes, IconsAreDrawnOnlyWhenAsked) {
 TEST_F(MessageBoxes, OnlyAMoveableBoxCanBeDraggedByItsTitleBar) {
     // Where the title bar lies: measured in a first run of the same box.
     SWP bar{};
-    RunModal([] { return Box("Text", "Titel", MB_OK); }, "wait 100\nkey Enter\n", [&] {
-        HWND h = WinQueryActiveWindow(HWND_DESKTOP);
-        HWND t = WinWindowFromID(h, FID_TITLEBAR);
-        WinQueryWindowPos(t, &bar);
-        POINTL p{bar.x, bar.y};
-        WinMapWindowPoints(h, HWND_DESKTOP, &p, 1);
-        bar.x = p.x;
-        bar.y = p.y;
-    });
+    RunModal([] { return Box("Text", "Titel", MB_OK); }, "wait 100\nkey Enter\n",
+             [&] {
+                 HWND h = WinQueryActiveWindow(HWND_DESKTOP);
+                 HWND t = WinWindowFromID(h, FID_TITLEBAR);
+                 WinQueryWindowPos(t, &bar);
+                 POINTL p{bar.x, bar.y};
+                 WinMapWindowPoints(h, HWND_DESKTOP, &p, 1);
+                 bar.x = p.x;
+                 bar.y = p.y;
+             });
     ASSERT_GT(bar.cx, 0);
     int x = bar.x + bar.cx / 2, y = bar.y + bar.cy / 2;
     std::string drag = "mouse down 1 " + std::to_string(x) + " " + std::to_string(y) + "\nmove " +
@@ -190,12 +193,11 @@ TEST_F(MessageBoxes, OnlyAMoveableBoxCanBeDraggedByItsTitleBar) {
     for (const Case& c : cases) {
         SWP before{}, after{};
         Steps("wait 600\n");  // the press must not count as the second click of a double click
-        ModalRun run = RunModal(
-            [&] { return Box("Text", "Titel", c.fl); }, drag, [&] {
-                WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &after);
-            });
+        ModalRun run = RunModal([&] { return Box("Text", "Titel", c.fl); }, drag,
+                                [&] { WinQueryWindowPos(WinQueryActiveWindow(HWND_DESKTOP), &after); });
         EXPECT_EQ(run.result, ULONG(MBID_OK)) << run.error;
-        LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+        LONG cxScreen = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+             cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
         before.x = (cxScreen - after.cx) / 2;
         before.y = (cyScreen - after.cy) / 2;
         EXPECT_EQ(after.x - before.x, c.dx) << std::hex << c.fl;
@@ -205,15 +207,16 @@ TEST_F(MessageBoxes, OnlyAMoveableBoxCanBeDraggedByItsTitleBar) {
 
 TEST_F(MessageBoxes, OwnerDesktopDisablesNothing) {
     bool fEnabled = false;
-    ModalRun run = RunModal([] { return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Fehler", "Fehlermeldung", 0, MB_OK); },
-                            "wait 100\nkey Enter\n", [&] { fEnabled = WinIsWindowEnabled(OwnerFrame()); });
+    ModalRun run =
+        RunModal([] { return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Fehler", "Fehlermeldung", 0, MB_OK); },
+                 "wait 100\nkey Enter\n", [&] { fEnabled = WinIsWindowEnabled(OwnerFrame()); });
     EXPECT_EQ(run.result, ULONG(MBID_OK)) << run.error;
     EXPECT_TRUE(fEnabled);
 }
 
 TEST_F(MessageBoxes, NullTextsGiveAnEmptyBox) {
-    ModalRun run = RunModal([] { return WinMessageBox(HWND_DESKTOP, OwnerClient(), nullptr, nullptr, 0, MB_OK); },
-                            "key Enter\n");
+    ModalRun run =
+        RunModal([] { return WinMessageBox(HWND_DESKTOP, OwnerClient(), nullptr, nullptr, 0, MB_OK); }, "key Enter\n");
     EXPECT_EQ(run.result, ULONG(MBID_OK)) << run.error;
 }
 

@@ -34,7 +34,7 @@ TEST(StrHandles, NamesComeBackWhole_OrCutToTheBuffer) {
     } cases[] = {
         {260, 11, "/home/anna/"},
         {12, 11, "/home/anna/"},  // exact fit with the zero
-        {11, 10, "/home/anna"},   // one short
+        {11, 10, "/home/anna"},  // one short
         {1, 0, ""},
     };
     for (const Case& c : cases) {
@@ -135,7 +135,7 @@ TEST(Verify, TypesAndRenderingsOfAnItem) {
         BOOL ok;
     } types[] = {
         {"Plain Text,Document", TRUE}, {"Document", TRUE}, {"Bitmap,Plain Text", TRUE}, {" Plain Text ", TRUE},
-        {"plain text", FALSE},          {"Plain", FALSE},   {"Bitmap", FALSE},           {"", FALSE},
+        {"plain text", FALSE},         {"Plain", FALSE},   {"Bitmap", FALSE},           {"", FALSE},
     };
     for (const TypeCase& c : types) EXPECT_EQ(DrgVerifyType(&item, c.list), c.ok) << c.list;
     struct RmfCase {
@@ -143,12 +143,13 @@ TEST(Verify, TypesAndRenderingsOfAnItem) {
         const char* fmt;
         BOOL ok;
     } rmfs[] = {
-        {DRM_OS2FILE, DRF_TEXT, TRUE}, {"DRM_PRINT", DRF_TEXT, TRUE}, {DRM_OS2FILE, DRF_UNKNOWN, FALSE},
-        {"DRM_DDE", DRF_TEXT, FALSE},  {nullptr, DRF_TEXT, TRUE},     {DRM_OS2FILE, nullptr, TRUE},
+        {DRM_OS2FILE, DRF_TEXT, TRUE},  {"DRM_PRINT", DRF_TEXT, TRUE}, {DRM_OS2FILE, DRF_UNKNOWN, FALSE},
+        {"DRM_DDE", DRF_TEXT, FALSE},   {nullptr, DRF_TEXT, TRUE},     {DRM_OS2FILE, nullptr, TRUE},
         {nullptr, "DRF_BITMAP", FALSE},
     };
     for (const RmfCase& c : rmfs)
-        EXPECT_EQ(DrgVerifyRMF(&item, c.mech, c.fmt), c.ok) << (c.mech ? c.mech : "any") << " " << (c.fmt ? c.fmt : "any");
+        EXPECT_EQ(DrgVerifyRMF(&item, c.mech, c.fmt), c.ok)
+            << (c.mech ? c.mech : "any") << " " << (c.fmt ? c.fmt : "any");
     EXPECT_FALSE(DrgVerifyType(nullptr, "Plain Text"));
     EXPECT_FALSE(DrgVerifyType(&item, nullptr));
     EXPECT_FALSE(DrgVerifyRMF(nullptr, DRM_OS2FILE, DRF_TEXT));
@@ -245,9 +246,9 @@ std::string Str(HSTR h) {
 
 std::string DmName(ULONG msg) {
     switch (msg) {
-    case DM_DRAGOVER: return "over";
-    case DM_DROP: return "drop";
-    default: return "leave";
+        case DM_DRAGOVER: return "over";
+        case DM_DROP: return "drop";
+        default: return "leave";
     }
 }
 
@@ -337,14 +338,14 @@ TEST_F(Conversation, ItemsDescribeEveryFileAndTheOperationAsked) {
     mkdir((d + "Ordner").c_str(), 0700);
     Run("drop " + text + "|" + png + "|" + d + "Ordner 10 10 move\n");
     ASSERT_EQ(g_seen.size(), 2u);
-    EXPECT_EQ(g_seen[1], "left drop op=0020 src=0 at 10,10 [" + d + "|mit Blank ä.txt|Plain Text|<DRM_OS2FILE,DRF_TEXT>] [" +
-                             d + "|bild.png|Unknown|<DRM_OS2FILE,DRF_UNKNOWN>] [" + d +
-                             "|Ordner|Unknown|<DRM_OS2FILE,DRF_UNKNOWN>]");
+    EXPECT_EQ(g_seen[1],
+              "left drop op=0020 src=0 at 10,10 [" + d + "|mit Blank ä.txt|Plain Text|<DRM_OS2FILE,DRF_TEXT>] [" + d +
+                  "|bild.png|Unknown|<DRM_OS2FILE,DRF_UNKNOWN>] [" + d + "|Ordner|Unknown|<DRM_OS2FILE,DRF_UNKNOWN>]");
     struct Case {
         const char* word;
         USHORT op;
-    } cases[] = {{"", DO_DEFAULT},       {" default", DO_DEFAULT}, {" copy", DO_COPY},      {" move", DO_MOVE},
-                 {" link", DO_LINK},     {" create", DO_CREATE},   {" unknown", DO_UNKNOWN}};
+    } cases[] = {{"", DO_DEFAULT},   {" default", DO_DEFAULT}, {" copy", DO_COPY},      {" move", DO_MOVE},
+                 {" link", DO_LINK}, {" create", DO_CREATE},   {" unknown", DO_UNKNOWN}};
     for (const Case& c : cases) {
         g_seen.clear();
         Run(std::string("drag /tmp/x.txt 10 10") + c.word + "\ndrop /tmp/x.txt 10 10" + c.word + "\n");
@@ -449,8 +450,8 @@ MRESULT EXPENTRY NestingProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Conversation, NoOtherDragIsTakenWhileADropIsHandled) {
     WinRegisterClass(hab, "Nesting", NestingProc, 0, 0);
-    HWND nest = WinCreateWindow(HWND_DESKTOP, "Nesting", "", WS_VISIBLE, 400, 0, 100, 100, 0, HWND_TOP, 0, nullptr,
-                                nullptr);
+    HWND nest =
+        WinCreateWindow(HWND_DESKTOP, "Nesting", "", WS_VISIBLE, 400, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
     Name(nest, "nest");
     g_answers[nest] = {DOR_DROP, DO_COPY};
     Run("drop /tmp/erste.txt 450 50\n"
@@ -493,8 +494,8 @@ MRESULT EXPENTRY SourceProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 TEST_F(Conversation, DragFromAWindowEndsWhereTheButtonIsReleased) {
     WinRegisterClass(hab, "Source", SourceProc, 0, 0);
-    HWND source = WinCreateWindow(HWND_DESKTOP, "Source", "", WS_VISIBLE, 500, 500, 50, 50, 0, HWND_TOP, 0, nullptr,
-                                  nullptr);
+    HWND source =
+        WinCreateWindow(HWND_DESKTOP, "Source", "", WS_VISIBLE, 500, 500, 50, 50, 0, HWND_TOP, 0, nullptr, nullptr);
     Name(source, "source");
     struct Case {
         const char* what;
@@ -502,20 +503,30 @@ TEST_F(Conversation, DragFromAWindowEndsWhereTheButtonIsReleased) {
         HWND result;
         std::vector<std::string> seen;
     } cases[] = {
-        {"onto a window that takes it", "move 50 50\nmouse up 1 50 50\n", left,
+        {"onto a window that takes it",
+         "move 50 50\nmouse up 1 50 50\n",
+         left,
          {"source over op=bffe src=source at 510,510", "source leave", "left over op=bffe src=source at 50,50",
           "left drop op=bffe src=source at 50,50"}},
-        {"across one that refuses", "move 250 50\nmove 60 60\nmouse up 1 60 60\n", left,
+        {"across one that refuses",
+         "move 250 50\nmove 60 60\nmouse up 1 60 60\n",
+         left,
          {"source over op=bffe src=source at 510,510", "source leave", "right over op=bffe src=source at 250,50",
           "right leave", "left over op=bffe src=source at 60,60", "left drop op=bffe src=source at 60,60"}},
-        {"released over a refusal", "move 250 50\nmouse up 1 250 50\n", NULLHANDLE,
+        {"released over a refusal",
+         "move 250 50\nmouse up 1 250 50\n",
+         NULLHANDLE,
          {"source over op=bffe src=source at 510,510", "source leave", "right over op=bffe src=source at 250,50",
           "right leave"}},
-        {"ended with Escape", "move 50 50\nkey Escape\n", NULLHANDLE,
+        {"ended with Escape",
+         "move 50 50\nkey Escape\n",
+         NULLHANDLE,
          {"source over op=bffe src=source at 510,510", "source leave", "left over op=bffe src=source at 50,50",
           "left leave"}},
         // Ctrl pressed on the way asks for a copy from there on.
-        {"with Ctrl", "move 50 50\nkey ctrl+Space\nmouse up 1 50 50\n", left,
+        {"with Ctrl",
+         "move 50 50\nkey ctrl+Space\nmouse up 1 50 50\n",
+         left,
          {"source over op=bffe src=source at 510,510", "source leave", "left over op=bffe src=source at 50,50",
           "left over op=0010 src=source at 50,50", "left over op=bffe src=source at 50,50",
           "left drop op=bffe src=source at 50,50"}},

@@ -76,11 +76,11 @@ TEST(WexaDialogPlace, EveryDialogIsCentredOnTheScreen) {
         const char* open;
         const char* close;
     } dialogs[] = {
-        {"900", "key alt+s", "key Escape"},     // find and replace
-        {"910", "key alt+i", "key Escape"},     // go to line
+        {"900", "key alt+s", "key Escape"},  // find and replace
+        {"910", "key alt+i", "key Escape"},  // go to line
         {"10000", "key alt+e\nkey f", "key Escape"},  // colours
         {"10100", "key alt+e\nkey t", "key Escape"},  // tab stops
-        {"4000", "click-item 2100", "key Escape"},    // about box
+        {"4000", "click-item 2100", "key Escape"},  // about box
     };
     struct Screen {
         int cx, cy;
@@ -89,11 +89,10 @@ TEST(WexaDialogPlace, EveryDialogIsCentredOnTheScreen) {
         TempDir dir;
         std::string script = "wait 200\n";
         for (const Dialog& d : dialogs)
-            script += std::string(d.open) + "\nwait 200\ndump " + dir.File(std::string(d.id) + ".txt") + "\n" + d.close +
-                      "\nwait 200\n";
+            script += std::string(d.open) + "\nwait 200\ndump " + dir.File(std::string(d.id) + ".txt") + "\n" +
+                      d.close + "\nwait 200\n";
         script += "key F3\n";
-        WexaRun run =
-            RunWexa(dir, script, {}, {"PM_SCREEN=" + std::to_string(sc.cx) + "x" + std::to_string(sc.cy)});
+        WexaRun run = RunWexa(dir, script, {}, {"PM_SCREEN=" + std::to_string(sc.cx) + "x" + std::to_string(sc.cy)});
         ASSERT_EQ(run.status, 0) << sc.cx << "x" << sc.cy << ": " << run.stderrText;
         int negativeOddX = 0, negativeOddY = 0;
         for (const Dialog& d : dialogs) {
@@ -136,9 +135,9 @@ int InkInColumn(const Shot& shot, const int r[4], int x) {
 // from the text: blank columns between the mark's ink and the "Z".
 TEST(WexaDialogLook, CheckMarkKeepsClearOfTheMenuText) {
     TempDir dir;
-    WexaRun run = RunWexa(dir, "wait 400\nclick-item 1300\nclick-item 1007\nclick-item 1300\nwait 100\nshot " +
-                                   dir.File("s.png") + "\ndump " + dir.File("d.txt") +
-                                   "\nkey Escape\nkey Escape\nkey F3\n");
+    WexaRun run =
+        RunWexa(dir, "wait 400\nclick-item 1300\nclick-item 1007\nclick-item 1300\nwait 100\nshot " +
+                         dir.File("s.png") + "\ndump " + dir.File("d.txt") + "\nkey Escape\nkey Escape\nkey F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
     int r[4];
@@ -148,7 +147,7 @@ TEST(WexaDialogLook, CheckMarkKeepsClearOfTheMenuText) {
     int x = r[0];
     while (x < r[0] + r[2] && InkInColumn(shot, r, x) == 0) ++x;  // up to the mark
     ASSERT_LT(x, r[0] + 12) << "no check mark at the item's left";
-    while (x < r[0] + r[2] && InkInColumn(shot, r, x) > 0) ++x;   // across it
+    while (x < r[0] + r[2] && InkInColumn(shot, r, x) > 0) ++x;  // across it
     int gap = 0;
     while (x < r[0] + r[2] && InkInColumn(shot, r, x) == 0) ++x, ++gap;
     ASSERT_LT(x, r[0] + r[2]) << "no text after the mark";

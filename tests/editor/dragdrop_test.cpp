@@ -35,15 +35,25 @@ TEST(WexaDrop, TextFileIsTakenWithPointer102AndReplacesTheText) {
     WriteFile(b, "Datei B\r\nzweite Zeile\r\n");
     WexaRun run = RunWexa(dir,
                           "wait 400\n"
-                          "dump " + dir.File("d0") + "\n"
-                          "drag " + b + kAt + "\n"
-                          "expect-drag drop move\n"
-                          "dump " + dir.File("d1") + "\n"
-                          "drop " + b + kAt + "\n"
-                          "wait 400\n"
-                          "dump " + dir.File("d2") + "\n"
-                          // Unchanged after the drop: the window closes without a question.
-                          "key alt+F4\n",
+                          "dump " +
+                              dir.File("d0") +
+                              "\n"
+                              "drag " +
+                              b + kAt +
+                              "\n"
+                              "expect-drag drop move\n"
+                              "dump " +
+                              dir.File("d1") +
+                              "\n"
+                              "drop " +
+                              b + kAt +
+                              "\n"
+                              "wait 400\n"
+                              "dump " +
+                              dir.File("d2") +
+                              "\n"
+                              // Unchanged after the drop: the window closes without a question.
+                              "key alt+F4\n",
                           {a});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string d0 = ReadFile(dir.File("d0")), d1 = ReadFile(dir.File("d1")), d2 = ReadFile(dir.File("d2"));
@@ -63,8 +73,8 @@ TEST(WexaDrop, OperationsAreAnsweredAsTheyWereAskedFor) {
         const char* op;
         const char* answer;
     } cases[] = {
-        {"", "drop move"},           {" default", "drop move"}, {" copy", "drop copy"}, {" unknown", "drop copy"},
-        {" link", "drop link"},      {" move", "drop move"},    {" create", "nodropop"},
+        {"", "drop move"},      {" default", "drop move"}, {" copy", "drop copy"},  {" unknown", "drop copy"},
+        {" link", "drop link"}, {" move", "drop move"},    {" create", "nodropop"},
     };
     TempDir dir;
     std::string a = dir.File("a.txt"), b = dir.File("b.txt");
@@ -107,14 +117,24 @@ TEST(WexaDrop, AnythingButATextFileIsRefusedWithTheAlarm) {
     for (const Case& c : cases) {
         WexaRun run = RunWexa(dir,
                               "wait 400\n"
-                              "drag " + c.files + kAt + "\n"
-                              "expect-drag nodrop\n"
-                              "drag " + c.files + " 310 510\n"
-                              "dump " + dir.File("d1") + "\n"
-                              "drop " + c.files + " 310 510\n"
-                              "wait 400\n"
-                              "dump " + dir.File("d2") + "\n"
-                              "key F3\n",
+                              "drag " +
+                                  c.files + kAt +
+                                  "\n"
+                                  "expect-drag nodrop\n"
+                                  "drag " +
+                                  c.files +
+                                  " 310 510\n"
+                                  "dump " +
+                                  dir.File("d1") +
+                                  "\n"
+                                  "drop " +
+                                  c.files +
+                                  " 310 510\n"
+                                  "wait 400\n"
+                                  "dump " +
+                                  dir.File("d2") +
+                                  "\n"
+                                  "key F3\n",
                               {a});
         ASSERT_EQ(run.status, 0) << c.files << ": " << run.stderrText;
         std::string d1 = ReadFile(dir.File("d1")), d2 = ReadFile(dir.File("d2"));
@@ -133,10 +153,14 @@ TEST(WexaDrop, SeveralFilesOpenTheFirstOnly) {
     WriteFile(c, "C");
     WexaRun run = RunWexa(dir,
                           "wait 400\n"
-                          "drop " + b + "|" + c + "|" + dir.File("bild.png") + kAt + "\n"
-                          "wait 400\n"
-                          "dump " + dir.File("d") + "\n"
-                          "key F3\n");
+                          "drop " +
+                              b + "|" + c + "|" + dir.File("bild.png") + kAt +
+                              "\n"
+                              "wait 400\n"
+                              "dump " +
+                              dir.File("d") +
+                              "\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string d = ReadFile(dir.File("d"));
     EXPECT_TRUE(DumpHas(d, {"class=WC_FRAME", "text=\"Wexa  " + b + "\""})) << d;
@@ -150,13 +174,21 @@ TEST(WexaDrop, ADropOnTheScrollBarsIsADropOnTheText) {
     // The vertical bar along the right edge of the editing control.
     WexaRun run = RunWexa(dir,
                           "wait 400\n"
-                          "dump " + dir.File("d0") + "\n"
-                          "drag " + b + " 643 500\n"
-                          "expect-drag drop move\n"
-                          "drop " + b + " 643 500\n"
-                          "wait 400\n"
-                          "dump " + dir.File("d") + "\n"
-                          "key F3\n");
+                          "dump " +
+                              dir.File("d0") +
+                              "\n"
+                              "drag " +
+                              b +
+                              " 643 500\n"
+                              "expect-drag drop move\n"
+                              "drop " +
+                              b +
+                              " 643 500\n"
+                              "wait 400\n"
+                              "dump " +
+                              dir.File("d") +
+                              "\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d0")), {"class=WC_SCROLLBAR", "x=635", "cx=16"}));
     std::string d = ReadFile(dir.File("d"));
@@ -167,9 +199,9 @@ TEST(WexaDrop, ChangedTextIsOfferedForSavingFirst) {
     struct Case {
         const char* what;
         bool titled;
-        const char* answer;     // to "Gegenwärtige Datei speichern ?"
-        const char* saveAs;     // steps in the save-as dialog, "" when none comes
-        bool replaced;          // the dropped file is shown afterwards
+        const char* answer;  // to "Gegenwärtige Datei speichern ?"
+        const char* saveAs;  // steps in the save-as dialog, "" when none comes
+        bool replaced;  // the dropped file is shown afterwards
         const char* fileAfter;  // a.txt afterwards
     } cases[] = {
         {"Cancel keeps the text", true, "key Escape\n", "", false, "A"},
@@ -185,12 +217,15 @@ TEST(WexaDrop, ChangedTextIsOfferedForSavingFirst) {
         WriteFile(a, "A");
         WriteFile(b, "B");
         WexaRun run = RunWexa(dir,
-                              std::string("wait 400\ntype x\n") +
-                                  "drop " + b + kAt + "\n"
+                              std::string("wait 400\ntype x\n") + "drop " + b + kAt +
+                                  "\n"
                                   "expect-window Drop\n"
                                   "expect-window Gegenwärtige Datei speichern ?\n" +
-                                  c.answer + c.saveAs + "wait 400\n"
-                                  "dump " + dir.File("d") + "\n"
+                                  c.answer + c.saveAs +
+                                  "wait 400\n"
+                                  "dump " +
+                                  dir.File("d") +
+                                  "\n"
                                   "key F3\n",
                               c.titled ? std::vector<std::string>{a} : std::vector<std::string>{});
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
@@ -226,7 +261,7 @@ TEST(WexaDrop, NamesLongerThanTheirBuffersAreRefusedNotCut) {
         std::string path;
         bool taken;
     } cases[] = {
-        {dir.File(std::string(75, 'n') + ".txt"), true},   // 79 characters
+        {dir.File(std::string(75, 'n') + ".txt"), true},  // 79 characters
         {dir.File(std::string(76, 'n') + ".txt"), false},  // 80
         {folder + "/k.txt", true},
         {longer + "/k.txt", false},
@@ -235,12 +270,20 @@ TEST(WexaDrop, NamesLongerThanTheirBuffersAreRefusedNotCut) {
         WriteFile(c.path, "Inhalt");
         WexaRun run = RunWexa(dir,
                               "wait 400\n"
-                              "drag " + c.path + kAt + "\n"
-                              "expect-drag " + (c.taken ? "drop move" : "nodrop") + "\n"
-                              "drop " + c.path + kAt + "\n"
-                              "wait 400\n"
-                              "dump " + dir.File("d") + "\n"
-                              "key F3\n");
+                              "drag " +
+                                  c.path + kAt +
+                                  "\n"
+                                  "expect-drag " +
+                                  (c.taken ? "drop move" : "nodrop") +
+                                  "\n"
+                                  "drop " +
+                                  c.path + kAt +
+                                  "\n"
+                                  "wait 400\n"
+                                  "dump " +
+                                  dir.File("d") +
+                                  "\n"
+                                  "key F3\n");
         ASSERT_EQ(run.status, 0) << c.path << ": " << run.stderrText;
         std::string d = ReadFile(dir.File("d"));
         EXPECT_EQ(Header(d).substr(Header(d).find(' ')), c.taken ? " alarms=0" : " alarms=1") << c.path;
@@ -255,14 +298,18 @@ TEST(WexaDrop, NamesWithBlanksUmlautsAndPercentSigns) {
     WriteFile(name, "Grüße");
     WexaRun run = RunWexa(dir,
                           "wait 400\n"
-                          "drop " + name + kAt + "\n"
-                          "wait 400\n"
-                          "dump " + dir.File("d") + "\n"
-                          "key End\n"
-                          "type !\n"
-                          "key F2\n"
-                          "wait 200\n"
-                          "key F3\n");
+                          "drop " +
+                              name + kAt +
+                              "\n"
+                              "wait 400\n"
+                              "dump " +
+                              dir.File("d") +
+                              "\n"
+                              "key End\n"
+                              "type !\n"
+                              "key F2\n"
+                              "wait 200\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string d = ReadFile(dir.File("d"));
     EXPECT_TRUE(DumpHas(d, {"class=WC_MLE", "text=\"Grüße\""})) << d;
@@ -284,15 +331,19 @@ TEST(WexaDrop, ADroppedFileThatCannotBeOpenedIsReported) {
     WriteFile(a, "A");
     WexaRun run = RunWexa(dir,
                           "wait 400\n"
-                          "drop " + gone + kAt + "\n"
-                          "expect-window Kann Datei nicht öffnen\n"
-                          "key Enter\n"
-                          "wait 400\n"
-                          "dump " + dir.File("d") + "\n"
-                          "type neu\n"
-                          "key F2\n"
-                          "wait 200\n"
-                          "key F3\n",
+                          "drop " +
+                              gone + kAt +
+                              "\n"
+                              "expect-window Kann Datei nicht öffnen\n"
+                              "key Enter\n"
+                              "wait 400\n"
+                              "dump " +
+                              dir.File("d") +
+                              "\n"
+                              "type neu\n"
+                              "key F2\n"
+                              "wait 200\n"
+                              "key F3\n",
                           {a});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string d = ReadFile(dir.File("d"));

@@ -38,8 +38,8 @@ int Alarms() {
 // A drag of one item, as another program's drag is made.
 struct Item {
     PDRAGINFO p = nullptr;
-    Item(const std::string& container, const std::string& source, const char* type, const char* rmf,
-         USHORT usOperation, HWND hwndSource = NULLHANDLE) {
+    Item(const std::string& container, const std::string& source, const char* type, const char* rmf, USHORT usOperation,
+         HWND hwndSource = NULLHANDLE) {
         p = DrgAllocDraginfo(1);
         DRAGITEM it{};
         it.hstrType = DrgAddStrHandle(type);
@@ -78,8 +78,8 @@ protected:
         gState->cTabChars = 5;
         WinRegisterClass(hab_, "DropClient", Client, CS_SIZEREDRAW, 0);
         ULONG fl = FCF_TITLEBAR | FCF_SIZEBORDER;
-        gState->hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "DropClient", "Wexa", 0, 0, 0,
-                                               &gState->hwndClient);
+        gState->hwndFrame =
+            WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "DropClient", "Wexa", 0, 0, 0, &gState->hwndClient);
         WinSetWindowPos(gState->hwndFrame, HWND_TOP, 100, 100, 400, 300, SWP_MOVE | SWP_SIZE | SWP_SHOW);
         gState->hwndEdit = WinCreateWindow(gState->hwndClient, WC_MLE, "", WS_VISIBLE, 0, 20, 380, 250,
                                            gState->hwndClient, HWND_TOP, 3000, NULL, NULL);
@@ -119,8 +119,12 @@ TEST_F(EditorDrop, DragOverRepliesAsTheTableSays) {
         USHORT usOperation;
         USHORT usIndicator, usDefault;
     } cases[] = {
-        {DO_COPY, DOR_DROP, DO_COPY},    {DO_UNKNOWN, DOR_DROP, DO_COPY}, {DO_LINK, DOR_DROP, DO_LINK},
-        {DO_MOVE, DOR_DROP, DO_MOVE},    {DO_DEFAULT, DOR_DROP, DO_MOVE}, {DO_CREATE, DOR_NODROPOP, 0},
+        {DO_COPY, DOR_DROP, DO_COPY},
+        {DO_UNKNOWN, DOR_DROP, DO_COPY},
+        {DO_LINK, DOR_DROP, DO_LINK},
+        {DO_MOVE, DOR_DROP, DO_MOVE},
+        {DO_DEFAULT, DOR_DROP, DO_MOVE},
+        {DO_CREATE, DOR_NODROPOP, 0},
         // Not in the table: refused for the operation, like creating.
         {0x0060, DOR_NODROPOP, 0},
     };
@@ -229,8 +233,7 @@ TEST_F(EditorDrop, DropOfANameThatDoesNotFitLoadsNothing) {
     for (const Case& c : cases) {
         std::string container(c.cchContainer, 'd');
         container.front() = container.back() = '/';
-        Item item(container, std::string(c.cchSource, 'n'), DRT_TEXT,
-                  "<DRM_OS2FILE,DRF_TEXT>", DO_DEFAULT);
+        Item item(container, std::string(c.cchSource, 'n'), DRT_TEXT, "<DRM_OS2FILE,DRF_TEXT>", DO_DEFAULT);
         int before = Alarms();
         // No question comes: the text is changed, yet nothing is asked.
         WinSendMsg(gState->hwndEdit, DM_DROP, MPFROMP(item.p), MPVOID);

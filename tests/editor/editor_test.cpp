@@ -29,7 +29,8 @@ TEST(WexaStart, OpensOnlyTheFirstArgument) {
     TempDir dir;
     WriteFile(dir.File("a.txt"), "erste Datei\n");
     WriteFile(dir.File("b.txt"), "zweite Datei\n");
-    WexaRun run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n", {dir.File("a.txt"), dir.File("b.txt")});
+    WexaRun run =
+        RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n", {dir.File("a.txt"), dir.File("b.txt")});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
     EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + dir.File("a.txt") + "\""})) << dump;
@@ -41,16 +42,20 @@ TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
     TempDir dir;
     std::string name = dir.File("neu.txt");
     WexaRun run = RunWexa(dir,
-                      "expect-window Kann Datei nicht öffnen\n"
-                      "key Enter\n"
-                      "wait 200\n"
-                      "dump " + dir.File("d1.txt") + "\n"
-                      "type Hallo\n"
-                      "key F2\n"
-                      "wait 200\n"
-                      "dump " + dir.File("d2.txt") + "\n"
-                      "key F3\n",
-                      {name});
+                          "expect-window Kann Datei nicht öffnen\n"
+                          "key Enter\n"
+                          "wait 200\n"
+                          "dump " +
+                              dir.File("d1.txt") +
+                              "\n"
+                              "type Hallo\n"
+                              "key F2\n"
+                              "wait 200\n"
+                              "dump " +
+                              dir.File("d2.txt") +
+                              "\n"
+                              "key F3\n",
+                          {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d1.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d2.txt")), {"class=WC_FRAME", "text=\"Wexa  " + name + "\""}));
@@ -66,14 +71,15 @@ TEST(WexaStart, AFolderNamedOnTheCommandLineCannotBeOpened) {
 TEST(WexaStatusLine, FollowsCursorAndShowsChangedMark) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
-                      "wait 200\n"
-                      "type ab\nkey Enter\ntype cde\n"
-                      "wait 200\n"
-                      "dump " + dir.File("d.txt") + "\n"
-                      "key F3\n");
+                          "wait 200\n"
+                          "type ab\nkey Enter\ntype cde\n"
+                          "wait 200\n"
+                          "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")),
-                        {"drawn \"  Zeile: 2     von: 2     Spalte: 4      Geändert\""}))
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"drawn \"  Zeile: 2     von: 2     Spalte: 4      Geändert\""}))
         << ReadFile(dir.File("d.txt"));
 }
 
@@ -82,9 +88,9 @@ TEST(WexaTabKey, PadsToTheNextTabStopOfWidthFive) {
         const char* before;
         const char* expected;
     } cases[] = {
-        {"", "     x"},          // column 0: five blanks
-        {"abc", "abc  x"},       // column 3: two blanks
-        {"abcde", "abcde     x"}, // column 5: five again
+        {"", "     x"},  // column 0: five blanks
+        {"abc", "abc  x"},  // column 3: two blanks
+        {"abcde", "abcde     x"},  // column 5: five again
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -112,10 +118,10 @@ TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
         std::string name = dir.File("f.txt");
         WriteFile(name, "alt");
         WexaRun run = RunWexa(dir,
-                          std::string("wait 200\nkey ctrl+End\ntype neu\nkey alt+F4\n"
-                                      "expect-window Sichern vor Abschluß ?\n") +
-                              c.answer + "\n",
-                          {name});
+                              std::string("wait 200\nkey ctrl+End\ntype neu\nkey alt+F4\n"
+                                          "expect-window Sichern vor Abschluß ?\n") +
+                                  c.answer + "\n",
+                              {name});
         ASSERT_EQ(run.status, 0) << c.answer << ": " << run.stderrText;
         EXPECT_EQ(ReadFile(name), c.expected) << c.answer;
     }
@@ -233,11 +239,11 @@ TEST(WexaExit, SaveAndQuitWithF4) {
 TEST(WexaExit, UntitledYesShowsSaveAsAndCancelEndsWithoutSecondPrompt) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
-                      "wait 200\ntype Text\nkey alt+F4\n"
-                      "expect-window Sichern vor Abschluß ?\n"
-                      "key y\n"
-                      "expect-window Sichern\n"
-                      "key Escape\n");
+                          "wait 200\ntype Text\nkey alt+F4\n"
+                          "expect-window Sichern vor Abschluß ?\n"
+                          "key y\n"
+                          "expect-window Sichern\n"
+                          "key Escape\n");
     EXPECT_EQ(run.status, 0) << run.stderrText;
 }
 
@@ -246,19 +252,23 @@ TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
     std::string name = dir.File("f.txt");
     WriteFile(name, "Inhalt");
     WexaRun run = RunWexa(dir,
-                      "wait 200\ntype x\n"
-                      "click-item 2001\n"
-                      "expect-window Gegenwärtige Datei speichern\n"
-                      "key Escape\n"
-                      "wait 200\n"
-                      "dump " + dir.File("d1.txt") + "\n"
-                      "click-item 2001\n"
-                      "expect-window Gegenwärtige Datei speichern\n"
-                      "key n\n"
-                      "wait 200\n"
-                      "dump " + dir.File("d2.txt") + "\n"
-                      "key F3\n",
-                      {name});
+                          "wait 200\ntype x\n"
+                          "click-item 2001\n"
+                          "expect-window Gegenwärtige Datei speichern\n"
+                          "key Escape\n"
+                          "wait 200\n"
+                          "dump " +
+                              dir.File("d1.txt") +
+                              "\n"
+                              "click-item 2001\n"
+                              "expect-window Gegenwärtige Datei speichern\n"
+                              "key n\n"
+                              "wait 200\n"
+                              "dump " +
+                              dir.File("d2.txt") +
+                              "\n"
+                              "key F3\n",
+                          {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string d1 = ReadFile(dir.File("d1.txt"));
     std::string d2 = ReadFile(dir.File("d2.txt"));
@@ -288,8 +298,9 @@ TEST(WexaNew, NewAndOpenKeepTheTextWhenTheirPromptCannotBeShown) {
         std::string command = c.command;
         size_t at = command.find("@B");
         if (at != std::string::npos) command.replace(at, 2, b);
-        WexaRun run = RunWexa(dir, "wait 200\ntype x\n" + command + "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n",
-                              {a}, {"PM_FAULT=msgbox"});
+        WexaRun run =
+            RunWexa(dir, "wait 200\ntype x\n" + command + "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n", {a},
+                    {"PM_FAULT=msgbox"});
         ASSERT_EQ(run.status, 0) << run.stderrText;
         std::string dump = ReadFile(dir.File("d.txt"));
         EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"xA\""})) << dump;
@@ -308,11 +319,15 @@ TEST(WexaOpen, ChoosesAFileThroughTheFileDialog) {
                           "wait 200\n"
                           "click-item 2002\n"
                           "expect-window Öffnen\n"
-                          "type " + b + "\n"
-                          "key Enter\n"
-                          "wait 200\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key F3\n",
+                          "type " +
+                              b +
+                              "\n"
+                              "key Enter\n"
+                              "wait 200\n"
+                              "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F3\n",
                           {a});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
@@ -329,13 +344,17 @@ TEST(WexaOpen, CancelledNewPromptKeepsTheChangedText) {
                           "wait 200\ntype x\n"
                           "click-item 2002\n"
                           "expect-window Öffnen\n"
-                          "type " + b + "\n"
-                          "key Enter\n"
-                          "expect-window Gegenwärtige Datei speichern\n"
-                          "key Escape\n"
-                          "wait 200\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key F3\n",
+                          "type " +
+                              b +
+                              "\n"
+                              "key Enter\n"
+                              "expect-window Gegenwärtige Datei speichern\n"
+                              "key Escape\n"
+                              "wait 200\n"
+                              "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F3\n",
                           {a});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
@@ -351,11 +370,15 @@ TEST(WexaSaveAs, WritesUnderTheChosenNameAndTitlesTheFrame) {
                           "click-item 1001\n"
                           "click-item 1005\n"
                           "expect-window Sichern\n"
-                          "type " + name + "\n"
-                          "key Enter\n"
-                          "wait 200\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key alt+F4\n");
+                          "type " +
+                              name +
+                              "\n"
+                              "key Enter\n"
+                              "wait 200\n"
+                              "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key alt+F4\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;  // saved: no exit prompt
     EXPECT_EQ(ReadFile(name), "Inhalt");
     std::string dump = ReadFile(dir.File("d.txt"));
@@ -373,8 +396,10 @@ TEST(WexaNew, YesSavesTheOldTextFirst) {
                           "expect-window Gegenwärtige Datei speichern\n"
                           "key y\n"
                           "wait 200\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key alt+F4\n",
+                          "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key alt+F4\n",
                           {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "altneu");
@@ -388,8 +413,10 @@ TEST(WexaStart, OverlongCommandLineNameIsRefusedNotCut) {
                           "expect-window Der Dateiname ist zu lang.\n"
                           "key Enter\n"
                           "wait 200\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key F3\n",
+                          "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F3\n",
                           {longName});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
@@ -412,15 +439,23 @@ TEST(WexaTitle, LongNamesShowTheirEndWithinTheTitleField) {
 // bytes.
 TEST(WexaTitle, HostNamesShowInCodePage850AndTheFileKeepsItsName) {
     struct Case {
-        std::string name;   // as on disk, relative to the run's folder
+        std::string name;  // as on disk, relative to the run's folder
         std::string title;  // the frame's text, as the dump writes it (UTF-8)
     } cases[] = {
         {"Übung für Jörg.txt", "Wexa  Übung für Jörg.txt"},
         {"Ωmega 5€.txt", "Wexa  ?mega 5?.txt"},
         {"J\xF6rg.txt", "Wexa  J÷rg.txt"},  // not UTF-8: the byte read as code page 850
         // 60 umlauts: the cut keeps the last 50 characters whole.
-        {[] { std::string s; for (int i = 0; i < 60; ++i) s += "ä"; return s + "-ende.txt"; }(),
-         [] { std::string s = "Wexa  ..."; for (int i = 0; i < 41; ++i) s += "ä"; return s + "-ende.txt"; }()},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 60; ++i) s += "ä";
+             return s + "-ende.txt";
+         }(),
+         [] {
+             std::string s = "Wexa  ...";
+             for (int i = 0; i < 41; ++i) s += "ä";
+             return s + "-ende.txt";
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -428,11 +463,15 @@ TEST(WexaTitle, HostNamesShowInCodePage850AndTheFileKeepsItsName) {
         WriteFile(dir.File(c.name), "Inhalt\n");
         WexaRun run = RunWexa(dir,
                               "wait 200\n"
-                              "expect-window " + c.title + "\n"
-                              "dump " + dir.File("d.txt") + "\n"
-                              "type neu \n"
-                              "key F2\n"
-                              "key F3\n",
+                              "expect-window " +
+                                  c.title +
+                                  "\n"
+                                  "dump " +
+                                  dir.File("d.txt") +
+                                  "\n"
+                                  "type neu \n"
+                                  "key F2\n"
+                                  "key F3\n",
                               {c.name});
         ASSERT_EQ(run.status, 0) << run.stderrText;
         std::string dump = ReadFile(dir.File("d.txt"));
@@ -456,12 +495,18 @@ TEST(WexaOpen, AFileWithUmlautsChosenInTheFileDialog) {
                           "wait 200\n"
                           "click-item 2002\n"
                           "expect-window Öffnen\n"
-                          "type " + name + "\n"
-                          "key Enter\n"
-                          "wait 200\n"
-                          "expect-window Wexa  " + dir.File(name) + "\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key F3\n");
+                          "type " +
+                              name +
+                              "\n"
+                              "key Enter\n"
+                              "wait 200\n"
+                              "expect-window Wexa  " +
+                              dir.File(name) +
+                              "\n"
+                              "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
     EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"Übung\\n\""})) << dump;
@@ -492,12 +537,16 @@ TEST(WexaDialogs, ModelessDialogsStayAboveTheEditorAndTakeTheKeyboardWhenClicked
                           "wait 100\n"
                           "mouse click 1 60 400\n"
                           "expect-focus-class WC_MLE\n"
-                          "dump " + dir.File("d1.txt") + "\n"
-                          "mouse click 1 370 426\n"
-                          "type Wort\n"
-                          "dump " + dir.File("d2.txt") + "\n"
-                          "key Escape\n"
-                          "key F3\n");
+                          "dump " +
+                              dir.File("d1.txt") +
+                              "\n"
+                              "mouse click 1 370 426\n"
+                              "type Wort\n"
+                              "dump " +
+                              dir.File("d2.txt") +
+                              "\n"
+                              "key Escape\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string d1 = ReadFile(dir.File("d1.txt")), d2 = ReadFile(dir.File("d2.txt"));
     EXPECT_EQ(TopFrameIds(d1), (std::vector<std::string>{"10000", "900", "20"})) << d1;
@@ -551,10 +600,10 @@ TEST(WexaSave, FailuresKeepTheOldFileAndTheChangedText) {
         std::string name = dir.File("f.txt");
         WriteFile(name, big);
         WexaRun run = RunWexa(dir,
-                          std::string("wait 200\ntype neu\nkey F2\nexpect-window ") + c.message +
-                              "\nkey Enter\nwait 200\ndump " + dir.File("d.txt") +
-                              "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
-                          {name}, {c.fault});
+                              std::string("wait 200\ntype neu\nkey F2\nexpect-window ") + c.message +
+                                  "\nkey Enter\nwait 200\ndump " + dir.File("d.txt") +
+                                  "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
+                              {name}, {c.fault});
         // A save that cleared the changed mark would end without the prompt
         // and leave its steps unrun (status 5).
         ASSERT_EQ(run.status, 0) << c.fault << ": " << run.stderrText;
@@ -579,15 +628,17 @@ TEST(WexaLoad, AFailedReadLeavesAnUntitledPartSoSaveCannotShortenTheFile) {
     std::string big(200000, 'b');
     WriteFile(name, big);
     WexaRun run = RunWexa(dir,
-                      "expect-window Fehler beim Lesen der Datei. Der Text ist unvollständig.\n"
-                      "key Enter\n"
-                      "wait 200\n"
-                      "dump " + dir.File("d.txt") + "\n"
-                      "key F2\n"
-                      "expect-window Sichern\n"
-                      "key Escape\n"
-                      "key F3\n",
-                      {name}, {"WEXA_FAULT=read:2"});
+                          "expect-window Fehler beim Lesen der Datei. Der Text ist unvollständig.\n"
+                          "key Enter\n"
+                          "wait 200\n"
+                          "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F2\n"
+                              "expect-window Sichern\n"
+                              "key Escape\n"
+                              "key F3\n",
+                          {name}, {"WEXA_FAULT=read:2"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
     EXPECT_EQ(ReadFile(name), big);
@@ -645,11 +696,15 @@ TEST(WexaTitle, MinimisedFrameShowsTheProductNameOtherwiseTheFile) {
                               "wait 200\n"
                               "click-item 32771\n"  // maximise
                               "wait 200\n"
-                              "dump " + dir.File("max.txt") + "\n"
-                              "click-item 32770\n"  // minimise
-                              "wait 200\n"
-                              "dump " + dir.File("min.txt") + "\n"
-                              "key F3\n",
+                              "dump " +
+                                  dir.File("max.txt") +
+                                  "\n"
+                                  "click-item 32770\n"  // minimise
+                                  "wait 200\n"
+                                  "dump " +
+                                  dir.File("min.txt") +
+                                  "\n"
+                                  "key F3\n",
                               args);
         ASSERT_EQ(run.status, 0) << run.stderrText;
         std::string maxTitle = c.maximisedTitle ? c.maximisedTitle : "Wexa  " + name;
@@ -699,11 +754,8 @@ TEST(WexaGotoLine, TheNumberTypedBecomesTheCursorLine) {
         const char* typed;
         const char* status;  // the status line afterwards
     } cases[] = {
-        {"3", "Zeile: 3 "},
-        {" 3abc", "Zeile: 3 "},
-        {"0", "Zeile: 1 "},
-        {"-5", "Zeile: 1 "},
-        {"abc", "Zeile: 5 "},  // no number: the cursor stays at the end
+        {"3", "Zeile: 3 "},  {" 3abc", "Zeile: 3 "}, {"0", "Zeile: 1 "},
+        {"-5", "Zeile: 1 "}, {"abc", "Zeile: 5 "},  // no number: the cursor stays at the end
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -728,7 +780,8 @@ TEST(WexaFont, AChosenFontIsNoChangeOfTheText) {
         TempDir dir;
         std::string script = std::string("wait 200\n") + c.typed +
                              "click-item 1300\nclick-item 1301\nexpect-window Schriftart\n"
-                             "key End\nkey Enter\nwait 200\ndump " + dir.File("d.txt") + "\nkey alt+F4\n";
+                             "key End\nkey Enter\nwait 200\ndump " +
+                             dir.File("d.txt") + "\nkey alt+F4\n";
         if (c.prompt) script += "expect-window Sichern vor Abschluß ?\nkey n\n";
         WexaRun run = RunWexa(dir, script);
         EXPECT_EQ(run.status, 0) << c.typed << run.stderrText;
@@ -738,16 +791,20 @@ TEST(WexaFont, AChosenFontIsNoChangeOfTheText) {
 TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
-                      "wait 200\n"
-                      "click-id 3000 2\n"
-                      "click-item 2108\n"
-                      "wait 200\n"
-                      "dump " + dir.File("hidden.txt") + "\n"
-                      "click-id 3000 2\n"
-                      "click-item 2108\n"
-                      "wait 200\n"
-                      "dump " + dir.File("shown.txt") + "\n"
-                      "key F3\n");
+                          "wait 200\n"
+                          "click-id 3000 2\n"
+                          "click-item 2108\n"
+                          "wait 200\n"
+                          "dump " +
+                              dir.File("hidden.txt") +
+                              "\n"
+                              "click-id 3000 2\n"
+                              "click-item 2108\n"
+                              "wait 200\n"
+                              "dump " +
+                              dir.File("shown.txt") +
+                              "\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string hidden = ReadFile(dir.File("hidden.txt"));
     std::string shown = ReadFile(dir.File("shown.txt"));
@@ -777,8 +834,10 @@ TEST(WexaMenus, HiddenLookOffersTheMainMenuAndItsCommandsRunFromIt) {
                           "click-item 1001\n"
                           "click-item 1002\n"
                           "wait 200\n"
-                          "dump " + dir.File("d.txt") + "\n"
-                          "key F3\n",
+                          "dump " +
+                              dir.File("d.txt") +
+                              "\n"
+                              "key F3\n",
                           {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string dump = ReadFile(dir.File("d.txt"));
@@ -791,16 +850,20 @@ TEST(WexaMenus, HiddenLookOffersTheMainMenuAndItsCommandsRunFromIt) {
 TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
-                      "wait 200\ntype abc\n"
-                      "click-id 3000 2\n"
-                      "dump " + dir.File("none.txt") + "\n"
-                      "key Escape\n"
-                      "key shift+Left\n"
-                      "clip Zwischenablage\n"
-                      "click-id 3000 2\n"
-                      "dump " + dir.File("sel.txt") + "\n"
-                      "key Escape\n"
-                      "key F3\n");
+                          "wait 200\ntype abc\n"
+                          "click-id 3000 2\n"
+                          "dump " +
+                              dir.File("none.txt") +
+                              "\n"
+                              "key Escape\n"
+                              "key shift+Left\n"
+                              "clip Zwischenablage\n"
+                              "click-id 3000 2\n"
+                              "dump " +
+                              dir.File("sel.txt") +
+                              "\n"
+                              "key Escape\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string none = ReadFile(dir.File("none.txt"));
     std::string sel = ReadFile(dir.File("sel.txt"));
@@ -819,17 +882,25 @@ TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
     for (size_t i = 79; i < big.size(); i += 80) big[i] = ' ';
     big += "\xC3\xA4nde";
     WexaRun run = RunWexa(dir,
-                      "wait 200\n"
-                      "clip " + big + "\n"
-                      "click-item 1100\n"
-                      "dump " + dir.File("menu.txt") + "\n"
-                      "key Escape\nkey Escape\n"
-                      "click-id 3000 2\n"
-                      "dump " + dir.File("popup.txt") + "\n"
-                      "key Escape\n"
-                      "key shift+Insert\n"
-                      "dump " + dir.File("pasted.txt") + "\n"
-                      "key F3\n");
+                          "wait 200\n"
+                          "clip " +
+                              big +
+                              "\n"
+                              "click-item 1100\n"
+                              "dump " +
+                              dir.File("menu.txt") +
+                              "\n"
+                              "key Escape\nkey Escape\n"
+                              "click-id 3000 2\n"
+                              "dump " +
+                              dir.File("popup.txt") +
+                              "\n"
+                              "key Escape\n"
+                              "key shift+Insert\n"
+                              "dump " +
+                              dir.File("pasted.txt") +
+                              "\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string menu = ReadFile(dir.File("menu.txt"));
     std::string popup = ReadFile(dir.File("popup.txt"));
@@ -846,15 +917,19 @@ TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
 TEST(WexaMenus, EditMenuEnablingFollowsSelectionAndUndo) {
     TempDir dir;
     WexaRun run = RunWexa(dir,
-                      "wait 200\n"
-                      "click-item 1100\n"
-                      "dump " + dir.File("empty.txt") + "\n"
-                      "key Escape\nkey Escape\n"
-                      "type abc\nkey shift+Left\n"
-                      "click-item 1100\n"
-                      "dump " + dir.File("typed.txt") + "\n"
-                      "key Escape\nkey Escape\n"
-                      "key F3\n");
+                          "wait 200\n"
+                          "click-item 1100\n"
+                          "dump " +
+                              dir.File("empty.txt") +
+                              "\n"
+                              "key Escape\nkey Escape\n"
+                              "type abc\nkey shift+Left\n"
+                              "click-item 1100\n"
+                              "dump " +
+                              dir.File("typed.txt") +
+                              "\n"
+                              "key Escape\nkey Escape\n"
+                              "key F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string empty = ReadFile(dir.File("empty.txt"));
     std::string typed = ReadFile(dir.File("typed.txt"));

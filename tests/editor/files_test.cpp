@@ -21,13 +21,18 @@ std::vector<RoundTrip> RoundTrips() {
         {"mixed line ends", "eins\r\nzwei\ndrei\rvier\r\n"},
         {"no last line end", "erste Zeile\nletzte Zeile ohne Ende"},
         {"NUL bytes", std::string("a\0b\0\0c\n", 7)},
-        {"code page 850 umlauts", "Gr\x94\xE1" "e \x84\x94\x81\n"},
-        {"UTF-8 umlauts", "Gr\xC3\xB6\xC3\x9F" "e \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"},
+        {"code page 850 umlauts",
+         "Gr\x94\xE1"
+         "e \x84\x94\x81\n"},
+        {"UTF-8 umlauts",
+         "Gr\xC3\xB6\xC3\x9F"
+         "e \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC\n"},
         {"exactly one block", block},
         {"one block and a CR LF across the boundary", block.substr(0, 57343) + "\r\n" + "rest"},
         {"invalid UTF-8", "ok \xC3 \xFF\xFE \xE2\x82 end"},
         // Written out to the disk in steps while the save goes on.
-        {"nine megabytes", [] {
+        {"nine megabytes",
+         [] {
              std::string s;
              for (int i = 0; s.size() < (9u << 20); ++i) s += "Zeile " + std::to_string(i) + "\r\n";
              return s;
@@ -49,7 +54,9 @@ TEST(WexaFiles, LoadAndSaveKeepEveryByte) {
 TEST(WexaFiles, EditsElsewhereLeaveTheRestUntouched) {
     TempDir dir;
     std::string name = dir.File("f.txt");
-    std::string bytes = "eins\r\nzwei\nGr\x94\xE1" "e\rletzte";
+    std::string bytes =
+        "eins\r\nzwei\nGr\x94\xE1"
+        "e\rletzte";
     WriteFile(name, bytes);
     WexaRun run = RunWexa(dir, "wait 200\ntype X\nkey F2\nkey F3\n", {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
@@ -133,7 +140,8 @@ TEST(WexaFiles, LoadAndSaveShowTheirProgressInTheStatusStrip) {
         ASSERT_LT(lastLoad + 1, firstSave);
         EXPECT_EQ(t.lines[lastLoad + 1].find("  Zeile: "), 0u) << t.lines[lastLoad + 1];
         bool fCounted = false;
-        for (size_t i = lastLoad + 1; i < firstSave; ++i) fCounted = fCounted || t.lines[i].find("von: 100001") != std::string::npos;
+        for (size_t i = lastLoad + 1; i < firstSave; ++i)
+            fCounted = fCounted || t.lines[i].find("von: 100001") != std::string::npos;
         EXPECT_TRUE(fCounted) << "the loaded text's lines were never shown";
         ASSERT_LT(lastSave + 1, t.lines.size());
         EXPECT_EQ(t.lines[lastSave + 1].find("  Zeile: "), 0u) << t.lines[lastSave + 1];

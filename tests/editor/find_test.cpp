@@ -12,12 +12,12 @@ namespace {
 
 struct FindCase {
     const char* name;
-    const char* text;     // the file's bytes
-    const char* find;     // typed into the search field
-    bool caseSensitive;   // the check box ticked
-    int button;           // 903 "Ersetzen" or 904 "Alle ersetzen", after "Suchen"
-    bool notFound;        // "Suchen" says "Gesuchter Satz nicht gefunden."
-    const char* expected; // the file after the replacement and F2
+    const char* text;  // the file's bytes
+    const char* find;  // typed into the search field
+    bool caseSensitive;  // the check box ticked
+    int button;  // 903 "Ersetzen" or 904 "Alle ersetzen", after "Suchen"
+    bool notFound;  // "Suchen" says "Gesuchter Satz nicht gefunden."
+    const char* expected;  // the file after the replacement and F2
 };
 
 TEST(WexaFind, CaseIsMatchedOnlyWhenTheBoxIsTicked) {
@@ -41,8 +41,8 @@ TEST(WexaFind, CaseIsMatchedOnlyWhenTheBoxIsTicked) {
         TempDir dir;
         std::string name = dir.File("f.txt");
         WriteFile(name, c.text);
-        std::string script = std::string("wait 200\nkey alt+s\nexpect-window Text suchen und ersetzen\ntype ") + c.find +
-                             "\nclick-id 902\ntype X\n";
+        std::string script = std::string("wait 200\nkey alt+s\nexpect-window Text suchen und ersetzen\ntype ") +
+                             c.find + "\nclick-id 902\ntype X\n";
         if (c.caseSensitive) script += "click-id 906\n";
         script += "click-id 1\n";
         if (c.notFound) script += "expect-window Gesuchter Satz nicht gefunden.\nkey Enter\n";

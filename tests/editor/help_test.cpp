@@ -55,7 +55,8 @@ std::vector<std::string> ViewerTexts(const std::string& dump) {
         std::string line = dump.substr(p, e - p);
         size_t ind = line.find_first_not_of(' ');
         if (ind <= indent) break;
-        if (ind == indent + 2 && line.compare(ind, 7, "drawn \"") == 0) out.push_back(line.substr(ind + 7, line.size() - ind - 8));
+        if (ind == indent + 2 && line.compare(ind, 7, "drawn \"") == 0)
+            out.push_back(line.substr(ind + 7, line.size() - ind - 8));
         p = e + 1;
     }
     return out;
@@ -90,7 +91,8 @@ TEST(WexaHelp, FirstF1CreatesTheInstanceAndShowsPanel259SecondReusesIt) {
     ASSERT_FALSE(firstPara.empty());
 
     TempDir dir;
-    WexaRun r = RunWexa(dir, "dump before.txt\nkey F1\ndump first.txt\nkey Escape\nkey F1\ndump second.txt\nkey Escape\nkey alt+F4\n");
+    WexaRun r = RunWexa(
+        dir, "dump before.txt\nkey F1\ndump first.txt\nkey Escape\nkey F1\ndump second.txt\nkey Escape\nkey alt+F4\n");
     ASSERT_EQ(r.status, 0) << r.stderrText;
     std::string before = ReadFile(dir.File("before.txt"));
     std::string first = ReadFile(dir.File("first.txt"));
@@ -159,12 +161,9 @@ TEST(WexaHelp, F1InADialogShowsTheDialogsPanel) {
         uint16_t panel;
         const char* dialogTitle;  // empty: the dialog has no title bar
     } cases[] = {
-        {"key alt+s", 900, "Text suchen und ersetzen"},
-        {"key alt+i", 910, "In eine Zeile ..."},
-        {"click-item 1300\nclick-item 10002", 10000, "Farben"},
-        {"click-item 1300\nclick-item 1302", 10100, "Tabstops"},
-        {"click-item 30005\nclick-item 1109", 4000, ""},
-        {"key alt+d", 5000, "Drucken"},
+        {"key alt+s", 900, "Text suchen und ersetzen"},         {"key alt+i", 910, "In eine Zeile ..."},
+        {"click-item 1300\nclick-item 10002", 10000, "Farben"}, {"click-item 1300\nclick-item 1302", 10100, "Tabstops"},
+        {"click-item 30005\nclick-item 1109", 4000, ""},        {"key alt+d", 5000, "Drucken"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.panel);
@@ -172,10 +171,11 @@ TEST(WexaHelp, F1InADialogShowsTheDialogsPanel) {
         ASSERT_NE(p, nullptr);
         TempDir dir;
         // The first F1 in the main window creates the help instance.
-        WexaRun r = RunWexa(dir,
-                            std::string("key F1\nkey Escape\n") + c.open +
-                                "\ndump open.txt\nkey F1\ndump help.txt\nkey Escape\nkey Escape\ndump closed.txt\nkey alt+F4\n",
-                            {}, {"CUPS_SERVER=" + dir.File("no-such-socket")});
+        WexaRun r =
+            RunWexa(dir,
+                    std::string("key F1\nkey Escape\n") + c.open +
+                        "\ndump open.txt\nkey F1\ndump help.txt\nkey Escape\nkey Escape\ndump closed.txt\nkey alt+F4\n",
+                    {}, {"CUPS_SERVER=" + dir.File("no-such-socket")});
         ASSERT_EQ(r.status, 0) << r.stderrText;
         std::string open = ReadFile(dir.File("open.txt"));
         std::string help = ReadFile(dir.File("help.txt"));

@@ -46,8 +46,9 @@ TEST(WexaKeepsText, AFailedSaveStopsTheCommandThatAskedForIt) {
         std::string steps;
     } cases[] = {
         {"New", "click-item 2001\nexpect-window Gegenwärtige Datei speichern\nkey y\n"},
-        {"Open", "click-item 2002\nexpect-window Öffnen\ntype @OTHER@\nkey Enter\n"
-                 "expect-window Gegenwärtige Datei speichern\nkey y\n"},
+        {"Open",
+         "click-item 2002\nexpect-window Öffnen\ntype @OTHER@\nkey Enter\n"
+         "expect-window Gegenwärtige Datei speichern\nkey y\n"},
         {"exit prompt", "key alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n"},
         {"save and exit (F4)", "key F4\n"},
         {"a dropped file", "drop @OTHER@ 300 500\nexpect-window Gegenwärtige Datei speichern ?\nkey y\n"},
@@ -83,12 +84,12 @@ TEST(WexaKeepsText, AFailedSaveAtTheExitPromptAsksAgainAtTheNextEnd) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "alt");
-    WexaRun run = RunWexa(dir,
-                          std::string("wait 200\ntype neu\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n"
-                                      "expect-window ") +
-                              kWriteFailed +
-                              "\nkey Enter\nwait 200\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n",
-                          {name}, {"WEXA_FAULT=write:1"});
+    WexaRun run =
+        RunWexa(dir,
+                std::string("wait 200\ntype neu\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n"
+                            "expect-window ") +
+                    kWriteFailed + "\nkey Enter\nwait 200\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey y\n",
+                {name}, {"WEXA_FAULT=write:1"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "neualt");
 #endif
@@ -139,7 +140,8 @@ TEST(WexaLoad, WhatCannotBeLoadedWholeIsReportedAndLeavesTheTextUntitled) {
             WriteFile(name, big);
         }
         ExpectRefusedAndUntitled(dir, what, name, c.message, c.env);
-        if (name != "/dev/zero" && what != "a FIFO without a writer" && what != "a sparse file larger than the memory") {
+        if (name != "/dev/zero" && what != "a FIFO without a writer" &&
+            what != "a sparse file larger than the memory") {
             EXPECT_TRUE(ReadFile(name) == big) << what;
         }
     }
@@ -302,15 +304,15 @@ TEST(WexaRecovery, AKilledEditorsTextComesBackExactlyAtTheNextStart) {
                                               " Wiederherstellen?"
                                         : "Von einer abgebrochenen Sitzung ist ein ungesicherter Text ohne Namen "
                                           "erhalten. Wiederherstellen?";
-        WexaRun second = RunWexa(dir,
-                                 "wait 400\nexpect-window " + question + "\nkey y\nwait 200\ndump " + dir.File("d.txt") +
-                                     "\nkey F3\n");
+        WexaRun second = RunWexa(
+            dir, "wait 400\nexpect-window " + question + "\nkey y\nwait 200\ndump " + dir.File("d.txt") + "\nkey F3\n");
         ASSERT_EQ(second.status, 0) << c.what << ": " << second.stderrText;
         std::string dump = ReadFile(dir.File("d.txt"));
         std::string expected = c.titled ? c.typed + "alt\\r\\nzweite Zeile\\nä" : c.typed;
         EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"" + expected + "\""})) << c.what << "\n" << dump;
         EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", c.titled ? "text=\"Wexa  " + name + "\"" : "text=\"Wexa\""}))
-            << c.what << "\n" << dump;
+            << c.what << "\n"
+            << dump;
         EXPECT_TRUE(DumpHas(dump, {"drawn", "Geändert"})) << c.what;
         EXPECT_EQ(ReadFile(name), c.changeFileMeanwhile ? "anders" : old) << c.what;
         // F3 ended it as the user chose: no copy is left to offer again.
@@ -325,8 +327,8 @@ TEST(WexaRecovery, TheCopyGoesWithASaveANewAndAChosenEnd) {
         int status;
     } cases[] = {
         {"saved", "key F2\nwait 400\nsignal KILL\n", 128 + SIGKILL},
-        {"New without saving", "click-item 2001\nexpect-window Gegenwärtige Datei speichern\nkey n\nwait 400\nsignal KILL\n",
-         128 + SIGKILL},
+        {"New without saving",
+         "click-item 2001\nexpect-window Gegenwärtige Datei speichern\nkey n\nwait 400\nsignal KILL\n", 128 + SIGKILL},
         {"the exit prompt answered No", "key alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n", 0},
         {"quit with F3", "key F3\n", 0},
     };
@@ -346,9 +348,9 @@ TEST(WexaRecovery, DecliningTheOfferRemovesTheCopy) {
     WriteFile(name, "alt");
     ASSERT_EQ(RunWexa(dir, "wait 200\ntype neu\nwait 2000\nsignal KILL\n", {name}).status, 128 + SIGKILL);
     ASSERT_EQ(RecoveryCopies(dir).size(), 1u);
-    WexaRun run = RunWexa(dir, std::string("wait 400\nexpect-window ") + kRecoverPrompt + name +
-                                   " erhalten. Wiederherstellen?\nkey n\nwait 200\ndump " + dir.File("d.txt") +
-                                   "\nkey F3\n");
+    WexaRun run =
+        RunWexa(dir, std::string("wait 400\nexpect-window ") + kRecoverPrompt + name +
+                         " erhalten. Wiederherstellen?\nkey n\nwait 200\ndump " + dir.File("d.txt") + "\nkey F3\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_MLE", "len=0"}));
     EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{});

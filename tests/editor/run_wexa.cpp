@@ -83,9 +83,8 @@ User UnprivilegedUser() {
     return u;
 }
 
-WexaRun RunWexaAs(const User& user, const TempDir& dir, const std::string& script,
-                  const std::vector<std::string>& args, const std::vector<std::string>& env,
-                  unsigned long long cbAddressLimit) {
+WexaRun RunWexaAs(const User& user, const TempDir& dir, const std::string& script, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env, unsigned long long cbAddressLimit) {
     WexaRun run;
     std::string scriptPath = dir.File("script.txt");
     WriteFile(scriptPath, script);
@@ -133,7 +132,7 @@ WexaRun RunWexaAs(const User& user, const TempDir& dir, const std::string& scrip
 }
 
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args,
-            const std::vector<std::string>& env) {
+                const std::vector<std::string>& env) {
     return RunProgram("wexa", dir, script, args, env);
 }
 

@@ -11,7 +11,7 @@
 namespace wexatest {
 
 struct WexaRun {
-    int status = -1;      // exit status, or 128 + signal
+    int status = -1;  // exit status, or 128 + signal
     std::string stderrText;
 };
 
@@ -31,7 +31,7 @@ private:
 // folder `dir` (which also serves as PM_ROOT and HOME). `env` adds
 // variables ("NAME=value"), replacing those of the same name.
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
-            const std::vector<std::string>& env = {});
+                const std::vector<std::string>& env = {});
 
 // The same for another program of the build (bin/NAME, or a path), in the
 // working directory `cwd` (the folder `dir` when empty).

@@ -123,12 +123,12 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
              WriteFile(s->file, "alt");
              Give(s->user, s->file);
              // Owner rw, user 0 r, group r, mask r, others nothing.
-             const unsigned char acl[] = {2, 0, 0, 0,                                //
-                                          1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,        // user::rw-
-                                          2, 0, 4, 0, 0, 0, 0, 0,                    // user:0:r--
-                                          4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,        // group::r--
-                                          0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,     // mask::r--
-                                          0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};    // other::---
+             const unsigned char acl[] = {2,    0, 0, 0,  //
+                                          1,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // user::rw-
+                                          2,    0, 4, 0, 0,    0,    0,    0,  // user:0:r--
+                                          4,    0, 4, 0, 0xff, 0xff, 0xff, 0xff,  // group::r--
+                                          0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,  // mask::r--
+                                          0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};  // other::---
              if (setxattr(s->file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
                  s->skip = std::string("no ACLs here: ") + strerror(errno);
          },
@@ -229,7 +229,8 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
             std::cout << "[ note ] " << c.what << " skipped: " << s.skip << "\n";
             continue;
         }
-        WexaRun run = RunWexaAs(user, dir, c.prefix + kSaveSteps + "dump " + dir.File("d.txt") + "\nkey F3\n", {s.file});
+        WexaRun run =
+            RunWexaAs(user, dir, c.prefix + kSaveSteps + "dump " + dir.File("d.txt") + "\nkey F3\n", {s.file});
         EXPECT_EQ(run.status, 0) << c.what << ": " << run.stderrText << ReadFile(dir.File("d.txt"));
         std::string target = c.what == std::string("a dangling symbolic link") ? dir.File("ziel.txt") : s.file;
         EXPECT_EQ(ReadFile(target), c.expected) << c.what;
@@ -267,7 +268,8 @@ TEST(WexaSaveCases, ATextLargerThanTheRoomBesideTheFileIsWrittenInPlace) {
         Give(user, name);
         std::string added(c.cbAdded, 'n');
         std::string script = "wait 200\nclip " + added + "\nkey ctrl+End\nkey ctrl+v\nkey F2\n";
-        script += c.fits ? "wait 200\n" : "expect-window Fehler beim Schreiben der Datei. Die Datei blieb unverändert.\nkey Enter\n";
+        script += c.fits ? "wait 200\n"
+                         : "expect-window Fehler beim Schreiben der Datei. Die Datei blieb unverändert.\nkey Enter\n";
         script += "dump " + dir.File("d.txt") + "\nkey F3\n";
         WexaRun run = RunWexaAs(user, dir, script, {name});
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
@@ -360,8 +362,8 @@ TEST(WexaSaveCases, ABackupThatCannotBePutBackStaysAndIsNamed) {
     WriteFile(name, old);
     Give(user, name);
     ASSERT_EQ(link(name.c_str(), dir.File("zweiter.txt").c_str()), 0);
-    WexaRun run = RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\nwait 200\ndump " + dir.File("d.txt") + "\n",
-                            {name}, {"WEXA_FAULT=write:2,restore"});
+    WexaRun run = RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\nwait 200\ndump " + dir.File("d.txt") + "\n", {name},
+                            {"WEXA_FAULT=write:2,restore"});
     std::vector<std::string> left = Leftovers(dir.path());
     ASSERT_EQ(left.size(), 1u) << run.stderrText;
     EXPECT_NE(left[0].find(".f.txt.wexa-backup-"), std::string::npos) << left[0];
@@ -413,10 +415,9 @@ TEST(WexaSaveCases, KilledAtAnyStepOfASaveTheFileIsWholeAndTheNextSaveCleansUp) 
         const char* point;
         bool newText;  // the file holds the new text afterwards
     } cases[] = {
-        {false, "created", false},         {false, "written", false},
-        {false, "flushed", false},         {false, "closed", false},
-        {false, "renamed", true},          {true, "backed-up", false},
-        {true, "written in place", true},  {true, "flushed in place", true},
+        {false, "created", false},        {false, "written", false},        {false, "flushed", false},
+        {false, "closed", false},         {false, "renamed", true},         {true, "backed-up", false},
+        {true, "written in place", true}, {true, "flushed in place", true},
     };
     std::string old(200000, 'a');
     for (const Case& c : cases) {
@@ -427,8 +428,8 @@ TEST(WexaSaveCases, KilledAtAnyStepOfASaveTheFileIsWholeAndTheNextSaveCleansUp) 
         if (c.inPlace) {
             ASSERT_EQ(link(name.c_str(), dir.File("zweiter.txt").c_str()), 0);
         }
-        WexaRun run = RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\n", {name},
-                                {std::string("WEXA_KILL=") + c.point});
+        WexaRun run =
+            RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\n", {name}, {std::string("WEXA_KILL=") + c.point});
         ASSERT_EQ(run.status, 128 + 9) << c.point << ": " << run.stderrText;
         EXPECT_TRUE(ReadFile(name) == (c.newText ? "neu" + old : old)) << c.point;
         // The next save of the file, by an editor that lives.

@@ -77,8 +77,8 @@ bool ReadEntry(const TempDir& dir, Record* rec) {
 // Writes the entry with the pmprofile program, as a user would.
 void WriteEntryWithProgram(const TempDir& dir, const std::string& bytes) {
     const char* bin = getenv("PM_BIN");
-    std::string cmd = "PM_ROOT='" + dir.path() + "' '" + std::string(bin ? bin : "bin") + "/pmprofile' write Wexa Zorquel " +
-                      Hex(bytes);
+    std::string cmd = "PM_ROOT='" + dir.path() + "' '" + std::string(bin ? bin : "bin") +
+                      "/pmprofile' write Wexa Zorquel " + Hex(bytes);
     ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
 }
 
@@ -113,8 +113,7 @@ std::string EditText(const std::string& dump) {
 // changed text.
 std::string ProbeScript(const TempDir& dir, bool withShot) {
     return "wait 400\ndump " + dir.File("probe.txt") + (withShot ? "\nshot " + dir.File("probe.png") : "") +
-           "\nkey Tab\ntype x\nwait 200\ndump " + dir.File("typed.txt") +
-           "\nkey F3\n";
+           "\nkey Tab\ntype x\nwait 200\ndump " + dir.File("typed.txt") + "\nkey F3\n";
 }
 
 // What the probe run shows.
@@ -302,10 +301,10 @@ TEST(WexaSettings, EachSettingComesBackAtTheNextStart) {
 TEST(WexaSettings, RestorePositionOfAMaximisedOrMinimisedFrame) {
     struct Case {
         const char* name;
-        int dx, dy;             // the drag of the title bar before
-        const char* state;      // the item that minimises or maximises
+        int dx, dy;  // the drag of the title bar before
+        const char* state;  // the item that minimises or maximises
         uint32_t fl;
-        const char* restore;    // the item that restores it (none: the icon is double-clicked)
+        const char* restore;  // the item that restores it (none: the icon is double-clicked)
     } cases[] = {
         {"maximised after a move to the right", 100, -100, "32771", SWP_MAXIMIZE, "32776"},
         {"maximised after a move partly off the left edge", -100, 0, "32771", SWP_MAXIMIZE, "32776"},
@@ -321,8 +320,8 @@ TEST(WexaSettings, RestorePositionOfAMaximisedOrMinimisedFrame) {
                            std::to_string(tx + c.dx / 2) + " " + std::to_string(ty + c.dy / 2) + "\nmove " +
                            std::to_string(tx + c.dx) + " " + std::to_string(ty + c.dy) + "\nmouse up 1 " +
                            std::to_string(tx + c.dx) + " " + std::to_string(ty + c.dy) + "\nwait 200\n";
-        WexaRun run = RunWexa(dir, "wait 200\n" + drag + "dump " + dir.File("moved.txt") + "\nclick-item " +
-                                       c.state + "\nwait 200\nkey F3\n");
+        WexaRun run = RunWexa(dir, "wait 200\n" + drag + "dump " + dir.File("moved.txt") + "\nclick-item " + c.state +
+                                       "\nwait 200\nkey F3\n");
         ASSERT_EQ(run.status, 0) << run.stderrText;
         ASSERT_EQ(FramePlace(ReadFile(dir.File("moved.txt"))), moved) << ReadFile(dir.File("moved.txt"));
         Record rec;
@@ -339,8 +338,10 @@ TEST(WexaSettings, RestorePositionOfAMaximisedOrMinimisedFrame) {
         ASSERT_EQ(run.status, 0) << run.stderrText;
         std::string up = ReadFile(dir.File("up.txt"));
         Place icon = FramePlace(up);
-        if (c.fl == SWP_MAXIMIZE) EXPECT_GE(icon.cx, 1024) << up;
-        else EXPECT_LT(icon.cx, 100) << up;
+        if (c.fl == SWP_MAXIMIZE)
+            EXPECT_GE(icon.cx, 1024) << up;
+        else
+            EXPECT_LT(icon.cx, 100) << up;
         std::string restore = c.restore ? std::string("click-item ") + c.restore
                                         : "mouse dblclick 1 " + std::to_string(icon.x + icon.cx / 2) + " " +
                                               std::to_string(icon.y + icon.cy / 2);
@@ -380,7 +381,10 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
         {"tab width 13", [](Record* r) { r->Set32(8, 13); }, 5, kMoved, {}},
         {"tab width -1", [](Record* r) { r->Set32(8, 0xFFFFFFFF); }, 5, kMoved, {}},
         {"tab width 12", [](Record* r) { r->Set32(8, 12); }, 12, kMoved, {}},
-        {"face name without its zero", [](Record* r) { r->bytes.replace(56, 32, std::string(32, 'M')); }, 5, kMoved,
+        {"face name without its zero",
+         [](Record* r) { r->bytes.replace(56, 32, std::string(32, 'M')); },
+         5,
+         kMoved,
          {}},
         {"font that does not exist",
          [](Record* r) {
@@ -388,16 +392,25 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
              face.resize(32, '\0');
              r->bytes.replace(56, 32, face);
          },
-         5, kMoved, {}},
+         5,
+         kMoved,
+         {}},
         {"position far off the screen", [](Record* r) { r->Set32(28, 30000), r->Set32(24, 20000); }, 5, kShell, {}},
         {"position left of and below the screen",
-         [](Record* r) { r->Set32(28, uint32_t(-5000)), r->Set32(24, uint32_t(-5000)); }, 5, kShell, {}},
+         [](Record* r) { r->Set32(28, uint32_t(-5000)), r->Set32(24, uint32_t(-5000)); },
+         5,
+         kShell,
+         {}},
         {"larger than the screen",
-         [](Record* r) { r->Set32(28, 300), r->Set32(24, 200), r->Set32(20, 3000), r->Set32(16, 2000); }, 5,
-         kExactly, {0, 0, 1024, 768}},
+         [](Record* r) { r->Set32(28, 300), r->Set32(24, 200), r->Set32(20, 3000), r->Set32(16, 2000); },
+         5,
+         kExactly,
+         {0, 0, 1024, 768}},
         {"wider than the screen",
-         [](Record* r) { r->Set32(28, 300), r->Set32(24, 200), r->Set32(20, 1500), r->Set32(16, 400); }, 5,
-         kExactly, {0, 200, 1024, 400}},
+         [](Record* r) { r->Set32(28, 300), r->Set32(24, 200), r->Set32(20, 1500), r->Set32(16, 400); },
+         5,
+         kExactly,
+         {0, 200, 1024, 400}},
         {"no size", [](Record* r) { r->Set32(20, 0), r->Set32(16, 0); }, 5, kShell, {}},
     };
     for (const Case& c : cases) {
@@ -450,8 +463,10 @@ TEST(WexaSettings, DamagedProfileFileIsKeptAsideAndTheEntryWrittenAfresh) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_NE(err.find(path + ".damaged-1"), std::string::npos) << err;
         EXPECT_EQ(s.tabBlanks, 5u) << "started as without an entry";
-        if (c.kind == 2) EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged-1"));
-        else EXPECT_EQ(ReadFile(path + ".damaged-1"), planted);
+        if (c.kind == 2)
+            EXPECT_TRUE(std::filesystem::is_directory(path + ".damaged-1"));
+        else
+            EXPECT_EQ(ReadFile(path + ".damaged-1"), planted);
         Record rec;
         ASSERT_TRUE(ReadEntry(dir, &rec));
         EXPECT_EQ(rec.bytes.size(), 108u);

@@ -104,7 +104,8 @@ TEST_F(FrameTest, ControlCountAndRecords) {
     RECTL rcl{};
     USHORT n = SHORT1FROMMR(WinSendMsg(tf.hwndFrame, WM_FORMATFRAME, MPFROMP(aswp.data()), MPFROMP(&rcl)));
     ASSERT_EQ(n, 6);
-    std::vector<HWND> want = {Ctl(FID_TITLEBAR), Ctl(FID_SYSMENU), Ctl(FID_MINMAX), tf.hwndToolbar, tf.hwndMenu, tf.hwndClient};
+    std::vector<HWND> want = {Ctl(FID_TITLEBAR), Ctl(FID_SYSMENU), Ctl(FID_MINMAX),
+                              tf.hwndToolbar,    tf.hwndMenu,      tf.hwndClient};
     for (HWND h : want) {
         SCOPED_TRACE(h);
         int found = 0;
@@ -199,15 +200,12 @@ TEST_F(FrameTest, MinimiseMaximiseRestore) {
     LONG cxScr = Sys(SV_CXSCREEN), cyScr = Sys(SV_CYSCREEN);
     struct Step {
         ULONG fl;
-        USHORT stateFlag;   // announced in WM_MINMAXFRAME
-        ULONG style;        // WS_MINIMIZED / WS_MAXIMIZED after
+        USHORT stateFlag;  // announced in WM_MINMAXFRAME
+        ULONG style;  // WS_MINIMIZED / WS_MAXIMIZED after
     } steps[] = {
-        {SWP_MAXIMIZE, SWP_MAXIMIZE, WS_MAXIMIZED},
-        {SWP_RESTORE, SWP_RESTORE, 0},
-        {SWP_MINIMIZE, SWP_MINIMIZE, WS_MINIMIZED},
-        {SWP_MAXIMIZE, SWP_MAXIMIZE, WS_MAXIMIZED},
-        {SWP_MINIMIZE, SWP_MINIMIZE, WS_MINIMIZED},
-        {SWP_RESTORE, SWP_RESTORE, 0},
+        {SWP_MAXIMIZE, SWP_MAXIMIZE, WS_MAXIMIZED}, {SWP_RESTORE, SWP_RESTORE, 0},
+        {SWP_MINIMIZE, SWP_MINIMIZE, WS_MINIMIZED}, {SWP_MAXIMIZE, SWP_MAXIMIZE, WS_MAXIMIZED},
+        {SWP_MINIMIZE, SWP_MINIMIZE, WS_MINIMIZED}, {SWP_RESTORE, SWP_RESTORE, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.fl);
@@ -227,7 +225,8 @@ TEST_F(FrameTest, MinimiseMaximiseRestore) {
         struct {
             LONG word;
             LONG value;
-        } words[] = {{QWS_XRESTORE, normal.x}, {QWS_YRESTORE, normal.y}, {QWS_CXRESTORE, normal.cx}, {QWS_CYRESTORE, normal.cy}};
+        } words[] = {
+            {QWS_XRESTORE, normal.x}, {QWS_YRESTORE, normal.y}, {QWS_CXRESTORE, normal.cx}, {QWS_CYRESTORE, normal.cy}};
         for (auto& w : words) EXPECT_EQ(SHORT(WinQueryWindowUShort(tf.hwndFrame, w.word)), w.value) << w.word;
         if (s.style == WS_MAXIMIZED) {
             EXPECT_LE(now.x, 0);
@@ -271,15 +270,15 @@ TEST_F(FrameTest, ButtonsAndTitleBarByMouse) {
     SWP t = ScreenPos(Ctl(FID_TITLEBAR));
     LONG x = t.x + t.cx / 2, y = t.y + t.cy / 2;
     RunSteps("mouse down 1 " + std::to_string(x) + " " + std::to_string(y) + "\nmove " + std::to_string(x + 30) + " " +
-        std::to_string(y - 20) + "\nmouse up 1 " + std::to_string(x + 30) + " " + std::to_string(y - 20) + "\n");
+             std::to_string(y - 20) + "\nmouse up 1 " + std::to_string(x + 30) + " " + std::to_string(y - 20) + "\n");
     SWP moved = Pos(tf.hwndFrame);
     EXPECT_EQ(moved.x, 150);
     EXPECT_EQ(moved.y, 70);
     EXPECT_EQ(moved.cx, 400);
     // Dragging the right border sizes it.
     LONG xb = moved.x + moved.cx - 1, yb = moved.y + moved.cy / 2;
-    RunSteps("mouse down 1 " + std::to_string(xb) + " " + std::to_string(yb) + "\nmove " + std::to_string(xb + 50) + " " +
-        std::to_string(yb) + "\nmouse up 1 " + std::to_string(xb + 50) + " " + std::to_string(yb) + "\n");
+    RunSteps("mouse down 1 " + std::to_string(xb) + " " + std::to_string(yb) + "\nmove " + std::to_string(xb + 50) +
+             " " + std::to_string(yb) + "\nmouse up 1 " + std::to_string(xb + 50) + " " + std::to_string(yb) + "\n");
     SWP sized = Pos(tf.hwndFrame);
     EXPECT_EQ(sized.x, 150);
     EXPECT_EQ(sized.cx, 450);
@@ -293,19 +292,15 @@ TEST_F(FrameTest, OwnedWindowsAreMinimisedAndRestoredWithTheirOwner) {
                                tf.hwndClient, HWND_TOP, 900, nullptr, nullptr);
     HWND box = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Frage", WS_VISIBLE | FS_DLGBORDER, 60, 60, 80, 40, dlg,
                                HWND_TOP, 901, nullptr, nullptr);
-    HWND later = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Farben", FS_DLGBORDER, 70, 70, 80, 40, tf.hwndFrame,
-                                 HWND_TOP, 902, nullptr, nullptr);
+    HWND later = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "Farben", FS_DLGBORDER, 70, 70, 80, 40, tf.hwndFrame, HWND_TOP,
+                                 902, nullptr, nullptr);
     ASSERT_TRUE(dlg && box && later);
     struct Step {
-        ULONG fl;            // for the owner
-        bool fDlg, fBox;     // visible afterwards
+        ULONG fl;  // for the owner
+        bool fDlg, fBox;  // visible afterwards
     } steps[] = {
-        {SWP_MINIMIZE, false, false},
-        {SWP_RESTORE, true, true},
-        {SWP_MINIMIZE, false, false},
-        {SWP_MAXIMIZE, true, true},
-        {SWP_MINIMIZE, false, false},
-        {SWP_RESTORE, true, true},
+        {SWP_MINIMIZE, false, false}, {SWP_RESTORE, true, true},    {SWP_MINIMIZE, false, false},
+        {SWP_MAXIMIZE, true, true},   {SWP_MINIMIZE, false, false}, {SWP_RESTORE, true, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.fl);
@@ -337,7 +332,8 @@ TEST_F(FrameTest, MinimisedIconRestoresOnDoubleClick) {
     SWP icon = Pos(tf.hwndFrame);
     EXPECT_EQ(pm::test::Screen().Get(icon.x + icon.cx / 2, icon.y + icon.cy / 2), 0x00FF00u)
         << "the frame's icon (resource 20) stands for it";
-    RunSteps("mouse dblclick 1 " + std::to_string(icon.x + icon.cx / 2) + " " + std::to_string(icon.y + icon.cy / 2) + "\n");
+    RunSteps("mouse dblclick 1 " + std::to_string(icon.x + icon.cx / 2) + " " + std::to_string(icon.y + icon.cy / 2) +
+             "\n");
     SWP now = Pos(tf.hwndFrame);
     EXPECT_FALSE(WinQueryWindowULong(tf.hwndFrame, QWL_STYLE) & WS_MINIMIZED);
     EXPECT_EQ(now.x, 120);
@@ -366,7 +362,8 @@ TEST(FrameIcons, MinimisedFramesTakeFreePlacesAlongTheBottom) {
 TEST_F(FrameTest, PressOnTheMenuBarActivatesTheFrame) {
     ULONG fl = FCF_TITLEBAR;
     HWND hwndOther = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "FrameTestClient", "Andere", 0, 0, 1, nullptr);
-    WinSetWindowPos(hwndOther, HWND_TOP, 700, 500, 200, 150, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    WinSetWindowPos(hwndOther, HWND_TOP, 700, 500, 200, 150,
+                    SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
     ASSERT_EQ(WinQueryActiveWindow(HWND_DESKTOP), hwndOther);
     RunSteps("click-item 2002\n");
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), tf.hwndFrame);
@@ -525,12 +522,18 @@ TEST_F(FrameTest, SizingBorderShowsSizingPointers) {
         LONG x, y;
         const char* pointer;
     } cases[] = {
-        {x0, y0 + 150, "SPTR_SIZEWE"},          {x1, y0 + 150, "SPTR_SIZEWE"},
-        {x0 + 200, y0, "SPTR_SIZENS"},          {x0 + 200, y1, "SPTR_SIZENS"},
-        {x0, y1, "SPTR_SIZENWSE"},              {x1, y0, "SPTR_SIZENWSE"},
-        {x0, y0, "SPTR_SIZENESW"},              {x1, y1, "SPTR_SIZENESW"},
-        {x0 + corner - 1, y0, "SPTR_SIZENESW"}, {x0 + corner, y0, "SPTR_SIZENS"},
-        {x1, y1 - corner + 1, "SPTR_SIZENESW"}, {x1, y1 - corner, "SPTR_SIZEWE"},
+        {x0, y0 + 150, "SPTR_SIZEWE"},
+        {x1, y0 + 150, "SPTR_SIZEWE"},
+        {x0 + 200, y0, "SPTR_SIZENS"},
+        {x0 + 200, y1, "SPTR_SIZENS"},
+        {x0, y1, "SPTR_SIZENWSE"},
+        {x1, y0, "SPTR_SIZENWSE"},
+        {x0, y0, "SPTR_SIZENESW"},
+        {x1, y1, "SPTR_SIZENESW"},
+        {x0 + corner - 1, y0, "SPTR_SIZENESW"},
+        {x0 + corner, y0, "SPTR_SIZENS"},
+        {x1, y1 - corner + 1, "SPTR_SIZENESW"},
+        {x1, y1 - corner, "SPTR_SIZEWE"},
         {x0 + 200, y0 + 100, "SPTR_ARROW"},
     };
     for (const Case& c : cases) {

@@ -13,18 +13,13 @@ PFNWP g_pfnFrame;
 
 MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
-        case WM_COMMAND:
-            std::printf("command %u %u\n", SHORT1FROMMP(mp1), SHORT1FROMMP(mp2));
-            break;
-        case WM_INITMENU:
-            std::printf("initmenu %u\n", SHORT1FROMMP(mp1));
-            break;
+        case WM_COMMAND: std::printf("command %u %u\n", SHORT1FROMMP(mp1), SHORT1FROMMP(mp2)); break;
+        case WM_INITMENU: std::printf("initmenu %u\n", SHORT1FROMMP(mp1)); break;
         case WM_MINMAXFRAME:
-            std::printf("minmax %u\n", unsigned(((PSWP)PVOIDFROMMP(mp1))->fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)));
+            std::printf("minmax %u\n",
+                        unsigned(((PSWP)PVOIDFROMMP(mp1))->fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE)));
             break;
-        case WM_CLOSE:
-            std::printf("close\n");
-            break;
+        case WM_CLOSE: std::printf("close\n"); break;
         case WM_PAINT: {
             RECTL r;
             HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &r);
@@ -33,8 +28,7 @@ MRESULT EXPENTRY ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinEndPaint(hps);
             return 0;
         }
-        default:
-            break;
+        default: break;
     }
     std::fflush(stdout);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);

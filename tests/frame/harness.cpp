@@ -24,10 +24,8 @@ bool Recorded(ULONG msg) {
         case WM_MINMAXFRAME:
         case WM_CLOSE:
         case WM_HELP:
-        case WM_SETFOCUS:
-            return true;
-        default:
-            return msg >= WM_USER;
+        case WM_SETFOCUS: return true;
+        default: return msg >= WM_USER;
     }
 }
 
@@ -91,10 +89,8 @@ MRESULT EXPENTRY FrameSubclass(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (g_current && g_current->hwndToolbar)
                 return MRFROMSHORT(SHORT1FROMMR(g_pfnFrame(hwnd, msg, mp1, mp2)) + 1);
             break;
-        case WM_FORMATFRAME:
-            return FormatFrame(hwnd, mp1, mp2);
-        default:
-            break;
+        case WM_FORMATFRAME: return FormatFrame(hwnd, mp1, mp2);
+        default: break;
     }
     return seq::CallDefault(g_pfnFrame, hwnd, msg, mp1, mp2);
 }
@@ -165,8 +161,7 @@ void DestroyTestFrame(TestFrame& tf) {
     pm::test::RunUntilIdle(g_hab);
     // Drop a WM_QUIT a test left behind.
     QMSG q;
-    while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
+    while (WinPeekMsg(g_hab, &q, NULLHANDLE, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
 }
 
 SWP ScreenPos(HWND hwnd) {

@@ -27,7 +27,7 @@ inline std::vector<Rec>& Log() { return Records(); }
 struct TestFrame {
     HWND hwndFrame = NULLHANDLE;
     HWND hwndClient = NULLHANDLE;
-    HWND hwndMenu = NULLHANDLE;     // menu 1000, loaded first
+    HWND hwndMenu = NULLHANDLE;  // menu 1000, loaded first
     HWND hwndToolbar = NULLHANDLE;  // menu 2000, loaded last
 };
 

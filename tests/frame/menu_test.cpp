@@ -85,7 +85,8 @@ TEST_F(MenuTest, ItemsByPosition) {
     } cases[] = {{0, 1001}, {1, 1100}, {2, 1300}, {3, MIT_ERROR}, {-1, MIT_ERROR}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.pos);
-        EXPECT_EQ(SHORT(SHORT1FROMMR(WinSendMsg(tf.hwndMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(c.pos), MPVOID))), c.id);
+        EXPECT_EQ(SHORT(SHORT1FROMMR(WinSendMsg(tf.hwndMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(c.pos), MPVOID))),
+                  c.id);
     }
 }
 
@@ -111,15 +112,16 @@ TEST_F(MenuTest, ItemTextKeepsMnemonicAndTabAndIsCutToTheBuffer) {
 TEST_F(MenuTest, AttributesAreFoundInSubmenusOnlyWhenAsked) {
     EXPECT_EQ(Attr(1104, MIA_DISABLED), MIA_DISABLED) << "disabled in the resource";
     EXPECT_EQ(Attr(1104, MIA_DISABLED, false), 0) << "not an item of the bar itself";
-    EXPECT_FALSE(WinSendMsg(tf.hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(1007, FALSE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED)));
+    EXPECT_FALSE(
+        WinSendMsg(tf.hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(1007, FALSE), MPFROM2SHORT(MIA_CHECKED, MIA_CHECKED)));
     EXPECT_EQ(Attr(1007, MIA_CHECKED), 0);
     struct {
         USHORT id, mask, data, expect;
     } steps[] = {
         {1007, MIA_CHECKED, MIA_CHECKED, MIA_CHECKED},  // check mark on
-        {1007, MIA_CHECKED, 0, 0},                      // and off again
+        {1007, MIA_CHECKED, 0, 0},  // and off again
         {1311, MIA_CHECKED, MIA_CHECKED, MIA_CHECKED},  // two levels down
-        {1104, MIA_DISABLED, 0, 0},                     // enabled
+        {1104, MIA_DISABLED, 0, 0},  // enabled
         {1101, MIA_DISABLED | MIA_CHECKED, MIA_DISABLED, MIA_DISABLED},
     };
     for (auto& s : steps) {
@@ -205,9 +207,9 @@ TEST_F(MenuTest, DumpListsTheItemsOfTheBar) {
     std::string line = DumpLineOf(dump, "item id=1100 ");
     ASSERT_FALSE(line.empty()) << dump;
     RECTL r = ItemOnScreen(tf.hwndMenu, 1100);
-    std::string want = "item id=1100 text=\"~Bearbeiten\" x=" + std::to_string(r.xLeft) + " y=" + std::to_string(r.yBottom) +
-                       " cx=" + std::to_string(r.xRight - r.xLeft) + " cy=" + std::to_string(r.yTop - r.yBottom) +
-                       " checked=0 disabled=0";
+    std::string want = "item id=1100 text=\"~Bearbeiten\" x=" + std::to_string(r.xLeft) +
+                       " y=" + std::to_string(r.yBottom) + " cx=" + std::to_string(r.xRight - r.xLeft) +
+                       " cy=" + std::to_string(r.yTop - r.yBottom) + " checked=0 disabled=0";
     EXPECT_EQ(line, want);
     EXPECT_NE(DumpLineOf(dump, "item id=2001 text=\"\" "), "") << "a bitmap item has an empty text";
     // Item lines sit two blanks further in than their menu's own line.
@@ -427,7 +429,7 @@ TEST(Popup, OpensWithTheItemUnderThePointAndKeepsAttributes) {
     WinSendMsg(hwndPopup, MM_QUERYITEMRECT, MPFROM2SHORT(2105, FALSE), MPFROMP(&r));
     SWP swp = ScreenPos(hwndPopup);
     RunSteps("mouse click 2 " + std::to_string(swp.x + (r.xLeft + r.xRight) / 2) + " " +
-        std::to_string(swp.y + (r.yBottom + r.yTop) / 2) + "\n");
+             std::to_string(swp.y + (r.yBottom + r.yTop) / 2) + "\n");
     EXPECT_SUBSEQUENCE({{"client", WM_COMMAND, kMp1Low | kMp2Low, 2105, CMDSRC_MENU}});
     EXPECT_FALSE(WinIsWindowVisible(hwndPopup));
     EXPECT_FALSE(WinPopupMenu(HWND_DESKTOP, tf.hwndClient, tf.hwndClient, 0, 0, 0, fs)) << "not a menu";

@@ -90,7 +90,8 @@ TEST_F(ScriptRun, ClickItemOfAMissingItemGivesStatus4) {
 
 TEST_F(ScriptRun, DumpAndShotShowTheStackedMenus) {
     fs::path dump = dir / "d.txt", shot = dir / "s.png";
-    RunResult r = Run("click-item 1100\ndump " + dump.string() + "\nshot " + shot.string() + "\nkey Escape\nkey Escape\nkey alt+F4\n");
+    RunResult r = Run("click-item 1100\ndump " + dump.string() + "\nshot " + shot.string() +
+                      "\nkey Escape\nkey Escape\nkey alt+F4\n");
     ASSERT_EQ(r.status, 0) << r.out;
     std::string d = Read(dump);
     // The pull-down is open: its disabled item and its frame are listed.
@@ -110,6 +111,7 @@ TEST_F(ScriptRun, DumpAndShotShowTheStackedMenus) {
     size_t m = d.find("item id=1001 ");
     ASSERT_NE(m, std::string::npos);
     int mx = 0, my = 0, mcx = 0, mcy = 0;
-    ASSERT_EQ(std::sscanf(d.c_str() + m, "item id=1001 text=\"~Datei\" x=%d y=%d cx=%d cy=%d", &mx, &my, &mcx, &mcy), 4);
+    ASSERT_EQ(std::sscanf(d.c_str() + m, "item id=1001 text=\"~Datei\" x=%d y=%d cx=%d cy=%d", &mx, &my, &mcx, &mcy),
+              4);
     EXPECT_EQ(my + mcy, y);
 }

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     item.hstrSourceName = DrgAddStrHandle(source.c_str());
     bool fits = container.size() < 260 && source.size() < 80;
     if (bool(DroppedNameFits(&item)) != fits) {
-        fprintf(stderr, "a name of %zu + %zu bytes %s\n", container.size(), source.size(),
-                fits ? "refused" : "taken");
+        fprintf(stderr, "a name of %zu + %zu bytes %s\n", container.size(), source.size(), fits ? "refused" : "taken");
         abort();
     }
     static EditorState state;
@@ -31,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TakeDroppedName(&item, &state);
     // Unchecked, the parts are cut to their buffers; checked, they are whole.
     std::string want = container.substr(0, 259) + source.substr(0, 79);
-    if (strnlen(state.szFileName, sizeof state.szFileName) == sizeof state.szFileName ||
-        want != state.szFileName) {
+    if (strnlen(state.szFileName, sizeof state.szFileName) == sizeof state.szFileName || want != state.szFileName) {
         fprintf(stderr, "the dropped name is not the folder followed by the name\n");
         abort();
     }

@@ -23,8 +23,8 @@ constexpr size_t kMaxText = 160 * 1024;
 constexpr int kMaxSteps = 48;
 
 [[noreturn]] void Mismatch(const char* what, uint64_t got, uint64_t want, uint64_t at) {
-    fprintf(stderr, "text engine disagrees with the model: %s at %llu: %llu, want %llu\n", what,
-            (unsigned long long)at, (unsigned long long)got, (unsigned long long)want);
+    fprintf(stderr, "text engine disagrees with the model: %s at %llu: %llu, want %llu\n", what, (unsigned long long)at,
+            (unsigned long long)got, (unsigned long long)want);
     abort();
 }
 
@@ -163,9 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 snapshots.pop_back();
                 break;
             }
-            case kSeal:
-                log.Seal();
-                break;
+            case kSeal: log.Seal(); break;
             case kFind: {
                 std::string pat = in.ConsumeRandomLengthString(8);
                 bool cs = in.ConsumeBool();

@@ -22,9 +22,7 @@ ULONG LongAt(const uint8_t* p, size_t ofs) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const struct {
-        LONG cx, cy;
-    } kScreens[] = {{1024, 768}, {640, 480}, {3840, 2160}, {1, 1}};
+    static const struct { LONG cx, cy; } kScreens[] = {{1024, 768}, {640, 480}, {3840, 2160}, {1, 1}};
     for (const auto& scr : kScreens) {
         PROFILESETTINGS ps;
         BOOL fTaken = DecodeProfileRecord(data, ULONG(size), scr.cx, scr.cy, &ps);

@@ -12,8 +12,7 @@ using gpitest::kUntouched;
 // A 4x2 image, top row first: red green blue transparent / white black
 // grey yellow (opaque alpha 0xFF, transparent 0).
 std::vector<uint32_t> Image4x2() {
-    return {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00FFFFFF,
-            0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFFFFFF00};
+    return {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00FFFFFF, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFFFFFF00};
 }
 
 TEST_F(GpiSurface, BitmapDrawsTopRowAboveAndSkipsTransparentPels) {
@@ -24,9 +23,8 @@ TEST_F(GpiSurface, BitmapDrawsTopRowAboveAndSkipsTransparentPels) {
     struct Case {
         int x, y;
         uint32_t rgb;
-    } cases[] = {{10, 21, 0xFF0000}, {11, 21, 0x00FF00}, {12, 21, 0x0000FF}, {13, 21, kUntouched},
-                 {10, 20, 0xFFFFFF}, {11, 20, 0x000000}, {13, 20, 0xFFFF00}, {14, 20, kUntouched},
-                 {10, 22, kUntouched}};
+    } cases[] = {{10, 21, 0xFF0000}, {11, 21, 0x00FF00}, {12, 21, 0x0000FF},   {13, 21, kUntouched}, {10, 20, 0xFFFFFF},
+                 {11, 20, 0x000000}, {13, 20, 0xFFFF00}, {14, 20, kUntouched}, {10, 22, kUntouched}};
     for (const Case& c : cases) EXPECT_EQ(Px(c.x, c.y), c.rgb) << c.x << "," << c.y;
     BITMAPINFOHEADER2 bih{};
     ASSERT_TRUE(GpiQueryBitmapInfoHeader(hbm, &bih));

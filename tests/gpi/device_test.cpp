@@ -75,16 +75,27 @@ TEST_F(Device, APageOfTextBecomesAPdfWhoseTextReadsBack) {
     ASSERT_TRUE(GpiSetCp(hps, 1208));
     EXPECT_EQ(GpiQueryCp(hps), 1208);
     POINTL at{300, 3000};
-    const char* utf8 = "Gr\xC3\xB6\xC3\x9F" "e 5 \xE2\x82\xAC";
+    const char* utf8 =
+        "Gr\xC3\xB6\xC3\x9F"
+        "e 5 \xE2\x82\xAC";
     EXPECT_EQ(GpiCharStringAt(hps, &at, LONG(strlen(utf8)), utf8), GPI_OK);
     ASSERT_TRUE(GpiSetCp(hps, 850));
     at.y = 2800;
-    EXPECT_EQ(GpiCharStringAt(hps, &at, 6, "Gr\x94\xE1" "e!"), GPI_OK);
+    EXPECT_EQ(GpiCharStringAt(hps, &at, 6,
+                              "Gr\x94\xE1"
+                              "e!"),
+              GPI_OK);
     EXPECT_FALSE(GpiSetCp(hps, 437));
     POINTL box1[TXTBOX_COUNT], box2[TXTBOX_COUNT];
-    GpiQueryTextBox(hps, 5, "Gr\x94\xE1" "e", TXTBOX_COUNT, box1);
+    GpiQueryTextBox(hps, 5,
+                    "Gr\x94\xE1"
+                    "e",
+                    TXTBOX_COUNT, box1);
     GpiSetCp(hps, 1208);
-    GpiQueryTextBox(hps, 7, "Gr\xC3\xB6\xC3\x9F" "e", TXTBOX_COUNT, box2);
+    GpiQueryTextBox(hps, 7,
+                    "Gr\xC3\xB6\xC3\x9F"
+                    "e",
+                    TXTBOX_COUNT, box2);
     EXPECT_EQ(box1[TXTBOX_CONCAT].x, box2[TXTBOX_CONCAT].x);
     EXPECT_GT(box1[TXTBOX_CONCAT].x, 100);
     at = {300, 2600};
@@ -110,7 +121,10 @@ TEST_F(Device, APageOfTextBecomesAPdfWhoseTextReadsBack) {
     if (status != 0) GTEST_SKIP() << "pdftotext is not installed";
     std::string text(buf, n);
     EXPECT_NE(text.find(utf8), std::string::npos) << text;
-    EXPECT_NE(text.find("Gr\xC3\xB6\xC3\x9F" "e!"), std::string::npos) << text;
+    EXPECT_NE(text.find("Gr\xC3\xB6\xC3\x9F"
+                        "e!"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find('\f'), text.rfind('\f')) << "two pages";
 }
 
@@ -171,12 +185,27 @@ TEST(CodePageTranslation, NamesBetween850AndUtf8) {
         BOOL ok;
         const char* out;
     } const cases[] = {
-        {850, 1208, "Gr\x94\xE1" "e", 16, TRUE, "Gr\xC3\xB6\xC3\x9F" "e"},
-        {1208, 850, "Gr\xC3\xB6\xC3\x9F" "e", 16, TRUE, "Gr\x94\xE1" "e"},
-        {1208, 850, "5 \xE2\x82\xAC", 16, TRUE, "5 ?"},          // no euro in code page 850
-        {1208, 850, "a\x94" "b", 16, TRUE, "a\x94" "b"},          // not UTF-8: already code page 850
-        {850, 1208, "\x94", 3, TRUE, "\xC3\xB6"},                 // exact fit
-        {850, 1208, "\x94", 2, FALSE, ""},                        // one short
+        {850, 1208,
+         "Gr\x94\xE1"
+         "e",
+         16, TRUE,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e"},
+        {1208, 850,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         16, TRUE,
+         "Gr\x94\xE1"
+         "e"},
+        {1208, 850, "5 \xE2\x82\xAC", 16, TRUE, "5 ?"},  // no euro in code page 850
+        {1208, 850,
+         "a\x94"
+         "b",
+         16, TRUE,
+         "a\x94"
+         "b"},  // not UTF-8: already code page 850
+        {850, 1208, "\x94", 3, TRUE, "\xC3\xB6"},  // exact fit
+        {850, 1208, "\x94", 2, FALSE, ""},  // one short
         {850, 850, "abc", 4, TRUE, "abc"},
         {850, 437, "abc", 4, FALSE, ""},
     };

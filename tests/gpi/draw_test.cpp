@@ -22,11 +22,10 @@ TEST_F(GpiSurface, FillRectCoversLeftAndBottomButNotRightAndTop) {
         int x, y;
         bool filled;
     } cases[] = {
-        {10, 20, true},  {29, 39, true},  {29, 20, true},  {10, 39, true},  {20, 30, true},
-        {30, 30, false}, {20, 40, false}, {9, 30, false},  {20, 19, false}, {30, 40, false},
+        {10, 20, true},  {29, 39, true},  {29, 20, true}, {10, 39, true},  {20, 30, true},
+        {30, 30, false}, {20, 40, false}, {9, 30, false}, {20, 19, false}, {30, 40, false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Px(c.x, c.y), c.filled ? kPale : kUntouched) << "pixel " << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(Px(c.x, c.y), c.filled ? kPale : kUntouched) << "pixel " << c.x << "," << c.y;
 }
 
 TEST_F(GpiSurface, FillRectRefusesBadHandleColourAndRect) {
@@ -67,17 +66,17 @@ struct BorderPel {
     char role;
 };
 constexpr BorderPel kBorderPels[] = {
-    {15, 24, 'L'}, {15, 23, 'L'}, {15, 22, '-'},                 // top edge, two rows
-    {10, 17, 'L'}, {12, 17, 'L'}, {13, 17, '-'},                 // left edge, three columns
-    {29, 17, 'D'}, {27, 17, 'D'}, {26, 17, '-'},                 // right edge
-    {15, 10, 'D'}, {15, 11, 'D'}, {15, 12, '-'},                 // bottom edge
-    {10, 24, 'L'}, {12, 23, 'L'},                                // top left corner, all light
-    {29, 10, 'D'}, {27, 11, 'D'},                                // bottom right corner, all dark
-    {29, 24, 'D'}, {28, 24, 'L'}, {27, 24, 'L'},                 // top right corner, outer row
-    {29, 23, 'D'}, {28, 23, 'D'}, {27, 23, 'L'},                 // top right corner, inner row
-    {10, 10, 'D'}, {11, 10, 'D'}, {12, 10, 'D'},                 // bottom left corner, outer row
-    {10, 11, 'L'}, {11, 11, 'L'}, {12, 11, 'D'},                 // bottom left corner, inner row
-    {9, 17, '-'},  {30, 17, '-'}, {15, 25, '-'}, {15, 9, '-'},   // outside
+    {15, 24, 'L'}, {15, 23, 'L'}, {15, 22, '-'},  // top edge, two rows
+    {10, 17, 'L'}, {12, 17, 'L'}, {13, 17, '-'},  // left edge, three columns
+    {29, 17, 'D'}, {27, 17, 'D'}, {26, 17, '-'},  // right edge
+    {15, 10, 'D'}, {15, 11, 'D'}, {15, 12, '-'},  // bottom edge
+    {10, 24, 'L'}, {12, 23, 'L'},  // top left corner, all light
+    {29, 10, 'D'}, {27, 11, 'D'},  // bottom right corner, all dark
+    {29, 24, 'D'}, {28, 24, 'L'}, {27, 24, 'L'},  // top right corner, outer row
+    {29, 23, 'D'}, {28, 23, 'D'}, {27, 23, 'L'},  // top right corner, inner row
+    {10, 10, 'D'}, {11, 10, 'D'}, {12, 10, 'D'},  // bottom left corner, outer row
+    {10, 11, 'L'}, {11, 11, 'L'}, {12, 11, 'D'},  // bottom left corner, inner row
+    {9, 17, '-'},  {30, 17, '-'}, {15, 25, '-'}, {15, 9, '-'},  // outside
 };
 
 TEST_F(GpiSurface, RaisedBorderIsLightTopLeftAndDarkBottomRight) {
@@ -112,8 +111,8 @@ TEST_F(GpiSurface, OnePixelSunkenFrameAroundAnItem) {
     // An item at (40,30) of size 20x10, framed one pixel outside itself.
     RECTL r{39, 29, 61, 41};
     ASSERT_TRUE(WinDrawBorder(hps, &r, 1, 1, CLR_DARKGRAY, CLR_WHITE, DB_DEPRESSED));
-    EXPECT_EQ(Px(39, 35), kDark);   // left
-    EXPECT_EQ(Px(50, 40), kDark);   // top
+    EXPECT_EQ(Px(39, 35), kDark);  // left
+    EXPECT_EQ(Px(50, 40), kDark);  // top
     EXPECT_EQ(Px(60, 35), kWhite);  // right
     EXPECT_EQ(Px(50, 29), kWhite);  // bottom
     EXPECT_EQ(Px(40, 30), kUntouched);  // the item's own pixels stay
@@ -200,7 +199,7 @@ TEST_F(GpiSurface, RoundedBoxCutsTheCornersAndStaysClosed) {
         ASSERT_EQ(GpiBox(hps, DRO_OUTLINE, &b, c.hRound, c.vRound), GPI_OK);
         EXPECT_EQ(Px(10, 10), kUntouched) << c.hRound << "x" << c.vRound;  // corners cut off
         EXPECT_EQ(Px(40, 35), kUntouched) << c.hRound << "x" << c.vRound;
-        EXPECT_EQ(Px(25, 10), kBlack) << c.hRound << "x" << c.vRound;      // middles of the sides stay
+        EXPECT_EQ(Px(25, 10), kBlack) << c.hRound << "x" << c.vRound;  // middles of the sides stay
         EXPECT_EQ(Px(25, 35), kBlack) << c.hRound << "x" << c.vRound;
         EXPECT_EQ(Px(10, 22), kBlack) << c.hRound << "x" << c.vRound;
         EXPECT_EQ(Px(40, 22), kBlack) << c.hRound << "x" << c.vRound;
@@ -301,7 +300,7 @@ TEST_F(GpiSurface, DrawingStaysInsideSeveralClipRectangles) {
     struct Case {
         int x, y;
         bool drawn;
-    } cases[] = {{0, 0, true},   {19, 49, true},  {20, 0, false}, {60, 10, true}, {79, 19, true},
+    } cases[] = {{0, 0, true},    {19, 49, true},  {20, 0, false}, {60, 10, true}, {79, 19, true},
                  {80, 15, false}, {70, 20, false}, {70, 9, false}, {40, 25, false}};
     for (const Case& c : cases) EXPECT_EQ(Px(c.x, c.y), c.drawn ? 0xFF0000u : kUntouched) << c.x << "," << c.y;
 }
@@ -317,17 +316,20 @@ TEST_F(GpiSurface, EveryPrimitiveStopsAtTheRightAndTopEdgesOfTheClip) {
         bool exact;  // every pixel inside the clip is drawn
         void (*draw)(HPS hps, int cx, int cy);
     } cases[] = {
-        {"fill", true, [](HPS hps, int cx, int cy) {
+        {"fill", true,
+         [](HPS hps, int cx, int cy) {
              RECTL r{0, 0, cx, cy};
              WinFillRect(hps, &r, CLR_RED);
          }},
-        {"filled box", true, [](HPS hps, int cx, int cy) {
+        {"filled box", true,
+         [](HPS hps, int cx, int cy) {
              GpiSetColor(hps, CLR_RED);
              POINTL a{0, 0}, b{cx - 1, cy - 1};
              GpiMove(hps, &a);
              GpiBox(hps, DRO_FILL, &b, 0, 0);
          }},
-        {"horizontal lines", true, [](HPS hps, int cx, int cy) {
+        {"horizontal lines", true,
+         [](HPS hps, int cx, int cy) {
              GpiSetColor(hps, CLR_RED);
              for (int y = 0; y < cy; ++y) {
                  POINTL a{0, y}, b{cx - 1, y};
@@ -335,7 +337,8 @@ TEST_F(GpiSurface, EveryPrimitiveStopsAtTheRightAndTopEdgesOfTheClip) {
                  GpiLine(hps, &b);
              }
          }},
-        {"vertical lines", true, [](HPS hps, int cx, int cy) {
+        {"vertical lines", true,
+         [](HPS hps, int cx, int cy) {
              GpiSetColor(hps, CLR_RED);
              for (int x = 0; x < cx; ++x) {
                  POINTL a{x, 0}, b{x, cy - 1};
@@ -343,7 +346,8 @@ TEST_F(GpiSurface, EveryPrimitiveStopsAtTheRightAndTopEdgesOfTheClip) {
                  GpiLine(hps, &b);
              }
          }},
-        {"pels", true, [](HPS hps, int cx, int cy) {
+        {"pels", true,
+         [](HPS hps, int cx, int cy) {
              GpiSetColor(hps, CLR_RED);
              for (int y = 0; y < cy; ++y)
                  for (int x = 0; x < cx; ++x) {
@@ -351,22 +355,26 @@ TEST_F(GpiSurface, EveryPrimitiveStopsAtTheRightAndTopEdgesOfTheClip) {
                      GpiSetPel(hps, &p);
                  }
          }},
-        {"inverted rectangle", true, [](HPS hps, int cx, int cy) {
+        {"inverted rectangle", true,
+         [](HPS hps, int cx, int cy) {
              RECTL r{0, 0, cx, cy};
              WinInvertRect(hps, &r);
          }},
-        {"border wider than the rectangle", true, [](HPS hps, int cx, int cy) {
+        {"border wider than the rectangle", true,
+         [](HPS hps, int cx, int cy) {
              RECTL r{0, 0, cx, cy};
              WinDrawBorder(hps, &r, cx, cy, CLR_RED, CLR_RED, DB_RAISED);
          }},
         {"erase", true, [](HPS hps, int, int) { GpiErase(hps); }},
-        {"stretched bitmap", true, [](HPS hps, int cx, int cy) {
+        {"stretched bitmap", true,
+         [](HPS hps, int cx, int cy) {
              HBITMAP hbm = pm::gpi::CreateBitmapFromImage(1, 1, {0xFFFF0000});
              RECTL r{0, 0, cx, cy};
              WinDrawBitmap(hps, hbm, nullptr, reinterpret_cast<POINTL*>(&r), 0, 0, DBM_STRETCH);
              GpiDeleteBitmap(hbm);
          }},
-        {"text of full blocks", false, [](HPS hps, int cx, int cy) {
+        {"text of full blocks", false,
+         [](HPS hps, int cx, int cy) {
              GpiSetColor(hps, CLR_RED);
              std::string blocks(size_t(cx), '\xDB');  // the full block of code page 850
              for (int y = 0; y < cy + 20; y += 3) {
@@ -417,8 +425,8 @@ TEST_F(GpiSurface, ExcludeAndIntersectNarrowTheClip) {
     struct Case {
         int x, y;
         bool drawn;
-    } cases[] = {{9, 9, true},    {10, 10, false}, {19, 19, false}, {20, 20, true},
-                 {15, 25, true},  {25, 15, true},  {29, 29, true},  {30, 5, false}, {5, 30, false}};
+    } cases[] = {{9, 9, true},   {10, 10, false}, {19, 19, false}, {20, 20, true}, {15, 25, true},
+                 {25, 15, true}, {29, 29, true},  {30, 5, false},  {5, 30, false}};
     for (const Case& c : cases) EXPECT_EQ(Px(c.x, c.y), c.drawn ? 0x00FF00u : kUntouched) << c.x << "," << c.y;
     RECTL none{200, 100, 210, 110};
     EXPECT_EQ(GpiIntersectClipRectangle(hps, &none), RGN_NULL);
@@ -452,11 +460,11 @@ struct ColourCase {
     uint32_t rgb;
 };
 constexpr ColourCase kIndexColours[] = {
-    {CLR_WHITE, 0xFFFFFF},    {CLR_BLACK, 0x000000},    {CLR_BACKGROUND, 0xFFFFFF}, {CLR_BLUE, 0x0000FF},
-    {CLR_RED, 0xFF0000},      {CLR_PINK, 0xFF00FF},     {CLR_GREEN, 0x00FF00},      {CLR_CYAN, 0x00FFFF},
-    {CLR_YELLOW, 0xFFFF00},   {CLR_NEUTRAL, 0x000000},  {CLR_DARKGRAY, 0x808080},   {CLR_DARKBLUE, 0x000080},
-    {CLR_DARKRED, 0x800000},  {CLR_DARKPINK, 0x800080}, {CLR_DARKGREEN, 0x008000},  {CLR_DARKCYAN, 0x008080},
-    {CLR_BROWN, 0x808000},    {CLR_PALEGRAY, 0xCCCCCC},
+    {CLR_WHITE, 0xFFFFFF},   {CLR_BLACK, 0x000000},    {CLR_BACKGROUND, 0xFFFFFF}, {CLR_BLUE, 0x0000FF},
+    {CLR_RED, 0xFF0000},     {CLR_PINK, 0xFF00FF},     {CLR_GREEN, 0x00FF00},      {CLR_CYAN, 0x00FFFF},
+    {CLR_YELLOW, 0xFFFF00},  {CLR_NEUTRAL, 0x000000},  {CLR_DARKGRAY, 0x808080},   {CLR_DARKBLUE, 0x000080},
+    {CLR_DARKRED, 0x800000}, {CLR_DARKPINK, 0x800080}, {CLR_DARKGREEN, 0x008000},  {CLR_DARKCYAN, 0x008080},
+    {CLR_BROWN, 0x808000},   {CLR_PALEGRAY, 0xCCCCCC},
 };
 
 TEST_F(GpiSurface, ColourIndexesDrawTheirPaletteColours) {

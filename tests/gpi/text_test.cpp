@@ -71,8 +71,8 @@ TEST_F(Text, Cp850BytesDrawTheirUnicodeGlyphs) {
     struct Case {
         unsigned char byte;
         char32_t cp;
-    } cases[] = {{0xE1, U'ß'}, {0x84, U'ä'}, {0x8E, U'Ä'}, {0x82, U'é'}, {0xDA, U'┌'}, {0x9C, U'£'},
-                 {0x01, U'☺'}, {0x7F, U'⌂'}};
+    } cases[] = {{0xE1, U'ß'}, {0x84, U'ä'}, {0x8E, U'Ä'}, {0x82, U'é'},
+                 {0xDA, U'┌'}, {0x9C, U'£'}, {0x01, U'☺'}, {0x7F, U'⌂'}};
     for (const Case& c : cases) {
         Make(60, 40);
         Select("20.Helv");
@@ -131,8 +131,10 @@ TEST_F(Text, AlignmentFlagsPlaceTheTextBox) {
     struct Case {
         ULONG fl;
         const char* what;
-    } cases[] = {{DT_LEFT | DT_TOP, "left top"},        {DT_CENTER | DT_VCENTER, "centre"},
-                 {DT_RIGHT | DT_BOTTOM, "right bottom"}, {DT_LEFT | DT_VCENTER, "left vcentre"}};
+    } cases[] = {{DT_LEFT | DT_TOP, "left top"},
+                 {DT_CENTER | DT_VCENTER, "centre"},
+                 {DT_RIGHT | DT_BOTTOM, "right bottom"},
+                 {DT_LEFT | DT_VCENTER, "left vcentre"}};
     const int cx = Width(text);
     const FONTMETRICS fm = Fm();
     const int cy = fm.lMaxAscender + fm.lMaxDescender;
@@ -339,13 +341,13 @@ TEST_F(Text, WordBreakReturnsTheCharactersOfTheFirstLine) {
         ULONG fl;
         LONG want;
     } cases[] = {
-        {"eins zwei drei", fit, DT_WORDBREAK, 10},      // exact fit: two words and their blank
-        {"eins zwei drei", fit - 1, DT_WORDBREAK, 5},   // one short: one word
-        {"eins zwei drei", 1000, DT_WORDBREAK, 14},     // everything fits
-        {"eins\r\nzwei", 1000, DT_WORDBREAK, 6},       // a line end ends the line and is counted
+        {"eins zwei drei", fit, DT_WORDBREAK, 10},  // exact fit: two words and their blank
+        {"eins zwei drei", fit - 1, DT_WORDBREAK, 5},  // one short: one word
+        {"eins zwei drei", 1000, DT_WORDBREAK, 14},  // everything fits
+        {"eins\r\nzwei", 1000, DT_WORDBREAK, 6},  // a line end ends the line and is counted
         {"eins\nzwei", 1000, DT_WORDBREAK, 5},
-        {"eins zwei drei", fit - 1, 0, 14},             // without word breaking one clipped line
-        {"Donaudampfschiff", 20, DT_WORDBREAK, -1},     // a word wider than the line is cut
+        {"eins zwei drei", fit - 1, 0, 14},  // without word breaking one clipped line
+        {"Donaudampfschiff", 20, DT_WORDBREAK, -1},  // a word wider than the line is cut
         {"", 100, DT_WORDBREAK, 0},
     };
     for (const Case& c : cases) {
@@ -377,7 +379,7 @@ TEST_F(Text, FontNamesMapToSizesAt96Dpi) {
     struct Case {
         const char* name;
         const char* family;
-        int emHeight;   // points * 96 / 72, rounded
+        int emHeight;  // points * 96 / 72, rounded
         int decipoints;
         bool fixed;
     } cases[] = {

@@ -22,8 +22,8 @@ protected:
         ASSERT_TRUE(WinRegisterClass(hab, "GpiTestWindow", WinDefWindowProc, 0, 0));
         top = WinCreateWindow(HWND_DESKTOP, "GpiTestWindow", "", WS_VISIBLE, 100, 100, 300, 200, 0, HWND_TOP, 1,
                               nullptr, nullptr);
-        kid = WinCreateWindow(top, "GpiTestWindow", "", WS_VISIBLE, 20, 20, 200, 100, top, HWND_TOP, 2, nullptr,
-                              nullptr);
+        kid =
+            WinCreateWindow(top, "GpiTestWindow", "", WS_VISIBLE, 20, 20, 200, 100, top, HWND_TOP, 2, nullptr, nullptr);
         ASSERT_NE(top, 0u);
         ASSERT_NE(kid, 0u);
     }
@@ -49,9 +49,9 @@ TEST_F(Windows, WindowFontComesFromTheNearestPresentationParameter) {
         const char* onKid;
         LONG emHeight;
     } cases[] = {
-        {nullptr, nullptr, 13},    // the system font, 10 points
+        {nullptr, nullptr, 13},  // the system font, 10 points
         {"20.Helv", nullptr, 27},  // inherited from the owner
-        {"20.Helv", "8.Helv", 11}, // the window's own wins
+        {"20.Helv", "8.Helv", 11},  // the window's own wins
     };
     for (const Case& c : cases) {
         WinRemovePresParam(top, PP_FONTNAMESIZE);
@@ -125,14 +125,14 @@ TEST_F(Windows, StandardBorderCountsInSystemBorderWidths) {
 
 // A 2x2 bitmap resource of 16 colours: blue and yellow, top row first.
 const uint8_t kBitmapBlock[] = {
-    2, 0, 2, 0,              // cx, cy
-    0, 0, 0, 0,              // hot spot
-    4, 0,                    // bit count, reserved
-    2, 0,                    // palette entries
+    2,    0,    2,    0,  // cx, cy
+    0,    0,    0,    0,  // hot spot
+    4,    0,  // bit count, reserved
+    2,    0,  // palette entries
     0xFF, 0x00, 0x00, 0xFF,  // 0xFF0000FF blue
     0x00, 0xFF, 0xFF, 0xFF,  // 0xFFFFFF00 yellow
-    0, 1,                    // top row: blue yellow
-    1, 0,                    // bottom row: yellow blue
+    0,    1,  // top row: blue yellow
+    1,    0,  // bottom row: yellow blue
 };
 
 TEST(ResourceBitmaps, LoadedAtTheirSizeOrStretched) {

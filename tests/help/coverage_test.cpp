@@ -28,9 +28,9 @@ using pm::help::Block;
 using pm::help::BlockKind;
 using pm::help::Document;
 using pm::help::Panel;
-using pm::help::RunKind;
-using pm::help::PlainText;
 using pm::help::ParseSourceFile;
+using pm::help::PlainText;
+using pm::help::RunKind;
 using pm::help::SourceError;
 
 std::string MenuName(const std::string& text) {
@@ -85,7 +85,8 @@ struct Checker {
                     ASSERT_NE(menu, nullptr) << "no panel for \"" << pm::cp850::ToUtf8(name) << "\"";
                     std::vector<std::string> terms = Terms(*menu);
                     EXPECT_NE(std::find(terms.begin(), terms.end(), name), terms.end())
-                        << "no panel and no term of panel " << MenuPanel(idMenu) << " names \"" << pm::cp850::ToUtf8(name) << "\"";
+                        << "no panel and no term of panel " << MenuPanel(idMenu) << " names \""
+                        << pm::cp850::ToUtf8(name) << "\"";
                 }
             }
             Items(idMenu, it.submenu, cBitmapsWithoutPanel);
@@ -160,7 +161,8 @@ TEST(HelpCoverage, EveryDialogHasAHelpTableItemForItsPanel) {
         if (!pm::res::LoadDialogTemplate(0, id, &t)) continue;
         cDialogs++;
         SCOPED_TRACE(testing::Message() << "dialog " << id);
-        auto it = std::find_if(items.begin(), items.end(), [&](const pm::res::HelpItem& h) { return h.idAppWindow == id; });
+        auto it =
+            std::find_if(items.begin(), items.end(), [&](const pm::res::HelpItem& h) { return h.idAppWindow == id; });
         ASSERT_NE(it, items.end());
         EXPECT_EQ(it->idExtPanel, id);
         EXPECT_NE(doc.Find(it->idExtPanel), nullptr);
@@ -202,7 +204,8 @@ TEST(HelpCoverage, HelpTablePanelsExistAndTheExtendedHelpLinksEveryMenu) {
             EXPECT_TRUE(linked.count(it.id)) << "item " << it.id;
         }
     }
-    for (uint16_t id : {uint16_t(ID_TOOLBAR), uint16_t(ID_POPUP_EDIT), uint16_t(IDC_TOGGLEMENU)}) EXPECT_TRUE(linked.count(id)) << id;
+    for (uint16_t id : {uint16_t(ID_TOOLBAR), uint16_t(ID_POPUP_EDIT), uint16_t(IDC_TOGGLEMENU)})
+        EXPECT_TRUE(linked.count(id)) << id;
 }
 
 }  // namespace

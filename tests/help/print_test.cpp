@@ -144,7 +144,8 @@ TEST_F(HelpPrint, APanelPrintsIntoTheProposedPdfFile) {
     // The header (title and page number), then the title as the heading.
     EXPECT_EQ(text.rfind("Kurzer Abschnitt Kurzer Abschnitt ", 0), 0u) << text;
     EXPECT_NE(text.find("Seite 1 von 1"), std::string::npos) << text;
-    EXPECT_NE(text.find("Ein kurzer Text mit Umlauten: Größe, Übung, Äpfel. Weiter zum langen Abschnitt."), std::string::npos)
+    EXPECT_NE(text.find("Ein kurzer Text mit Umlauten: Größe, Übung, Äpfel. Weiter zum langen Abschnitt."),
+              std::string::npos)
         << text;
     // Nothing else is left beside it (no half-written file).
     EXPECT_EQ(PdfsIn(home).size(), 1u);
@@ -165,7 +166,8 @@ TEST_F(HelpPrint, ALongPanelPrintsOverSeveralPages) {
         SCOPED_TRACE(page);
         std::string text = Squeezed(PdfText(pdf, page));
         // Each page starts with its header; the rest is the body.
-        std::string title = "Langer Abschnitt ", number = "Seite " + std::to_string(page) + " von " + std::to_string(cPages);
+        std::string title = "Langer Abschnitt ",
+                    number = "Seite " + std::to_string(page) + " von " + std::to_string(cPages);
         ASSERT_EQ(text.rfind(title, 0), 0u) << text;
         size_t n = text.find(number);
         ASSERT_NE(n, std::string::npos) << text;
@@ -176,10 +178,11 @@ TEST_F(HelpPrint, ALongPanelPrintsOverSeveralPages) {
     size_t at = 0;
     for (int i = 1; i <= 160; ++i) {
         char para[256];
-        snprintf(para, sizeof para,
-                 "Absatz %03d erzählt so viel, dass er auf dem Papier umbrochen werden muss, denn eine Zeile reicht für "
-                 "diesen Satz nicht aus, und er endet mit Ende%03d.",
-                 i, i);
+        snprintf(
+            para, sizeof para,
+            "Absatz %03d erzählt so viel, dass er auf dem Papier umbrochen werden muss, denn eine Zeile reicht für "
+            "diesen Satz nicht aus, und er endet mit Ende%03d.",
+            i, i);
         size_t found = all.find(para, at);
         ASSERT_NE(found, std::string::npos) << "paragraph " << i;
         at = found + strlen(para);
@@ -194,7 +197,8 @@ TEST_F(HelpPrint, CancelledOrImpossibleFilesPrintNothing) {
     EXPECT_EQ(ReadAll(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
 
     // A folder where no file can be made.
-    ASSERT_EQ(Run("key alt+d\nkey Enter\ndump d.txt\nkey Enter\nkey Escape\n", "/proc"), 0) << ReadAll(dir + "/stderr.txt");
+    ASSERT_EQ(Run("key alt+d\nkey Enter\ndump d.txt\nkey Enter\nkey Escape\n", "/proc"), 0)
+        << ReadAll(dir + "/stderr.txt");
     std::string d = ReadAll(dir + "/d.txt");
     EXPECT_NE(d.find("Kann die Datei /proc/Kurzer Abschnitt.pdf nicht anlegen."), std::string::npos) << d;
     EXPECT_NE(d.find("Fehlermeldung"), std::string::npos);
@@ -223,7 +227,8 @@ TEST_F(HelpPrint, APrinterTakesThePageOrIsToldToRefuse) {
 
     std::filesystem::remove(system.OutputFile());
     system.Cups("cupsreject Testdrucker");
-    ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Enter\nkey Escape\n", home, system.Env()), 0) << ReadAll(dir + "/stderr.txt");
+    ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Enter\nkey Escape\n", home, system.Env()), 0)
+        << ReadAll(dir + "/stderr.txt");
     std::string d = ReadAll(dir + "/d.txt");
     EXPECT_NE(d.find("Der Drucker Testdrucker hat den Auftrag nicht angenommen."), std::string::npos) << d;
     EXPECT_FALSE(std::filesystem::exists(system.OutputFile()));

@@ -121,7 +121,8 @@ TEST_F(View, TheBootDrivesViewExeOpensTheInstalledManual) {
     EXPECT_EQ(std::filesystem::canonical(link), std::filesystem::canonical(Bin() + "/view"));
     int st = Run({"C:\\OS2\\VIEW.EXE", "C:\\WEXA\\WEXA.INF"}, "dump d.txt\nkey alt+F4\n", "pmrun");
     ASSERT_EQ(st, 0) << ReadAll(dir + "/stderr.txt");
-    EXPECT_NE(ReadAll(dir + "/d.txt").find("drawn \"" + pm::cp850::ToUtf8(doc.panels.front().title) + "\""), std::string::npos);
+    EXPECT_NE(ReadAll(dir + "/d.txt").find("drawn \"" + pm::cp850::ToUtf8(doc.panels.front().title) + "\""),
+              std::string::npos);
 }
 
 TEST_F(View, MissingDamagedAndUnnamedFilesAreReported) {

@@ -84,7 +84,8 @@ std::vector<std::string> Drawn() {
                 continue;
             }
         }
-        if (fIn && ind == indent + 2 && line.compare(ind, 7, "drawn \"") == 0) out.push_back(line.substr(ind + 7, line.size() - ind - 8));
+        if (fIn && ind == indent + 2 && line.compare(ind, 7, "drawn \"") == 0)
+            out.push_back(line.substr(ind + 7, line.size() - ind - 8));
     }
     return out;
 }
@@ -234,7 +235,8 @@ TEST_F(Viewer, TextWrapsToTheWindowWidth) {
         ASSERT_NE(first, d.end());
         std::string joined;
         size_t lines = 0;
-        for (auto it = first; it != d.end() && joined.size() < para.size(); ++it, ++lines) joined += (joined.empty() ? "" : " ") + *it;
+        for (auto it = first; it != d.end() && joined.size() < para.size(); ++it, ++lines)
+            joined += (joined.empty() ? "" : " ") + *it;
         EXPECT_EQ(joined, para);
         if (prevLines) {
             EXPECT_GT(lines, prevLines);
@@ -259,8 +261,10 @@ TEST_F(Viewer, HelpOnHelpDescribesEveryButton) {
         WinQueryWindowText(WinWindowFromID(hwndClient, id), sizeof text, text);
         std::string name, key;
         for (size_t i = 0; text[i]; ++i) {
-            if (text[i] != '~') name += text[i];
-            else if (text[i + 1]) key = std::string("Alt+") + char(toupper((unsigned char)text[i + 1]));
+            if (text[i] != '~')
+                name += text[i];
+            else if (text[i + 1])
+                key = std::string("Alt+") + char(toupper((unsigned char)text[i + 1]));
         }
         SCOPED_TRACE(name);
         ASSERT_FALSE(name.empty());
@@ -288,7 +292,8 @@ class Manager : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(g_root + "/C/OS2/HELP");
-        std::filesystem::copy_file(HELP_FIXTURE, g_root + "/C/OS2/HELP/KLEIN.hlp", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(HELP_FIXTURE, g_root + "/C/OS2/HELP/KLEIN.hlp",
+                                   std::filesystem::copy_options::overwrite_existing);
         ULONG fcf = FCF_TITLEBAR | FCF_SIZEBORDER;
         frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, nullptr, "App", 0, 0, 77, nullptr);
         ASSERT_NE(frame, NULLHANDLE);

@@ -71,13 +71,13 @@ TEST_F(Dos, NamesMapToHostPathsIgnoringCase) {
         const char* name;
         std::string host;
     } const cases[] = {
-        {"C:\\OS2\\help\\WEXA.hlp", boot_ + "/OS2/HELP/WEXA.hlp"},   // existing parts found whatever their case
+        {"C:\\OS2\\help\\WEXA.hlp", boot_ + "/OS2/HELP/WEXA.hlp"},  // existing parts found whatever their case
         {"c:/wexa/sub", boot_ + "/Wexa/Sub"},
-        {"C:\\WEXA\\\\WEXA.EXE", boot_ + "/Wexa/WEXA.EXE"},           // a doubled backslash is one
+        {"C:\\WEXA\\\\WEXA.EXE", boot_ + "/Wexa/WEXA.EXE"},  // a doubled backslash is one
         {"C:\\WEXA\\..\\OS2\\DLL", boot_ + "/OS2/DLL"},
-        {"C:\\..\\..", boot_},                                        // nothing above the root
-        {"\\NEU", boot_ + "/NEU"},                                    // the current drive's root
-        {"wexa\\sub", boot_ + "/Wexa/Sub"},                           // relative to the current directory
+        {"C:\\..\\..", boot_},  // nothing above the root
+        {"\\NEU", boot_ + "/NEU"},  // the current drive's root
+        {"wexa\\sub", boot_ + "/Wexa/Sub"},  // relative to the current directory
         {"Z:\\tmp", "/tmp"},
         {"Z:\\", "/"},
     };

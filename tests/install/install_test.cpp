@@ -22,7 +22,8 @@ using namespace wexatest;
 
 namespace {
 
-const char* const kSet[] = {"WEXA.EXE", "PRINT.EXE", "WEXA.INF", "WEXA.hlp", "WEXA109.DLL", "Install.txt", "INSTALL.EXE"};
+const char* const kSet[] = {"WEXA.EXE",    "PRINT.EXE",   "WEXA.INF",   "WEXA.hlp",
+                            "WEXA109.DLL", "Install.txt", "INSTALL.EXE"};
 
 // The installation set in `folder`, from the build's dist folder; members
 // the build does not make yet stand in as small files.
@@ -30,8 +31,10 @@ void PrepareSet(const std::string& folder) {
     fs::create_directories(folder);
     for (const char* name : kSet) {
         fs::path from = fs::path(PM_DIST) / name;
-        if (fs::exists(from)) fs::copy_file(from, fs::path(folder) / name, fs::copy_options::overwrite_existing);
-        else WriteFile(folder + "/" + name, std::string("stand-in for ") + name + "\n");
+        if (fs::exists(from))
+            fs::copy_file(from, fs::path(folder) / name, fs::copy_options::overwrite_existing);
+        else
+            WriteFile(folder + "/" + name, std::string("stand-in for ") + name + "\n");
     }
 }
 
@@ -78,9 +81,12 @@ std::vector<std::string> ExecArgs(const std::string& entry) {
     for (size_t i = 0; i < value.size(); ++i) {
         char c = value[i];
         if (inQuote) {
-            if (c == '\\' && i + 1 < value.size()) cur += value[++i];
-            else if (c == '"') inQuote = false;
-            else cur += c;
+            if (c == '\\' && i + 1 < value.size())
+                cur += value[++i];
+            else if (c == '"')
+                inQuote = false;
+            else
+                cur += c;
         } else if (c == '"') {
             inQuote = any = true;
         } else if (c == ' ') {
@@ -107,11 +113,12 @@ TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
         name += ".txt";
         return dir.File(name);
     };
-    WexaRun run = Install(dir,
-                          "dump " + d(1) + "\nexpect-window Wexa Installationsprogramm Version 1.01\nkey Escape\ndump " +
-                              d(2) + "\nclick-id 107\ndump " + d(3) + "\nclick-id 304\ndump " + d(4) + "\nshot " +
-                              dir.File("s.png") + "\nclick-id 202\nexpect-window Installation\nclick-id 111\n",
-                          set);
+    WexaRun run =
+        Install(dir,
+                "dump " + d(1) + "\nexpect-window Wexa Installationsprogramm Version 1.01\nkey Escape\ndump " + d(2) +
+                    "\nclick-id 107\ndump " + d(3) + "\nclick-id 304\ndump " + d(4) + "\nshot " + dir.File("s.png") +
+                    "\nclick-id 202\nexpect-window Installation\nclick-id 111\n",
+                set);
     ASSERT_EQ(run.status, 0) << run.stderrText;
 
     // Dialog 103 alone on the screen, in its middle; the main window hidden.
@@ -154,8 +161,8 @@ TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
 
     // The five files in their places, byte for byte.
     const std::pair<const char*, std::string> placed[] = {
-        {"WEXA.EXE", Drive(dir, "WEXA/WEXA.EXE")},       {"PRINT.EXE", Drive(dir, "WEXA/PRINT.EXE")},
-        {"WEXA.INF", Drive(dir, "WEXA/WEXA.INF")},       {"WEXA.hlp", Drive(dir, "OS2/HELP/WEXA.hlp")},
+        {"WEXA.EXE", Drive(dir, "WEXA/WEXA.EXE")},          {"PRINT.EXE", Drive(dir, "WEXA/PRINT.EXE")},
+        {"WEXA.INF", Drive(dir, "WEXA/WEXA.INF")},          {"WEXA.hlp", Drive(dir, "OS2/HELP/WEXA.hlp")},
         {"WEXA109.DLL", Drive(dir, "OS2/DLL/WEXA109.DLL")},
     };
     for (const auto& [name, target] : placed) {
@@ -203,8 +210,8 @@ TEST(Installer, TargetsAreUsedAsTyped) {
     const std::string typed40(40, 'x');
     struct Case {
         const char* name;
-        std::string keys;            // in dialog 300, before "Weiter"
-        std::string installedExe;    // below drive C:, or empty for none
+        std::string keys;  // in dialog 300, before "Weiter"
+        std::string installedExe;  // below drive C:, or empty for none
         std::vector<std::string> absent;
     } const cases[] = {
         {"trailing backslash", "key End\ntype \\\n", "WEXA/WEXA.EXE", {}},
@@ -231,7 +238,8 @@ TEST(Installer, TargetsAreUsedAsTyped) {
         EXPECT_EQ(ReadFile(Drive(dir, "OS2/DLL/WEXA109.DLL")), ReadFile(set + "/WEXA109.DLL"));
         EXPECT_EQ(ReadFile(Drive(dir, "OS2/HELP/WEXA.hlp")), ReadFile(set + "/WEXA.hlp"));
         if (std::string(c.name) == "at most 32 characters") {
-            EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {" id=301 ", "text=\"C:\\\\" + std::string(29, 'x') + "\""}));
+            EXPECT_TRUE(
+                DumpHas(ReadFile(dir.File("d.txt")), {" id=301 ", "text=\"C:\\\\" + std::string(29, 'x') + "\""}));
         }
     }
 }

@@ -79,7 +79,9 @@ protected:
 TEST_F(MleTest, ImportAndExportKeepEveryByte) {
     const std::string cases[] = {
         std::string(kBlock - 1, 'a') + "\r\nzweite Zeile\r\n",
-        std::string(kBlock - 1, 'b') + "\xC3\xA4" "c",
+        std::string(kBlock - 1, 'b') +
+            "\xC3\xA4"
+            "c",
         std::string("NUL\0und\0\0", 10) + "\x84\xFF\r",
         "gemischt\r\nLF\nCR\rohne Ende",
         std::string(kBlock, 'x'),
@@ -122,9 +124,7 @@ TEST_F(MleTest, PositionAndLineQueries) {
     Import(h, "a\r\nbc\ndef\rg");
     EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 4);
     EXPECT_EQ(Q(h, MLM_QUERYTEXTLENGTH), 10);
-    const struct {
-        LONG line, start;
-    } lines[] = {{0, 0}, {1, 2}, {2, 5}, {3, 9}};
+    const struct { LONG line, start; } lines[] = {{0, 0}, {1, 2}, {2, 5}, {3, 9}};
     for (auto l : lines) {
         EXPECT_EQ(Q(h, MLM_CHARFROMLINE, l.line), l.start) << l.line;
         EXPECT_EQ(Q(h, MLM_LINEFROMCHAR, l.start), l.line) << l.line;
@@ -322,7 +322,9 @@ TEST_F(MleTest, ClearInsertAndUndo) {
     EXPECT_EQ(Export(h), "abdef") << "nothing selected: the character after the cursor";
     WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(2));
     WinSendMsg(h, MLM_INSERT, MPFROMP("\x84"), 0);  // code page 850 ä into a UTF-8 text
-    EXPECT_EQ(Export(h), "\xC3\xA4" "def");
+    EXPECT_EQ(Export(h),
+              "\xC3\xA4"
+              "def");
     EXPECT_NE(SHORT1FROMMR(WinSendMsg(h, MLM_QUERYUNDO, 0, 0)), 0);
     WinSendMsg(h, MLM_UNDO, 0, 0);
     EXPECT_EQ(Export(h), "abdef");
@@ -347,9 +349,9 @@ TEST_F(MleTest, LargeRemovalsUndoToTheExactBytes) {
     }();
     const struct {
         const char* name;
-        LONG from, to;       // selection (to < 0: the end)
-        const char* steps;   // empty: MLM_CLEAR
-        const char* typed;   // what stands in the removed range's place
+        LONG from, to;  // selection (to < 0: the end)
+        const char* steps;  // empty: MLM_CLEAR
+        const char* typed;  // what stands in the removed range's place
     } cases[] = {
         {"everything, Delete", 0, -1, "key Delete\n", ""},
         {"everything, a typed letter", 0, -1, "type x\n", "x"},
@@ -458,11 +460,18 @@ TEST_F(MleTest, ChangeAllIgnoresCaseAndUndoesWhole) {
 
 TEST_F(MleTest, CopyKeepsUtf8AndPasteConverts) {
     HWND h = Mle();
-    Import(h, "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    Import(h,
+           "Gr\xC3\xBC\xC3\x9F"
+           "e \xE2\x82\xAC");
     WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(8));
     WinSendMsg(h, MLM_COPY, 0, 0);
-    EXPECT_EQ(Clipboard(CF_UTF8TEXT), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
-    EXPECT_EQ(Clipboard(CF_TEXT), "Gr\x81\xE1" "e ?") << "the code page 850 view";
+    EXPECT_EQ(Clipboard(CF_UTF8TEXT),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC");
+    EXPECT_EQ(Clipboard(CF_TEXT),
+              "Gr\x81\xE1"
+              "e ?")
+        << "the code page 850 view";
     ULONG info = 0;
     EXPECT_TRUE(WinQueryClipbrdFmtInfo(g_hab, CF_TEXT, &info));
     WinDestroyWindow(h);
@@ -529,15 +538,19 @@ TEST_F(MleTest, ClickMovesTheCursorAndMoveSetsTheTextPointer) {
 // they were.
 TEST_F(MleTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPastesIt) {
     struct Case {
-        const char* text;      // imported bytes
-        const char* primary;   // what the selection gives the host (UTF-8)
-        const char* pasted;    // the host's selection pasted at line 2's start
+        const char* text;  // imported bytes
+        const char* primary;  // what the selection gives the host (UTF-8)
+        const char* pasted;  // the host's selection pasted at line 2's start
         const char* result;
     } cases[] = {
         {"Grüße Welt\nzweite\n", "Grüße Welt", "Ωmega ", "Grüße Welt\nΩmega zweite\n"},
         // Code page 850 bytes (not UTF-8): the selection goes out as UTF-8,
         // a pasted character without a code page 850 byte is dropped.
-        {"Gr\x81\xe1" "e\r\nzweite\r\n", "Grüße", "äΩ ", "Gr\x81\xe1" "e\r\n\x84 zweite\r\n"},
+        {"Gr\x81\xe1"
+         "e\r\nzweite\r\n",
+         "Grüße", "äΩ ",
+         "Gr\x81\xe1"
+         "e\r\n\x84 zweite\r\n"},
     };
     pm::BackendFuncs* b = pm::Backend();
     ASSERT_TRUE(b->setPrimary && b->getPrimary);
@@ -603,8 +616,12 @@ TEST_F(MleTest, DumpEscapesItsTextAsEveryDumpText) {
         {"Zitat \"a\" \\ b", "Zitat \\\"a\\\" \\\\ b"},
         {"Tab\tEnde\r\nLF\nCR\r", "Tab\\tEnde\\r\\nLF\\nCR\\r"},
         {"\x01\x1f\x7f", "\\x01\\x1F\\x7F"},
-        {"Gr\xC3\xBC\xC3\x9F""e", "Grüße"},  // UTF-8 as it is
-        {"Gr\x81\xe1""e", "Grüße"},            // not UTF-8: code page 850
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "Grüße"},  // UTF-8 as it is
+        {"Gr\x81\xe1"
+         "e",
+         "Grüße"},  // not UTF-8: code page 850
     };
     for (const auto& c : cases) {
         HWND h = Mle();
@@ -639,11 +656,26 @@ TEST_F(MleTest, KeptRowsOfAWrappedLineAreTheRowsLaidOutAfresh) {
     for (int i = 0; text.size() < 15000; ++i) text += (i % 7 ? "Wort " : "l\xC3\xA4ngeresWort\t");
     text += "\r\nnoch eine Zeile\r\nEnde";
     const char* const steps[] = {
-        "key Down\n",        "key PageDown\n",   "key PageDown\n",   "key Down\n",
-        "type neu und noch mehr Text \n", "key PageDown\n", "key Backspace\nkey Backspace\nkey Backspace\n",
-        "key PageUp\n",      "key ctrl+Delete\n", "type X\n",         "key Delete\nkey Delete\n",
-        "key PageDown\nkey PageDown\n", "key End\n", "type am Ende \n", "key ctrl+z\n",
-        "key PageUp\nkey PageUp\n", "key Up\n", "key Enter\n", "key PageDown\n", "key ctrl+End\n",
+        "key Down\n",
+        "key PageDown\n",
+        "key PageDown\n",
+        "key Down\n",
+        "type neu und noch mehr Text \n",
+        "key PageDown\n",
+        "key Backspace\nkey Backspace\nkey Backspace\n",
+        "key PageUp\n",
+        "key ctrl+Delete\n",
+        "type X\n",
+        "key Delete\nkey Delete\n",
+        "key PageDown\nkey PageDown\n",
+        "key End\n",
+        "type am Ende \n",
+        "key ctrl+z\n",
+        "key PageUp\nkey PageUp\n",
+        "key Up\n",
+        "key Enter\n",
+        "key PageDown\n",
+        "key ctrl+End\n",
         "key PageUp\n",
     };
     HWND kept = Mle(MLS_BORDER | MLS_WORDWRAP, 300, 160);
@@ -732,7 +764,6 @@ TEST_F(MleTest, SelectionIsShownInverted) {
     int inverted = CountColor(h, {0, y - 5, 300, y + 5}, white ^ 0xFFFFFF);
     EXPECT_GT(inverted, plain + 100) << "the selected cells turn dark";
 }
-
 
 TEST_F(MleTest, ScrollBarsFollowTheText) {
     HWND h = Mle(MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 300, 120);

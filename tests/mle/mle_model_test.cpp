@@ -16,14 +16,21 @@ namespace {
 
 // Pieces the random texts are made of: line ends of every form, UTF-8
 // sequences, their bytes alone, code page 850 bytes, NUL.
-const char* const kPieces[] = {"a", "B", "x", " ", "\xC3\xA4", "\xC3\x84", "\r", "\n", "\r\n",
-                               "\xC3", "\xA4", "\xE2\x82\xAC", "\xE2\x82", "\x84", "\x8E",
-                               std::string("\0", 1).c_str(), "\xC3\xA9", "\xC3\x89", "Wort"};
+const char* const kPieces[] = {"a",        "B",        "x",    " ",
+                               "\xC3\xA4", "\xC3\x84", "\r",   "\n",
+                               "\r\n",     "\xC3",     "\xA4", "\xE2\x82\xAC",
+                               "\xE2\x82", "\x84",     "\x8E", std::string("\0", 1).c_str(),
+                               "\xC3\xA9", "\xC3\x89", "Wort"};
 
 // Only whole characters: texts of these are valid UTF-8 throughout, which
 // the engine counts by faster rules than texts with stray bytes.
-const char* const kValidPieces[] = {"a", "B", "x", " ", "\xC3\xA4", "\xC3\x84", "\r", "\n", "\r\n",
-                                    "\xE2\x82\xAC", "\xC3\xA9", "\xC3\x89", "Wort", "\xF0\x9F\x98\x80"};
+const char* const kValidPieces[] = {"a",        "B",
+                                    "x",        " ",
+                                    "\xC3\xA4", "\xC3\x84",
+                                    "\r",       "\n",
+                                    "\r\n",     "\xE2\x82\xAC",
+                                    "\xC3\xA9", "\xC3\x89",
+                                    "Wort",     "\xF0\x9F\x98\x80"};
 bool g_validOnly = false;
 
 std::string RandomText(std::mt19937& rng, int pieces) {
@@ -150,8 +157,11 @@ void RunModel(unsigned seed, int steps) {
             for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
                 if (got[i].off != want[i].first) {
                     std::string ctx;
-                    for (uint8_t ch : m.substr(std::min(got[i].off, uint64_t(want[i].first)) - std::min<size_t>(4, want[i].first), 12)) ctx += std::to_string(ch) + " ";
-                    ADD_FAILURE() << "match " << i << " at " << got[i].off << " (want " << want[i].first << ") cs=" << cs << " pat " << pat.size() << ": " << ctx;
+                    for (uint8_t ch : m.substr(
+                             std::min(got[i].off, uint64_t(want[i].first)) - std::min<size_t>(4, want[i].first), 12))
+                        ctx += std::to_string(ch) + " ";
+                    ADD_FAILURE() << "match " << i << " at " << got[i].off << " (want " << want[i].first
+                                  << ") cs=" << cs << " pat " << pat.size() << ": " << ctx;
                     break;
                 }
             }
@@ -160,7 +170,8 @@ void RunModel(unsigned seed, int steps) {
                 for (uint8_t ch : pat) (d += ' ') += std::to_string(ch);
                 if (!got.empty()) {
                     d += "; last found at " + std::to_string(got.back().off) + ":";
-                    for (uint8_t ch : m.substr(got.back().off >= 3 ? got.back().off - 3 : 0, 10)) (d += ' ') += std::to_string(ch);
+                    for (uint8_t ch : m.substr(got.back().off >= 3 ? got.back().off - 3 : 0, 10))
+                        (d += ' ') += std::to_string(ch);
                 }
                 return d;
             };

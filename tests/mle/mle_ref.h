@@ -32,7 +32,7 @@ inline size_t RefCharLen(const std::string& s, size_t i) {
 
 struct Ref {
     std::vector<size_t> starts;  // byte offset of each character, then s.size()
-    std::vector<size_t> lines;   // character position of each line's start
+    std::vector<size_t> lines;  // character position of each line's start
     size_t bad = 0;
     explicit Ref(const std::string& s) {
         lines.push_back(0);

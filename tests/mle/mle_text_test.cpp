@@ -81,12 +81,14 @@ std::vector<ImportCase> ImportCases() {
         {"exactly one block", Rep(kBlock, 'x')},
         {"one block and one byte", Rep(kBlock, 'x') + "\n"},
         {"every byte value", bin + bin},
-        {"many short lines", [] {
+        {"many short lines",
+         [] {
              std::string s;
              for (int i = 0; i < 20000; ++i) s += "Zeile " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
              return s;
          }()},
-        {"long line of umlauts", [] {
+        {"long line of umlauts",
+         [] {
              std::string s;
              for (int i = 0; i < 30000; ++i) s += "\xC3\xA4\xC3\xB6\xC3\xBC";
              return s;
@@ -168,7 +170,10 @@ TEST(MleTextPositions, LinesAndCharacters) {
 
 TEST(MleTextPositions, CharactersAndBytesInALargeText) {
     std::string s;
-    for (int i = 0; i < 5000; ++i) s += (i % 7 ? "Stra\xC3\x9F" "e\r\n" : "\x84\x81\xE1\n");
+    for (int i = 0; i < 5000; ++i)
+        s += (i % 7 ? "Stra\xC3\x9F"
+                      "e\r\n"
+                    : "\x84\x81\xE1\n");
     Text t;
     Import(t, s, 1000);
     mletest::Ref r(s);
@@ -257,9 +262,9 @@ TEST(MleTextPositions, EveryPositionThroughTheEndOfTheLastLine) {
 
 TEST(MleTextSearch, FoldCaseTable) {
     const std::pair<char32_t, char32_t> cases[] = {
-        {'A', 'a'},     {'z', 'z'},     {0xC4, 0xE4},   {0xC9, 0xE9},   {0xDF, 0xDF},
-        {0x1E9E, 0xDF}, {0x178, 0xFF},  {0x212A, 'k'},  {0x17F, 's'},   {0x3A3, 0x3C3},
-        {0x3C2, 0x3C3}, {0x410, 0x430}, {0x401, 0x451}, {0x100, 0x101}, {0x101, 0x101},
+        {'A', 'a'},     {'z', 'z'},     {0xC4, 0xE4},   {0xC9, 0xE9},     {0xDF, 0xDF},
+        {0x1E9E, 0xDF}, {0x178, 0xFF},  {0x212A, 'k'},  {0x17F, 's'},     {0x3A3, 0x3C3},
+        {0x3C2, 0x3C3}, {0x410, 0x430}, {0x401, 0x451}, {0x100, 0x101},   {0x101, 0x101},
         {0x139, 0x13A}, {0xD7, 0xD7},   {0xB5, 0x3BC},  {0xFF21, 0xFF41}, {'1', '1'},
     };
     for (auto [in, out] : cases) EXPECT_EQ(pm::mle::FoldCase(in), out) << std::hex << uint32_t(in);
@@ -282,7 +287,12 @@ TEST(MleTextSearch, MatchesTable) {
         {"accent ignoring case", "\xC3\x89t\xC3\xA9", "\xC3\xA9", false, {0, 3}},
         {"umlaut with case", "\xC3\x84 \xC3\xA4", "\xC3\xA4", true, {3}},
         {"cp850 umlauts ignoring case", "\x8E \x84", "\x84", false, {0, 2}},
-        {"Kelvin sign folds to k", "\xE2\x84\xAA" "m km", "km", false, {0, 5}},
+        {"Kelvin sign folds to k",
+         "\xE2\x84\xAA"
+         "m km",
+         "km",
+         false,
+         {0, 5}},
         {"no match inside CR LF", "a\r\nb\rc", "\r", true, {4}},
         {"no match of an LF inside CR LF", "a\r\nb\nc", "\n", false, {4}},
         {"no match of a lead byte alone", "\xC3\xA4 \xC3", "\xC3", true, {3}},
@@ -377,13 +387,13 @@ TEST(MleTextReplace, ReplaceAllAndUndoRestoreTheBytesAcrossChunks) {
         bool cs;
         const char* repl;
     } cases[] = {
-        {"Wort", true, "Satz!"},     // grows
-        {"Wort", true, ""},          // removes
-        {"wort", false, "W"},        // removed bytes differ from one to the next
-        {"\r", true, "\r\n"},        // CR becomes CR LF, also before an LF
-        {"\n", true, "\xC3\xA4"},    // line ends become letters
-        {"\xC3\xA4", false, "\xC3"}, // a lead byte without its continuation
-        {"t", true, "T"},            // same size, dense
+        {"Wort", true, "Satz!"},  // grows
+        {"Wort", true, ""},  // removes
+        {"wort", false, "W"},  // removed bytes differ from one to the next
+        {"\r", true, "\r\n"},  // CR becomes CR LF, also before an LF
+        {"\n", true, "\xC3\xA4"},  // line ends become letters
+        {"\xC3\xA4", false, "\xC3"},  // a lead byte without its continuation
+        {"t", true, "T"},  // same size, dense
     };
     for (size_t limit : {size_t(0), size_t(1) << 20}) {
         for (const auto& c : cases) {
@@ -574,9 +584,9 @@ TEST(MleTextSplice, RangesAnywhereAndTheirUndo) {
         {0, 1, ""},
         {n - 1, 1, "\n"},
         {2047, 2, ""},
-        {2040, 30000, "\xC3"},        // a lead byte before what follows
-        {5, 20000, "\r"},             // CR in front of an LF that may follow
-        {9000, 1, "\xA4"},            // a continuation byte inside a text
+        {2040, 30000, "\xC3"},  // a lead byte before what follows
+        {5, 20000, "\r"},  // CR in front of an LF that may follow
+        {9000, 1, "\xA4"},  // a continuation byte inside a text
         {n / 2, 0, "eingef\xC3\xBCgt"},
         {n, 0, "am Ende"},
         {0, 0, "am Anfang"},
@@ -712,7 +722,9 @@ TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
     std::string s;
-    for (int i = 0; i < 40000; ++i) s += "\xC3\xA4" "b\r\n";
+    for (int i = 0; i < 40000; ++i)
+        s += "\xC3\xA4"
+             "b\r\n";
     for (long after : {0L, 1L, 5L, 20L}) {
         SCOPED_TRACE(after);
         Text t;
@@ -745,9 +757,9 @@ TEST(MleTextMemory, ReplaceAllOutOfMemoryChangesOnlyWhatItCounts) {
         const char* pat;
         const char* repl;
     } kCases[] = {
-        {"Wort", "Ein langes Wort"},     // every chunk overflows
-        {"\xC3\xA4", ""},                // every match shrinks its chunk
-        {"Wort \xC3\xA4\r\n", "x\n"},    // whole lines
+        {"Wort", "Ein langes Wort"},  // every chunk overflows
+        {"\xC3\xA4", ""},  // every match shrinks its chunk
+        {"Wort \xC3\xA4\r\n", "x\n"},  // whole lines
     };
     for (const auto& c : kCases) {
         for (long after : {0L, 1L, 2L, 5L, 20L}) {

@@ -190,9 +190,9 @@ protected:
         char cwd[4096];
         EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
         EXPECT_EQ(chdir(dir_.c_str()), 0);
-        auto c = std::make_unique<xs::Child>(std::vector<std::string>{wexa_, file_},
-                                             std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + layoutDir_ + "/root-" +
-                                                                                std::to_string(int(place))});
+        auto c = std::make_unique<xs::Child>(
+            std::vector<std::string>{wexa_, file_},
+            std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + layoutDir_ + "/root-" + std::to_string(int(place))});
         EXPECT_EQ(chdir(cwd), 0);
         for (int i = 0; i < 200 && frame_.cx == 0; ++i) {
             auto clients = xs::ClientWindows();

@@ -46,8 +46,13 @@ protected:
     // window manager shows it.
     std::unique_ptr<xs::Child> Start(const std::string& title, int x, int y, int cx, int cy,
                                      std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{Bin("pmnative-probe"), std::to_string(x), std::to_string(y),
-                                      std::to_string(cx), std::to_string(cy), "--title", title};
+        std::vector<std::string> argv{Bin("pmnative-probe"),
+                                      std::to_string(x),
+                                      std::to_string(y),
+                                      std::to_string(cx),
+                                      std::to_string(cy),
+                                      "--title",
+                                      title};
         argv.insert(argv.end(), extra.begin(), extra.end());
         auto c = std::make_unique<xs::Child>(argv, std::vector<std::string>{"PM_BACKEND="});
         EXPECT_NE(c->WaitLine("ready", 10000), "") << c->err();
@@ -88,8 +93,7 @@ TEST_F(Probe, WindowsAppearAtTheirPmPosition) {
         EXPECT_NE(shot.At(c.x - 3, c.y + 50), 0x3366CCu) << c.title;
         EXPECT_NE(shot.At(c.x + 50, c.y - 3), 0x3366CCu) << c.title;
         std::string info = Sh("xwininfo -name " + std::string(c.title));
-        EXPECT_NE(info.find(c.flag ? "Override Redirect State: yes" : "Override Redirect State: no"),
-                  std::string::npos)
+        EXPECT_NE(info.find(c.flag ? "Override Redirect State: yes" : "Override Redirect State: no"), std::string::npos)
             << info;
     }
 }
@@ -123,9 +127,9 @@ TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
     EXPECT_TRUE(has("key down vk=33 ch=0 shift=0 ctrl=0 alt=0"));  // F2
     EXPECT_TRUE(has("key up vk=33 ch=0 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("key down vk=0 ch=120 shift=0 ctrl=0 alt=1"));  // Alt+X, no text
-    EXPECT_TRUE(has("key down vk=0 ch=99 shift=0 ctrl=1 alt=0"));   // Ctrl+C, no text
+    EXPECT_TRUE(has("key down vk=0 ch=99 shift=0 ctrl=1 alt=0"));  // Ctrl+C, no text
     // AltGr+Q on the German layout: the key without Alt, the text '@'.
-    EXPECT_TRUE(has("key down vk=12 ch=0 shift=0 ctrl=0 alt=0"));   // AltGr itself
+    EXPECT_TRUE(has("key down vk=12 ch=0 shift=0 ctrl=0 alt=0"));  // AltGr itself
     EXPECT_TRUE(has("key down vk=0 ch=113 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("key down vk=0 ch=228 shift=0 ctrl=0 alt=0"));  // the ä key
 }
@@ -296,8 +300,7 @@ TEST_F(Probe, PointersBecomeHostCursors) {
 TEST_F(Probe, UncoveredWindowShowsItsPixelsAgain) {
     auto p = Start("covered", 100, 200, 300, 150);
     // Another program's window over the probe, then gone again.
-    xs::Child other({Bin("pmnative-probe"), "150", "220", "100", "80", "00ff00", "--title", "cover"},
-                    {"PM_BACKEND="});
+    xs::Child other({Bin("pmnative-probe"), "150", "220", "100", "80", "00ff00", "--title", "cover"}, {"PM_BACKEND="});
     ASSERT_NE(other.WaitLine("ready", 10000), "");
     ASSERT_NE(xs::FindWindow("cover", 5000), 0u);
     Pause(300);
@@ -348,8 +351,8 @@ TEST_F(Probe, FilesDraggedFromOtherProgramsAreAnsweredWhileTheyMove) {
     struct Case {
         const char* uris;
         bool drop;
-        bool accepted;        // the answer to the position
-        const char* overLine; // what the program saw, "" for nothing
+        bool accepted;  // the answer to the position
+        const char* overLine;  // what the program saw, "" for nothing
         const char* dropLine;
     } cases[] = {
         {"file:///tmp/a%20b.txt\r\n", true, true, "dragover /tmp/a b.txt 150 250", "drop /tmp/a b.txt 150 250"},

@@ -15,9 +15,9 @@ TEST(Orientation, RectanglesAndPointsFlipBothWays) {
     struct Case {
         int y, cy, cyScreen, hostY;
     } cases[] = {
-        {0, 768, 768, 0},      // the whole screen
+        {0, 768, 768, 0},  // the whole screen
         {200, 150, 768, 418},  // a window in the middle
-        {0, 10, 768, 758},     // at the bottom edge
+        {0, 10, 768, 758},  // at the bottom edge
         {700, 100, 768, -32},  // reaching above the top of the screen
     };
     for (const Case& c : cases) {
@@ -135,14 +135,25 @@ TEST(HitAreas, TitleAndSizingBorder) {
         int x, y;  // host orientation, y from the top
         Hit hit;
     } cases[] = {
-        {150, 100, Hit::Normal}, {150, 10, Hit::Drag},     {150, 23, Hit::Drag},
-        {150, 24, Hit::Normal},  {0, 100, Hit::Left},      {299, 100, Hit::Right},
-        {150, 0, Hit::Top},      {150, 199, Hit::Bottom},  {0, 0, Hit::TopLeft},
-        {299, 0, Hit::TopRight}, {0, 199, Hit::BottomLeft}, {299, 199, Hit::BottomRight},
+        {150, 100, Hit::Normal},
+        {150, 10, Hit::Drag},
+        {150, 23, Hit::Drag},
+        {150, 24, Hit::Normal},
+        {0, 100, Hit::Left},
+        {299, 100, Hit::Right},
+        {150, 0, Hit::Top},
+        {150, 199, Hit::Bottom},
+        {0, 0, Hit::TopLeft},
+        {299, 0, Hit::TopRight},
+        {0, 199, Hit::BottomLeft},
+        {299, 199, Hit::BottomRight},
         // A corner reaches along its edges further than the border is thick.
-        {kCornerLength - 1, 0, Hit::TopLeft}, {kCornerLength, 0, Hit::Top},
-        {299, kCornerLength - 1, Hit::TopRight}, {299, kCornerLength, Hit::Right},
-        {-1, 100, Hit::Normal},  {300, 100, Hit::Normal},
+        {kCornerLength - 1, 0, Hit::TopLeft},
+        {kCornerLength, 0, Hit::Top},
+        {299, kCornerLength - 1, Hit::TopRight},
+        {299, kCornerLength, Hit::Right},
+        {-1, 100, Hit::Normal},
+        {300, 100, Hit::Normal},
     };
     for (const Case& c : cases) EXPECT_EQ(ClassifyHit(a, 300, 200, c.x, c.y), c.hit) << c.x << "," << c.y;
 }

@@ -25,22 +25,22 @@ namespace {
 
 const char* TypeName(pm::EventType t) {
     switch (t) {
-    case pm::EventType::Key: return "key";
-    case pm::EventType::Text: return "text";
-    case pm::EventType::MouseMove: return "move";
-    case pm::EventType::MouseButton: return "button";
-    case pm::EventType::Wheel: return "wheel";
-    case pm::EventType::Close: return "close";
-    case pm::EventType::Moved: return "moved";
-    case pm::EventType::FocusIn: return "focusin";
-    case pm::EventType::FocusOut: return "focusout";
-    case pm::EventType::Expose: return "expose";
-    case pm::EventType::DragOver: return "dragover";
-    case pm::EventType::DragLeave: return "dragleave";
-    case pm::EventType::Drop: return "drop";
-    case pm::EventType::Quit: return "quit";
-    case pm::EventType::StateChanged: return "state";
-    default: return "none";
+        case pm::EventType::Key: return "key";
+        case pm::EventType::Text: return "text";
+        case pm::EventType::MouseMove: return "move";
+        case pm::EventType::MouseButton: return "button";
+        case pm::EventType::Wheel: return "wheel";
+        case pm::EventType::Close: return "close";
+        case pm::EventType::Moved: return "moved";
+        case pm::EventType::FocusIn: return "focusin";
+        case pm::EventType::FocusOut: return "focusout";
+        case pm::EventType::Expose: return "expose";
+        case pm::EventType::DragOver: return "dragover";
+        case pm::EventType::DragLeave: return "dragleave";
+        case pm::EventType::Drop: return "drop";
+        case pm::EventType::Quit: return "quit";
+        case pm::EventType::StateChanged: return "state";
+        default: return "none";
     }
 }
 
@@ -105,63 +105,65 @@ int main(int argc, char** argv) {
         // The editor's 200 ms timer is the only reason to wake while idle.
         if (!b->waitEvent(&ev, 200)) continue;
         switch (ev.type) {
-        case pm::EventType::Key:
-            std::printf("key %s vk=%u ch=%u shift=%d ctrl=%d alt=%d\n", ev.down ? "down" : "up", ev.vk,
-                        unsigned(ev.ch), ev.shift, ev.ctrl, ev.alt);
-            if (ev.down && ev.vk == 0x24 /* F5 */) {
-                std::string t;
-                bool any = b->getClipboard(&t);
-                std::printf("clip %d %zu %s\n", any, t.size(), t.size() <= 200 ? t.c_str() : t.substr(0, 200).c_str());
-            } else if (ev.down && ev.vk == 0x25 /* F6 */) {
-                b->setClipboard("Grüße aus PM");
-                std::printf("copied\n");
-            } else if (ev.down && ev.vk == 0x26 /* F7 */) {
-                b->alarm(0);
-            } else if (ev.down && ev.vk == 0x27 /* F8 */) {
-                uint32_t argb[16 * 16];
-                for (int i = 0; i < 16 * 16; ++i) argb[i] = i < 8 * 16 ? 0xFFFF0000 : 0xFF00FF00;
-                b->setPointer(argb, 16, 16, 3, 12, 0);
-                std::printf("pointer colour\n");
-            } else if (ev.down && ev.vk == 0x28 /* F9 */) {
-                b->setPointer(nullptr, 0, 0, 0, 0, 2 /* SPTR_TEXT */);
-                std::printf("pointer text\n");
+            case pm::EventType::Key:
+                std::printf("key %s vk=%u ch=%u shift=%d ctrl=%d alt=%d\n", ev.down ? "down" : "up", ev.vk,
+                            unsigned(ev.ch), ev.shift, ev.ctrl, ev.alt);
+                if (ev.down && ev.vk == 0x24 /* F5 */) {
+                    std::string t;
+                    bool any = b->getClipboard(&t);
+                    std::printf("clip %d %zu %s\n", any, t.size(),
+                                t.size() <= 200 ? t.c_str() : t.substr(0, 200).c_str());
+                } else if (ev.down && ev.vk == 0x25 /* F6 */) {
+                    b->setClipboard("Grüße aus PM");
+                    std::printf("copied\n");
+                } else if (ev.down && ev.vk == 0x26 /* F7 */) {
+                    b->alarm(0);
+                } else if (ev.down && ev.vk == 0x27 /* F8 */) {
+                    uint32_t argb[16 * 16];
+                    for (int i = 0; i < 16 * 16; ++i) argb[i] = i < 8 * 16 ? 0xFFFF0000 : 0xFF00FF00;
+                    b->setPointer(argb, 16, 16, 3, 12, 0);
+                    std::printf("pointer colour\n");
+                } else if (ev.down && ev.vk == 0x28 /* F9 */) {
+                    b->setPointer(nullptr, 0, 0, 0, 0, 2 /* SPTR_TEXT */);
+                    std::printf("pointer text\n");
+                }
+                break;
+            case pm::EventType::Text: std::printf("text %s\n", ev.text.c_str()); break;
+            case pm::EventType::MouseMove: std::printf("move %d %d\n", ev.x, ev.y); break;
+            case pm::EventType::MouseButton:
+                std::printf("button %d %s %d %d clicks=%d\n", ev.button, ev.down ? "down" : "up", ev.x, ev.y,
+                            ev.clicks);
+                break;
+            case pm::EventType::Wheel: std::printf("wheel %d %d %d\n", ev.wheel, ev.x, ev.y); break;
+            case pm::EventType::Moved:
+                std::printf("moved %d %d %d %d\n", ev.x, ev.y, ev.cx, ev.cy);
+                if (ev.cx != s.cx || ev.cy != s.cy) {
+                    s.Resize(ev.cx, ev.cy, color);
+                    b->setHitAreas(w, 4, ev.cy - 24, ev.cx - 8, 20, 4);
+                    b->present(w, s, 0, 0, s.cx, s.cy);
+                }
+                break;
+            case pm::EventType::Expose: b->present(w, s, 0, 0, s.cx, s.cy); break;
+            case pm::EventType::StateChanged: std::printf("state %d\n", ev.state); break;
+            case pm::EventType::DragOver:
+            case pm::EventType::Drop: {
+                const std::string first = ev.files.empty() ? std::string() : ev.files[0];
+                bool refuse = first.size() >= 3 && first.compare(first.size() - 3, 3, ".no") == 0;
+                if (ev.type == pm::EventType::DragOver) b->dropAnswer(!refuse, pm::kDropCopy);
+                std::printf("%s %s %d %d\n", TypeName(ev.type), first.c_str(), ev.x, ev.y);
+                break;
             }
-            break;
-        case pm::EventType::Text: std::printf("text %s\n", ev.text.c_str()); break;
-        case pm::EventType::MouseMove: std::printf("move %d %d\n", ev.x, ev.y); break;
-        case pm::EventType::MouseButton:
-            std::printf("button %d %s %d %d clicks=%d\n", ev.button, ev.down ? "down" : "up", ev.x, ev.y, ev.clicks);
-            break;
-        case pm::EventType::Wheel: std::printf("wheel %d %d %d\n", ev.wheel, ev.x, ev.y); break;
-        case pm::EventType::Moved:
-            std::printf("moved %d %d %d %d\n", ev.x, ev.y, ev.cx, ev.cy);
-            if (ev.cx != s.cx || ev.cy != s.cy) {
-                s.Resize(ev.cx, ev.cy, color);
-                b->setHitAreas(w, 4, ev.cy - 24, ev.cx - 8, 20, 4);
-                b->present(w, s, 0, 0, s.cx, s.cy);
-            }
-            break;
-        case pm::EventType::Expose: b->present(w, s, 0, 0, s.cx, s.cy); break;
-        case pm::EventType::StateChanged: std::printf("state %d\n", ev.state); break;
-        case pm::EventType::DragOver:
-        case pm::EventType::Drop: {
-            const std::string first = ev.files.empty() ? std::string() : ev.files[0];
-            bool refuse = first.size() >= 3 && first.compare(first.size() - 3, 3, ".no") == 0;
-            if (ev.type == pm::EventType::DragOver) b->dropAnswer(!refuse, pm::kDropCopy);
-            std::printf("%s %s %d %d\n", TypeName(ev.type), first.c_str(), ev.x, ev.y);
-            break;
-        }
-        case pm::EventType::Close:
-            std::printf("close\n");
-            if (dlg) b->destroyWindow(dlg);
-            b->destroyWindow(w);
-            b->shutdown();
-            return 0;
-        case pm::EventType::Quit:
-            std::printf("quit\n");
-            b->shutdown();
-            return 0;
-        default: std::printf("%s\n", TypeName(ev.type)); break;
+            case pm::EventType::Close:
+                std::printf("close\n");
+                if (dlg) b->destroyWindow(dlg);
+                b->destroyWindow(w);
+                b->shutdown();
+                return 0;
+            case pm::EventType::Quit:
+                std::printf("quit\n");
+                b->shutdown();
+                return 0;
+            default: std::printf("%s\n", TypeName(ev.type)); break;
         }
     }
 }

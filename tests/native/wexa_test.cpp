@@ -52,8 +52,8 @@ protected:
     std::unique_ptr<xs::Child> Start(xs::HostRect* frame, bool fUntitled = false) {
         std::vector<std::string> argv{wexa_};
         if (!fUntitled) argv.push_back(file_);
-        auto c = std::make_unique<xs::Child>(argv,
-                                             std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + dir_ + "/root"});
+        auto c =
+            std::make_unique<xs::Child>(argv, std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + dir_ + "/root"});
         for (int i = 0; i < 200; ++i) {
             auto clients = xs::ClientWindows();
             if (clients.size() == 1 && clients[0].cx > 200) {
@@ -435,7 +435,8 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
     std::ofstream(umlaut, std::ios::binary) << "Grüße aus dem Süden";
     std::ofstream(first, std::ios::binary) << "die erste Datei";
     std::ofstream(second, std::ios::binary) << "die zweite Datei";
-    std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 29);
+    std::ofstream(png, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0",
+                                                        29);
     Sh("mkdir " + Quote(folder));
     xs::HostRect f;
     auto w = Start(&f);
@@ -444,13 +445,13 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
     const std::string at = " " + std::to_string(f.x + f.cx / 2) + " " + std::to_string(f.y + f.cy / 2) + " ";
     struct Case {
         const char* what;
-        std::string args;       // options and URIs
-        std::string status;     // the answer to each position
-        std::string finished;   // the answer to the drop, "" without a drop
-        std::string shown;      // the file whose text is shown afterwards
+        std::string args;  // options and URIs
+        std::string status;  // the answer to each position
+        std::string finished;  // the answer to the drop, "" without a drop
+        std::string shown;  // the file whose text is shown afterwards
     } cases[] = {
-        {"blanks and a percent sign, copied", "--action copy" + at + Quote(Uri(blank)), "status accept=1 action=XdndActionCopy",
-         "finished accepted=1 action=XdndActionCopy", blank},
+        {"blanks and a percent sign, copied", "--action copy" + at + Quote(Uri(blank)),
+         "status accept=1 action=XdndActionCopy", "finished accepted=1 action=XdndActionCopy", blank},
         // The source is told a copy whatever was asked: nothing may delete the file just opened.
         {"moved", "--action move" + at + Quote(Uri(first)), "status accept=1 action=XdndActionMove",
          "finished accepted=1 action=XdndActionCopy", first},
@@ -468,8 +469,8 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
          "finished accepted=0 action=none", second},
         {"another scheme", "--action copy" + at + "http://example.org/brief.txt", "status accept=0 action=none",
          "finished accepted=0 action=none", second},
-        {"taken away again", "--action copy --no-drop" + at + Quote(Uri(blank)), "status accept=1 action=XdndActionCopy",
-         "", second},
+        {"taken away again", "--action copy --no-drop" + at + Quote(Uri(blank)),
+         "status accept=1 action=XdndActionCopy", "", second},
     };
     for (const Case& c : cases) {
         int status = -1;
@@ -601,7 +602,8 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     std::string state = Prop(f.window, "WM_STATE _NET_WM_STATE _NET_WM_NAME");
     EXPECT_NE(state.find("Iconic"), std::string::npos) << state;
     EXPECT_NE(state.find("_NET_WM_STATE_HIDDEN"), std::string::npos) << state;
-    EXPECT_NE(state.find("_NET_WM_NAME(UTF8_STRING) = \"Wexa\""), std::string::npos) << "the minimised title; " << state;
+    EXPECT_NE(state.find("_NET_WM_NAME(UTF8_STRING) = \"Wexa\""), std::string::npos)
+        << "the minimised title; " << state;
     EXPECT_EQ(Sh("xwininfo -id " + std::to_string(find)).find("IsViewable"), std::string::npos)
         << "the find dialog stayed on the screen";
 
@@ -700,7 +702,8 @@ std::string ShownPointer() {
     if (img) {
         out = std::to_string(img->width) + "x" + std::to_string(img->height) + "@" + std::to_string(img->xhot) + "," +
               std::to_string(img->yhot) + ":";
-        for (size_t i = 0; i < size_t(img->width) * img->height; ++i) out += std::to_string(img->pixels[i] & 0xFFFFFFFF) + ",";
+        for (size_t i = 0; i < size_t(img->width) * img->height; ++i)
+            out += std::to_string(img->pixels[i] & 0xFFFFFFFF) + ",";
         XFree(img);
     }
     XCloseDisplay(d);

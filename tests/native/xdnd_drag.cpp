@@ -39,8 +39,8 @@ bool WindowProperty(Window w, Atom prop, Atom type, long* out) {
     int format;
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
-    bool ok = XGetWindowProperty(d, w, prop, 0, 1, False, type, &t, &format, &count, &rest, &data) == Success &&
-              data && count == 1 && format == 32;
+    bool ok = XGetWindowProperty(d, w, prop, 0, 1, False, type, &t, &format, &count, &rest, &data) == Success && data &&
+              count == 1 && format == 32;
     if (ok) *out = *reinterpret_cast<long*>(data);
     if (data) XFree(data);
     return ok;
@@ -172,11 +172,16 @@ int main(int argc, char** argv) {
     aUri = XInternAtom(d, "text/uri-list", False);
     aText = XInternAtom(d, "text/plain", False);
     Atom aAction = 0;
-    if (action == "copy") aAction = XInternAtom(d, "XdndActionCopy", False);
-    else if (action == "move") aAction = XInternAtom(d, "XdndActionMove", False);
-    else if (action == "link") aAction = XInternAtom(d, "XdndActionLink", False);
-    else if (action == "ask") aAction = XInternAtom(d, "XdndActionAsk", False);
-    else if (action != "none") return Usage();
+    if (action == "copy")
+        aAction = XInternAtom(d, "XdndActionCopy", False);
+    else if (action == "move")
+        aAction = XInternAtom(d, "XdndActionMove", False);
+    else if (action == "link")
+        aAction = XInternAtom(d, "XdndActionLink", False);
+    else if (action == "ask")
+        aAction = XInternAtom(d, "XdndActionAsk", False);
+    else if (action != "none")
+        return Usage();
 
     Window root = DefaultRootWindow(d);
     XWarpPointer(d, 0, root, 0, 0, 0, 0, rx, ry);

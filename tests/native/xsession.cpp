@@ -21,8 +21,7 @@ namespace xs {
 
 std::string MissingSession() {
     if (const char* m = std::getenv("PM_XSESSION_MISSING")) return m;
-    if (!std::getenv("DISPLAY") || !std::getenv("XVFB_PID"))
-        return "no X session: run through scripts/xvfb-run-wm.sh";
+    if (!std::getenv("DISPLAY") || !std::getenv("XVFB_PID")) return "no X session: run through scripts/xvfb-run-wm.sh";
     return {};
 }
 
@@ -266,7 +265,8 @@ std::vector<HostRect> ClientWindows() {
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &rest,
-                           &data) == Success && data) {
+                           &data) == Success &&
+        data) {
         auto* w = reinterpret_cast<Window*>(data);
         for (unsigned long i = 0; i < count; ++i) {
             XWindowAttributes a;
@@ -303,7 +303,8 @@ DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int
     unsigned long count = 0, rest = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, target, aProxy, 0, 1, False, XA_WINDOW, &type, &format, &count, &rest, &data) ==
-            Success && data && count == 1) {
+            Success &&
+        data && count == 1) {
         to = *reinterpret_cast<Window*>(data);
         res.proxyFound = true;
     }

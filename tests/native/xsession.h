@@ -76,8 +76,8 @@ std::vector<HostRect> ClientWindows();
 // (through its XdndProxy), then dropped or taken away again.
 struct DragResult {
     bool proxyFound = false;
-    bool status = false, accepted = false;      // the answer to the position
-    bool finished = false, dropTaken = false;   // the answer to the drop
+    bool status = false, accepted = false;  // the answer to the position
+    bool finished = false, dropTaken = false;  // the answer to the drop
 };
 DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int ry, bool drop);
 

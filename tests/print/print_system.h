@@ -54,22 +54,25 @@ public:
         for (const char* sub : {"etc", "state", "cache", "spool", "tmp", "log"}) mkdir((d + "/" + sub).c_str(), 0755);
         chmod((d + "/tmp").c_str(), 01777);
         socket_ = d + "/cups.sock";
-        std::ofstream(d + "/etc/cupsd.conf") << "Listen " + socket_ +
-                                                    "\nLogLevel warn\nWebInterface No\nBrowsing No\n<Location />\n  Order "
-                                                    "allow,deny\n  Allow all\n</Location>\n<Policy default>\n  <Limit "
-                                                    "All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+        std::ofstream(d + "/etc/cupsd.conf")
+            << "Listen " + socket_ +
+                   "\nLogLevel warn\nWebInterface No\nBrowsing No\n<Location />\n  Order "
+                   "allow,deny\n  Allow all\n</Location>\n<Policy default>\n  <Limit "
+                   "All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
         std::ofstream(d + "/etc/cups-files.conf")
-            << "FileDevice Yes\nServerRoot " + d + "/etc\nStateDir " + d + "/state\nCacheDir " + d + "/cache\nRequestRoot " + d +
-                   "/spool\nTempDir " + d + "/tmp\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nErrorLog " + d +
+            << "FileDevice Yes\nServerRoot " + d + "/etc\nStateDir " + d + "/state\nCacheDir " + d +
+                   "/cache\nRequestRoot " + d + "/spool\nTempDir " + d +
+                   "/tmp\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nErrorLog " + d +
                    "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d + "/log/page_log\n";
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("cupsd", "cupsd", "-f", "-c", (d + "/etc/cupsd.conf").c_str(), "-s", (d + "/etc/cups-files.conf").c_str(),
-                   (char*)nullptr);
+            execlp("cupsd", "cupsd", "-f", "-c", (d + "/etc/cupsd.conf").c_str(), "-s",
+                   (d + "/etc/cups-files.conf").c_str(), (char*)nullptr);
             _exit(127);
         }
         struct stat st;
-        for (int i = 0; i < 100 && stat(socket_.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100 && stat(socket_.c_str(), &st) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (stat(socket_.c_str(), &st) != 0) {
             *why = Slurp(d + "/log/error_log");
             return false;

@@ -92,14 +92,18 @@ std::string LongLine() {
 class PrintTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (Output("command -v pdftotext pdfinfo").empty()) FAIL() << "pdftotext and pdfinfo (poppler-utils) are needed";
+        if (Output("command -v pdftotext pdfinfo").empty())
+            FAIL() << "pdftotext and pdfinfo (poppler-utils) are needed";
     }
     TempDir dir;
 };
 
 TEST_F(PrintTest, UmlautsTabsAndALongLineWrappedOrCut) {
     ASSERT_EQ(LongLine().size(), 300u);
-    const std::string text = "\xC3\x9C" "bung f\xC3\xBCr J\xC3\xB6rg\n\tEins\tZwei\n" + LongLine() + "\nEnde \xE2\x82\xAC\n";
+    const std::string text =
+        "\xC3\x9C"
+        "bung f\xC3\xBCr J\xC3\xB6rg\n\tEins\tZwei\n" +
+        LongLine() + "\nEnde \xE2\x82\xAC\n";
     struct Case {
         const char* name;
         const char* steps;  // before Enter prints
@@ -121,7 +125,9 @@ TEST_F(PrintTest, UmlautsTabsAndALongLineWrappedOrCut) {
         // The header: the file's name at the left, the page number at the right.
         EXPECT_NE(lines[0].find(std::string(c.name) + ".txt"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("Seite 1 von 1"), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[1], "\xC3\x9C" "bung f\xC3\xBCr J\xC3\xB6rg");
+        EXPECT_EQ(lines[1],
+                  "\xC3\x9C"
+                  "bung f\xC3\xBCr J\xC3\xB6rg");
         // Tabs to every eighth column.
         EXPECT_TRUE(std::regex_search(lines[2], std::regex("^ {8}Eins {4}Zwei$"))) << "[" << lines[2] << "]";
         std::string rest;
@@ -133,8 +139,8 @@ TEST_F(PrintTest, UmlautsTabsAndALongLineWrappedOrCut) {
             for (int i = 1; i <= 60; ++i) {
                 char w[8];
                 snprintf(w, sizeof w, "w%03d", i);
-                EXPECT_TRUE(std::regex_search(rest, std::regex(std::string("(^| )") + w + "( |x?$)",
-                                                               std::regex::multiline)))
+                EXPECT_TRUE(
+                    std::regex_search(rest, std::regex(std::string("(^| )") + w + "( |x?$)", std::regex::multiline)))
                     << w;
             }
             EXPECT_EQ(lines.size(), 3u + 4u + 1u);
@@ -169,7 +175,8 @@ TEST_F(PrintTest, PagesFollowOnWithNumberedHeadersAndARangePrintsItsPages) {
     EXPECT_EQ(next, 201);
 
     // Pages 2 to 2 only: the same page, with its number in the whole.
-    ASSERT_EQ(Print(dir, "click-id 5004\nclick-id 5005\ntype 2\nclick-id 5006\ntype 2\nkey Enter\nkey y\n", txt).status, 0)
+    ASSERT_EQ(Print(dir, "click-id 5004\nclick-id 5005\ntype 2\nclick-id 5006\ntype 2\nkey Enter\nkey y\n", txt).status,
+              0)
         << "the existing lang.pdf is replaced after the question";
     EXPECT_EQ(PdfPages(pdf), 1);
     EXPECT_EQ(Lines(PdfPage(pdf, 1)), page2);
@@ -191,7 +198,8 @@ TEST_F(PrintTest, RefusedChoicesAndFailuresAreToldAndPrintNothing) {
          "click-id 5009\nkey Enter\nexpect-window Kein Drucker eingerichtet. Der Text kann in eine Datei (PDF) "
          "gedruckt werden.\nkey Enter\nexpect-window Drucken\nkey Escape\n",
          1},
-        {"pages past the end", "click-id 5004\nclick-id 5005\ntype 5\nkey Enter\nexpect-window Der Text hat nur 1 Seite.\nkey Enter\n", 1},
+        {"pages past the end",
+         "click-id 5004\nclick-id 5005\ntype 5\nkey Enter\nexpect-window Der Text hat nur 1 Seite.\nkey Enter\n", 1},
         {"cancelled", "key Escape\n", 1},
     };
     for (const Case& c : cases) {
@@ -205,8 +213,8 @@ TEST_F(PrintTest, RefusedChoicesAndFailuresAreToldAndPrintNothing) {
     for (const char* bad : {"0", "abc", "-1"}) {
         SCOPED_TRACE(bad);
         WexaRun run = Print(dir,
-                            std::string("click-id 5004\nclick-id 5005\ntype ") + bad +
-                                "\nkey Enter\ndump " + dir.File("d.txt") + "\nkey Escape\n",
+                            std::string("click-id 5004\nclick-id 5005\ntype ") + bad + "\nkey Enter\ndump " +
+                                dir.File("d.txt") + "\nkey Escape\n",
                             txt);
         EXPECT_EQ(run.status, 1);
         std::string dump = ReadFile(dir.File("d.txt"));
@@ -216,7 +224,12 @@ TEST_F(PrintTest, RefusedChoicesAndFailuresAreToldAndPrintNothing) {
     }
     // An existing file is replaced only when the user says so.
     WriteFile(dir.File("t.pdf"), "alt");
-    EXPECT_EQ(Print(dir, "key Enter\nexpect-window Datei " + dir.File("t.pdf") + " existiert bereits. Ersetzen?\nkey n\nkey Escape\n", txt).status, 1);
+    EXPECT_EQ(Print(dir,
+                    "key Enter\nexpect-window Datei " + dir.File("t.pdf") +
+                        " existiert bereits. Ersetzen?\nkey n\nkey Escape\n",
+                    txt)
+                  .status,
+              1);
     EXPECT_EQ(ReadFile(dir.File("t.pdf")), "alt");
     EXPECT_EQ(Print(dir, "key Enter\nkey y\n", txt).status, 0);
     EXPECT_EQ(PdfPages(dir.File("t.pdf")), 1);
@@ -289,8 +302,9 @@ TEST_F(PrintSystemTest, APrinterThatRefusesJobsIsTold) {
     Cups("cupsreject Testdrucker");
     const std::string txt = dir.File("auftrag.txt");
     WriteFile(txt, "x\n");
-    WexaRun run = Print(dir, "key Enter\nexpect-window Der Drucker Testdrucker hat den Auftrag nicht angenommen.\nkey Enter\n",
-                        txt, Env());
+    WexaRun run =
+        Print(dir, "key Enter\nexpect-window Der Drucker Testdrucker hat den Auftrag nicht angenommen.\nkey Enter\n",
+              txt, Env());
     EXPECT_EQ(run.status, 1) << run.stderrText;
     EXPECT_FALSE(FileExists(out_));
 }

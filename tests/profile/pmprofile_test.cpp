@@ -129,13 +129,18 @@ TEST_F(PmProfile, SessionOfCommands) {
         Result r = Run(Words(s.args), s.input);
         EXPECT_EQ(r.status, s.status) << "line " << s.line << ": " << r.err;
         EXPECT_EQ(r.out, s.out) << "line " << s.line;
-        if (s.errPart.empty()) EXPECT_EQ(r.err, "") << "line " << s.line;
-        else EXPECT_NE(r.err.find(s.errPart), std::string::npos) << "line " << s.line << ": " << r.err;
+        if (s.errPart.empty())
+            EXPECT_EQ(r.err, "") << "line " << s.line;
+        else
+            EXPECT_NE(r.err.find(s.errPart), std::string::npos) << "line " << s.line << ": " << r.err;
     }
     // What the program wrote is what the Prf calls read.
     BYTE ab[8];
     ULONG cb = sizeof ab;
-    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE, "Gr\x81\xe1" "e", "Schl\x81ssel", ab, &cb));
+    ASSERT_TRUE(PrfQueryProfileData(HINI_USERPROFILE,
+                                    "Gr\x81\xe1"
+                                    "e",
+                                    "Schl\x81ssel", ab, &cb));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ab), cb), std::string("\x01\x02\0\xfe", 4));
 }
 

@@ -80,15 +80,15 @@ TEST_F(Profile, DataEntriesAndTheirResults) {
         ULONG room;
         BOOL result;
         std::string bytes;  // what the buffer receives
-        ERRORID error;      // WinGetLastError afterwards
+        ERRORID error;  // WinGetLastError afterwards
     } cases[] = {
-        {__LINE__, "App", "Key", 6, TRUE, stored, 0},                      // exact fit
-        {__LINE__, "App", "Key", 100, TRUE, stored, 0},                    // room to spare
+        {__LINE__, "App", "Key", 6, TRUE, stored, 0},  // exact fit
+        {__LINE__, "App", "Key", 100, TRUE, stored, 0},  // room to spare
         {__LINE__, "App", "Key", 5, FALSE, stored.substr(0, 5), PMERR_BUFFER_TOO_SMALL},  // one short
         {__LINE__, "App", "Key", 0, FALSE, "", PMERR_BUFFER_TOO_SMALL},
-        {__LINE__, "App", "Other", 100, FALSE, "", PMERR_NOT_IN_IDX},     // missing key
-        {__LINE__, "Nope", "Key", 100, FALSE, "", PMERR_NOT_IN_IDX},      // missing application
-        {__LINE__, "app", "Key", 100, FALSE, "", PMERR_NOT_IN_IDX},       // names keep their case
+        {__LINE__, "App", "Other", 100, FALSE, "", PMERR_NOT_IN_IDX},  // missing key
+        {__LINE__, "Nope", "Key", 100, FALSE, "", PMERR_NOT_IN_IDX},  // missing application
+        {__LINE__, "app", "Key", 100, FALSE, "", PMERR_NOT_IN_IDX},  // names keep their case
         {__LINE__, "", "Key", 100, FALSE, "", PMERR_INVALID_PARM},
     };
     for (const Case& c : cases) {
@@ -99,10 +99,8 @@ TEST_F(Profile, DataEntriesAndTheirResults) {
         EXPECT_EQ(got, c.bytes) << "line " << c.line;
         EXPECT_EQ(WinGetLastError(0), c.error) << "line " << c.line;
         ULONG cb = 99;
-        EXPECT_EQ(PrfQueryProfileSize(HINI_USERPROFILE, c.app, c.key, &cb), c.error == PMERR_NOT_IN_IDX ||
-                                                                                  c.error == PMERR_INVALID_PARM
-                                                                              ? FALSE
-                                                                              : TRUE)
+        EXPECT_EQ(PrfQueryProfileSize(HINI_USERPROFILE, c.app, c.key, &cb),
+                  c.error == PMERR_NOT_IN_IDX || c.error == PMERR_INVALID_PARM ? FALSE : TRUE)
             << "line " << c.line;
     }
     ULONG cb = 0;
@@ -121,9 +119,9 @@ TEST_F(Profile, WritesReplaceAndDelete) {
         {__LINE__, "B", "k1", "zwei", TRUE, "A|B"},
         {__LINE__, "A", "k2", "drei", TRUE, "A|B"},
         {__LINE__, "A", "k1", "vier", TRUE, "A|B"},  // replaced in place
-        {__LINE__, "A", "k1", nullptr, TRUE, "B|A"},   // A's oldest entry is now younger than B's
+        {__LINE__, "A", "k1", nullptr, TRUE, "B|A"},  // A's oldest entry is now younger than B's
         {__LINE__, "A", "k1", nullptr, FALSE, "B|A"},  // nothing left to delete
-        {__LINE__, "A", "k2", nullptr, TRUE, "B"},     // the last key takes the application along
+        {__LINE__, "A", "k2", nullptr, TRUE, "B"},  // the last key takes the application along
         {__LINE__, "C", "k", "x", TRUE, "B|C"},
         {__LINE__, "B", nullptr, nullptr, TRUE, "C"},  // a whole application
         {__LINE__, "B", nullptr, nullptr, FALSE, "C"},
@@ -332,7 +330,7 @@ TEST_F(Profile, DamagedUserProfileIsPutAsideAndAFreshOneMade) {
         Kind kind;
         size_t size;  // random bytes, or where a good file is cut off
     } cases[] = {
-        {__LINE__, kRandom, 5000},   {__LINE__, kRandom, 100},     {__LINE__, kRandom, 16},
+        {__LINE__, kRandom, 5000},    {__LINE__, kRandom, 100},     {__LINE__, kRandom, 16},
         {__LINE__, kTruncated, 1000}, {__LINE__, kTruncated, 4096}, {__LINE__, kTruncated, 6000},
         {__LINE__, kFolder, 0},       {__LINE__, kForeign, 0},      {__LINE__, kHeaderOnly, 100},
     };
@@ -420,8 +418,9 @@ TEST_F(Profile, EntriesOfADamagedProfileAreCarriedOverWhenTheirTableIsWhole) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage, (SELECT page_size FROM pragma_page_size()) FROM sqlite_schema "
-                                         "WHERE name = ?1",
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT rootpage, (SELECT page_size FROM pragma_page_size()) FROM sqlite_schema "
+                                     "WHERE name = ?1",
                                      -1, &st, nullptr),
                   SQLITE_OK);
         sqlite3_bind_text(st, 1, c.btree, -1, SQLITE_STATIC);
@@ -463,7 +462,8 @@ TEST_F(Profile, EachDamagedFileKeepsANameOfItsOwn) {
         EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "A", "k", "v"));
         testing::internal::GetCapturedStderr();
     }
-    for (int n = 1; n <= 3; ++n) EXPECT_EQ(ReadBytes(path + ".damaged-" + std::to_string(n)), "kaputt " + std::to_string(n));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(ReadBytes(path + ".damaged-" + std::to_string(n)), "kaputt " + std::to_string(n));
 }
 
 // Two programs ending at the same moment, each writing its record as the
@@ -488,8 +488,7 @@ TEST_F(Profile, TwoProgramsWritingAtTheSameMoment) {
                 close(go[1]);
                 char c;
                 // Both wait until the pipe is closed, then write together.
-                while (read(go[0], &c, 1) > 0) {
-                }
+                while (read(go[0], &c, 1) > 0) {}
                 BOOL f = PrfWriteProfileData(HINI_PROFILE, "Wexa", "Zorquel", records[w].data(), 108);
                 _exit(f ? 0 : 1);
             }

@@ -101,8 +101,7 @@ TEST_F(Compiler, IncludeDirectoryOption) {
 // long runs of signs and long chains of names are refused with a message.
 TEST_F(Compiler, ExpressionsNestedTooDeeplyAreRefused) {
     std::string chain;
-    for (int i = 0; i < 3000; ++i)
-        chain += "#define N" + std::to_string(i) + " (N" + std::to_string(i + 1) + " + 1)\n";
+    for (int i = 0; i < 3000; ++i) chain += "#define N" + std::to_string(i) + " (N" + std::to_string(i + 1) + " + 1)\n";
     chain += "#define N3000 1\n";
     const struct {
         const char* name;
@@ -148,8 +147,9 @@ TEST_F(Compiler, MalformedScriptsNameFileLineAndWhatWasExpected) {
         {"bitmap item without #N", "MENU 1\nBEGIN\n  MENUITEM \"pic\", 2, MIS_BITMAP\nEND\n", 3, "expected \"#N\""},
         {"duplicate string", "STRINGTABLE\nBEGIN\n  1, \"a\"\n  1, \"b\"\nEND\n", 4, "duplicate string 1"},
         {"id too large for a menu item", "MENU 1\nBEGIN\n  MENUITEM \"a\", 70000\nEND\n", 3, "does not fit 16 bits"},
-        {"number class", "DLGTEMPLATE 1\nBEGIN\n DIALOG \"d\", 1, 0, 0, 9, 9, 0\n BEGIN\n"
-                         "  CONTROL \"\", 2, 0, 0, 1, 1, 5, 0\n END\nEND\n",
+        {"number class",
+         "DLGTEMPLATE 1\nBEGIN\n DIALOG \"d\", 1, 0, 0, 9, 9, 0\n BEGIN\n"
+         "  CONTROL \"\", 2, 0, 0, 1, 1, 5, 0\n END\nEND\n",
          5, "expected a WC_ class or a class name"},
         {"DIALOG missing", "DLGTEMPLATE 1\nBEGIN\n  CONTROL \"\", 2, 0, 0, 1, 1, WC_STATIC, 0\nEND\n", 3,
          "expected DIALOG"},

@@ -78,7 +78,8 @@ TEST(Dialogs, FrameWithPresParamsAndCreationFlags) {
     EXPECT_EQ(f.presParams[0].value, Bytes({'8', '.', 'H', 'e', 'l', 'v', 0}));
     // The frame creation record: cb, flags, module, resource id.
     uint32_t fcf = FCF_TITLEBAR | FCF_SYSMENU;
-    EXPECT_EQ(f.ctlData, Bytes({10, 0, uint8_t(fcf), uint8_t(fcf >> 8), uint8_t(fcf >> 16), uint8_t(fcf >> 24), 0, 0, 0, 0}));
+    EXPECT_EQ(f.ctlData,
+              Bytes({10, 0, uint8_t(fcf), uint8_t(fcf >> 8), uint8_t(fcf >> 16), uint8_t(fcf >> 24), 0, 0, 0, 0}));
 }
 
 TEST(Dialogs, ControlsInOrder) {
@@ -127,7 +128,9 @@ TEST(Strings, TextsAndEscapes) {
         const char* text;
     } const rows[] = {
         {ID_STR_A, "*.*"},
-        {301, "\x99" "ffnen"},
+        {301,
+         "\x99"
+         "ffnen"},
         {302, "tab\there \\ \"q\""},
         {303, ""},
     };
@@ -146,12 +149,11 @@ TEST(Strings, WinLoadStringBufferSizes) {
         LONG ret;
         const char* buffer;  // what the buffer holds afterwards
     } const rows[] = {
-        {ID_STR_A, 15, 3, "*.*"},
-        {ID_STR_A, 4, 3, "*.*"},   // exact fit: three bytes and the zero
-        {ID_STR_A, 3, 2, "*."},    // one short
-        {ID_STR_A, 1, 0, ""},      // room for the zero only
-        {303, 10, 0, ""},          // an empty string
-        {999, 10, 0, ""},          // not in the resources
+        {ID_STR_A, 15, 3, "*.*"}, {ID_STR_A, 4, 3, "*.*"},  // exact fit: three bytes and the zero
+        {ID_STR_A, 3, 2, "*."},  // one short
+        {ID_STR_A, 1, 0, ""},  // room for the zero only
+        {303, 10, 0, ""},  // an empty string
+        {999, 10, 0, ""},  // not in the resources
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.id << " cchMax " << r.cchMax);
@@ -159,7 +161,8 @@ TEST(Strings, WinLoadStringBufferSizes) {
         std::memset(buf, 'X', sizeof buf);
         EXPECT_EQ(WinLoadString(0, 0, r.id, r.cchMax, buf), r.ret);
         EXPECT_STREQ(buf, r.buffer);
-        for (size_t k = std::strlen(buf) + 1; k < sizeof buf; ++k) EXPECT_EQ(buf[k], 'X') << "wrote past the zero at " << k;
+        for (size_t k = std::strlen(buf) + 1; k < sizeof buf; ++k)
+            EXPECT_EQ(buf[k], 'X') << "wrote past the zero at " << k;
     }
 }
 
@@ -200,10 +203,10 @@ TEST(Images, PixelsPaletteAndHotSpots) {
         int cx, cy, bitCount, xHot, yHot;
     } const rows[] = {
         {kBitmap, 2501, 3, 2, 4, 0, 0},
-        {kPointer, 102, 3, 2, 4, 2, 0},   // XPM hot spot (2, 1 from the top) -> (2, 0 from the bottom)
+        {kPointer, 102, 3, 2, 4, 2, 0},  // XPM hot spot (2, 1 from the top) -> (2, 0 from the bottom)
         {kBitmap, 2502, 17, 1, 8, 0, 0},  // 17 colours need 8 bits
-        {kIcon, 20, 17, 1, 8, 8, 0},      // no hot spot: the centre
-        {kBitmap, 2503, 3, 2, 4, 0, 0},   // PNG with five colours
+        {kIcon, 20, 17, 1, 8, 8, 0},  // no hot spot: the centre
+        {kBitmap, 2503, 3, 2, 4, 0, 0},  // PNG with five colours
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
@@ -246,8 +249,7 @@ TEST(HelpTables, ItemsAndSubitems) {
 TEST(RcData, WordsLongsAndStrings) {
     const RawResource* r = Find(0, kRcData, 7);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(r->data, r->data + r->size),
-              Bytes({1, 0, 0xFE, 0xFF, 't', 0, 0, 0, 1, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(r->data, r->data + r->size), Bytes({1, 0, 0xFE, 0xFF, 't', 0, 0, 0, 1, 0}));
 }
 
 // The compiler's reading of the PM headers' constants and of expressions
@@ -304,8 +306,8 @@ TEST(Missing, EveryLoaderFailsCleanly) {
 TEST(Damaged, TruncatedBlocksAreRefused) {
     struct Row {
         uint32_t type, id;
-    } const rows[] = {{kMenu, ID_MENU}, {kDialog, ID_DLG}, {kBitmap, 2502}, {kAccelTable, 400},
-                      {kHelpTable, 30001}, {kHelpSubTable, 30002}};
+    } const rows[] = {{kMenu, ID_MENU},   {kDialog, ID_DLG},   {kBitmap, 2502},
+                      {kAccelTable, 400}, {kHelpTable, 30001}, {kHelpSubTable, 30002}};
     const HMODULE kScratch = 9;
     for (const auto& r : rows) {
         const RawResource* good = Find(0, r.type, r.id);
@@ -321,12 +323,12 @@ TEST(Damaged, TruncatedBlocksAreRefused) {
             std::vector<AccelEntry> a;
             std::vector<HelpItem> h;
             std::vector<uint16_t> w;
-            bool ok = r.type == kMenu ? LoadMenuTemplate(kScratch, 1, &m)
-                    : r.type == kDialog ? LoadDialogTemplate(kScratch, 1, &d)
-                    : r.type == kBitmap ? LoadImage(kScratch, kBitmap, 1, &img)
-                    : r.type == kAccelTable ? LoadAccelTable(kScratch, 1, &a)
-                    : r.type == kHelpTable ? LoadHelpTable(kScratch, 1, &h)
-                                           : LoadHelpSubTable(kScratch, 1, &w);
+            bool ok = r.type == kMenu         ? LoadMenuTemplate(kScratch, 1, &m)
+                      : r.type == kDialog     ? LoadDialogTemplate(kScratch, 1, &d)
+                      : r.type == kBitmap     ? LoadImage(kScratch, kBitmap, 1, &img)
+                      : r.type == kAccelTable ? LoadAccelTable(kScratch, 1, &a)
+                      : r.type == kHelpTable  ? LoadHelpTable(kScratch, 1, &h)
+                                              : LoadHelpSubTable(kScratch, 1, &w);
             EXPECT_FALSE(ok);
         }
     }
@@ -345,18 +347,20 @@ TEST(Damaged, ImpossibleCountsAndValuesAreRefused) {
         {"help table claiming 4 items", kHelpTable, {4, 0, 1, 0, 2, 0, 3, 0}},
         {"help subtable claiming 3 items", kHelpSubTable, {2, 0, 3, 0, 1, 0, 2, 0}},
         {"image with bit count 5", kBitmap, {1, 0, 1, 0, 0, 0, 0, 0, 5, 0, 1, 0, 0, 0, 0, 0, 0}},
-        {"image with 17 colours at 4 bits", kBitmap, [] {
+        {"image with 17 colours at 4 bits", kBitmap,
+         [] {
              std::vector<uint8_t> b = {1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 17, 0};
              b.resize(b.size() + 17 * 4 + 1, 0);
              return b;
          }()},
         {"image pixel beyond the palette", kBitmap, {1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 1, 0, 0, 0, 0, 0, 1}},
         {"image with no palette", kBitmap, {1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0}},
-        {"dialog claiming 65535 controls", kDialog, [] {
-             std::vector<uint8_t> b(4, 0);                    // flCreateFlags
-             b.insert(b.end(), {2, 0, '#', '1'});              // class
-             b.resize(b.size() + 4 + 16 + 4, 0);               // id, position, style
-             b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}); // text, presparams, ctldata, children
+        {"dialog claiming 65535 controls", kDialog,
+         [] {
+             std::vector<uint8_t> b(4, 0);  // flCreateFlags
+             b.insert(b.end(), {2, 0, '#', '1'});  // class
+             b.resize(b.size() + 4 + 16 + 4, 0);  // id, position, style
+             b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0xFF, 0xFF});  // text, presparams, ctldata, children
              return b;
          }()},
     };
@@ -371,12 +375,12 @@ TEST(Damaged, ImpossibleCountsAndValuesAreRefused) {
         std::vector<AccelEntry> a;
         std::vector<HelpItem> h;
         std::vector<uint16_t> w;
-        bool ok = r.type == kMenu ? LoadMenuTemplate(kScratch, 1, &m)
-                : r.type == kDialog ? LoadDialogTemplate(kScratch, 1, &d)
-                : r.type == kBitmap ? LoadImage(kScratch, kBitmap, 1, &img)
-                : r.type == kAccelTable ? LoadAccelTable(kScratch, 1, &a)
-                : r.type == kHelpTable ? LoadHelpTable(kScratch, 1, &h)
-                                       : LoadHelpSubTable(kScratch, 1, &w);
+        bool ok = r.type == kMenu         ? LoadMenuTemplate(kScratch, 1, &m)
+                  : r.type == kDialog     ? LoadDialogTemplate(kScratch, 1, &d)
+                  : r.type == kBitmap     ? LoadImage(kScratch, kBitmap, 1, &img)
+                  : r.type == kAccelTable ? LoadAccelTable(kScratch, 1, &a)
+                  : r.type == kHelpTable  ? LoadHelpTable(kScratch, 1, &h)
+                                          : LoadHelpSubTable(kScratch, 1, &w);
         EXPECT_FALSE(ok);
     }
 }

@@ -52,22 +52,38 @@ TEST(WexaMenus, MenuBarSubmenusAndItems) {
         EXPECT_EQ(m.items[i].text, Cp850(bar[i].text));
         EXPECT_EQ(m.items[i].style, MIS_TEXT | MIS_SUBMENU);
     }
-    ExpectItems(m.items[0].submenu, {{1002, "~Neu"}, {1003, "~Öffnen ..."}, {0, nullptr}, {1004, "~Sichern\tF2"},
-                                     {1005, "Sichern ~unter"}, {1006, "Sichern und Verlassen\tF4"},
-                                     {1009, "Verlassen\tF3"}, {0, nullptr},
-                                     {1303, "Druckerunterstützung ...\tAlt+D"}, {0, nullptr},
+    ExpectItems(m.items[0].submenu, {{1002, "~Neu"},
+                                     {1003, "~Öffnen ..."},
+                                     {0, nullptr},
+                                     {1004, "~Sichern\tF2"},
+                                     {1005, "Sichern ~unter"},
+                                     {1006, "Sichern und Verlassen\tF4"},
+                                     {1009, "Verlassen\tF3"},
+                                     {0, nullptr},
+                                     {1303, "Druckerunterstützung ...\tAlt+D"},
+                                     {0, nullptr},
                                      {1008, "~Beenden\tAlt+F4"}});
-    ExpectItems(m.items[1].submenu, {{1105, "~Widerrufen\tAlt + Rückstelltaste"}, {0, nullptr},
-                                     {1102, "~Ausschneiden\tUmschalt + Entf"}, {1101, "~Kopieren\tStrg + Einfg"},
-                                     {1103, "~Einfügen\tUmschalt + Einfg"}, {1104, "~Löschen\tEntf"}, {0, nullptr},
-                                     {1107, "~Suchen und Ersetzen ...\tAlt + S"}, {0, nullptr},
+    ExpectItems(m.items[1].submenu, {{1105, "~Widerrufen\tAlt + Rückstelltaste"},
+                                     {0, nullptr},
+                                     {1102, "~Ausschneiden\tUmschalt + Entf"},
+                                     {1101, "~Kopieren\tStrg + Einfg"},
+                                     {1103, "~Einfügen\tUmschalt + Einfg"},
+                                     {1104, "~Löschen\tEntf"},
+                                     {0, nullptr},
+                                     {1107, "~Suchen und Ersetzen ...\tAlt + S"},
+                                     {0, nullptr},
                                      {1108, "~In eine Zeile springen ...\tAlt + I"}});
-    ExpectItems(m.items[2].submenu, {{1301, "~Schriftarten ..."}, {10002, "~Farben ändern ..."},
-                                     {1302, "~Tabstops ..."}, {1007, "~Zeilenumbruch"}});
-    ExpectItems(m.items[3].submenu, {{30006, "Er~weiterte Hilfe ..."}, {30007, "H~ilfe für Hilfefunktion ..."},
-                                     {0, nullptr}, {1109, "~Über ..."}});
+    ExpectItems(m.items[2].submenu, {{1301, "~Schriftarten ..."},
+                                     {10002, "~Farben ändern ..."},
+                                     {1302, "~Tabstops ..."},
+                                     {1007, "~Zeilenumbruch"}});
+    ExpectItems(
+        m.items[3].submenu,
+        {{30006, "Er~weiterte Hilfe ..."}, {30007, "H~ilfe für Hilfefunktion ..."}, {0, nullptr}, {1109, "~Über ..."}});
     // The umlauts are single code page 850 bytes.
-    EXPECT_EQ(m.items[0].submenu[1].text, "~\x99" "ffnen ...");
+    EXPECT_EQ(m.items[0].submenu[1].text,
+              "~\x99"
+              "ffnen ...");
 }
 
 void ExpectBitmapItem(const MenuItemTemplate& it, uint16_t id, uint32_t bitmap) {
@@ -93,9 +109,9 @@ TEST(WexaMenus, ContextMenus) {
     ASSERT_TRUE(LoadMenuTemplate(0, ID_MENUBAR, &bar));
     ASSERT_EQ(edit.items.size(), 6u);
     ExpectBitmapItem(edit.items[0], 2108, 2511);
-    ExpectItems(std::vector<MenuItemTemplate>(edit.items.begin() + 1, edit.items.end()),
-                {{2104, "Ausschneiden"}, {2103, "Kopieren"}, {2105, "Einfügen"}, {2106, "Löschen"},
-                 {2107, "Suchen ..."}});
+    ExpectItems(
+        std::vector<MenuItemTemplate>(edit.items.begin() + 1, edit.items.end()),
+        {{2104, "Ausschneiden"}, {2103, "Kopieren"}, {2105, "Einfügen"}, {2106, "Löschen"}, {2107, "Suchen ..."}});
 
     // 2102: the four submenus of the menu bar, item for item, then the six.
     ASSERT_EQ(full.items.size(), 10u);
@@ -181,7 +197,8 @@ TEST(WexaDialogs, FramesOfAllFive) {
         {910, "In eine Zeile ...", 60, 62, 77, 27,
          WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_NOBYTEALIGN | FS_DLGBORDER, FCF_TITLEBAR, 4},
         {10000, "Farben", 91, 28, 65, 103, WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS, FCF_TITLEBAR, 6},
-        {10100, "Tabstops", 149, 80, 48, 29, WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER, FCF_TITLEBAR, 2},
+        {10100, "Tabstops", 149, 80, 48, 29, WS_VISIBLE | WS_CLIPSIBLINGS | WS_SAVEBITS | FS_DLGBORDER, FCF_TITLEBAR,
+         2},
         {4000, "", 72, 34, 190, 91, WS_VISIBLE | WS_CLIPSIBLINGS | FS_BORDER, FCF_NOBYTEALIGN, 10},
     };
     for (const auto& r : rows) {
@@ -312,7 +329,7 @@ TEST(WexaHelp, TableAndSubtable) {
     std::vector<HelpItem> items;
     ASSERT_TRUE(LoadHelpTable(0, ID_HELPTABLE, &items));
     // The main window, then each dialog with its own panel.
-    const uint16_t expected[][3] = {{20, 30002, 259},       {900, 30003, 900},    {910, 30003, 910},
+    const uint16_t expected[][3] = {{20, 30002, 259},      {900, 30003, 900},     {910, 30003, 910},
                                     {10000, 30003, 10000}, {10100, 30003, 10100}, {4000, 30003, 4000},
                                     {5000, 30003, 5000},   {5100, 30003, 5100}};
     ASSERT_EQ(items.size(), std::size(expected));

@@ -41,9 +41,12 @@ int main(int argc, char** argv) {
     std::string source, out;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-o" && i + 1 < argc) out = argv[++i];
-        else if (!a.empty() && a[0] != '-' && source.empty()) source = a;
-        else return Usage();
+        if (a == "-o" && i + 1 < argc)
+            out = argv[++i];
+        else if (!a.empty() && a[0] != '-' && source.empty())
+            source = a;
+        else
+            return Usage();
     }
     if (source.empty() || out.empty()) return Usage();
     std::error_code ec;

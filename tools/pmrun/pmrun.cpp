@@ -20,7 +20,8 @@
 namespace {
 
 bool IsDriveForm(const std::string& s) {
-    return s.size() >= 3 && ((s[0] | 0x20) >= 'a' && (s[0] | 0x20) <= 'z') && s[1] == ':' && (s[2] == '\\' || s[2] == '/');
+    return s.size() >= 3 && ((s[0] | 0x20) >= 'a' && (s[0] | 0x20) <= 'z') && s[1] == ':' &&
+           (s[2] == '\\' || s[2] == '/');
 }
 
 std::string Host(const std::string& s) {
@@ -45,9 +46,10 @@ int main(int argc, char* argv[]) {
     int i = 1;
     std::string dir;
     if (i < argc && strcmp(argv[i], "--help") == 0) {
-        printf("usage: pmrun [-C DIR] PROGRAM [ARG...]\n"
-               "Starts PROGRAM with its drive-form names taken to host paths and the boot\n"
-               "drive's \\OS2\\DLL first on the library path.\n");
+        printf(
+            "usage: pmrun [-C DIR] PROGRAM [ARG...]\n"
+            "Starts PROGRAM with its drive-form names taken to host paths and the boot\n"
+            "drive's \\OS2\\DLL first on the library path.\n");
         return 0;
     }
     if (i + 1 < argc && strcmp(argv[i], "-C") == 0) {
@@ -62,7 +64,8 @@ int main(int argc, char* argv[]) {
     std::string libPath = pm::drives::BootDriveDir();
     libPath.append("/OS2/DLL:").append(DirOf(program));
     Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&DosCopy), &info) && info.dli_fname) libPath.append(":").append(DirOf(info.dli_fname));
+    if (dladdr(reinterpret_cast<void*>(&DosCopy), &info) && info.dli_fname)
+        libPath.append(":").append(DirOf(info.dli_fname));
     if (const char* old = getenv("LD_LIBRARY_PATH"); old && *old) libPath.append(":").append(old);
     setenv("LD_LIBRARY_PATH", libPath.c_str(), 1);
     if (!dir.empty() && chdir(dir.c_str()) != 0) {

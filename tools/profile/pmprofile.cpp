@@ -59,8 +59,10 @@ bool ParseHex(const std::string& text, std::string* bytes) {
     int high = -1;
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',') continue;
-        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (v < 0) return false;
         if (high < 0) {
             high = v;
@@ -158,8 +160,7 @@ int Write(HINI hini, const std::vector<std::string>& args) {
 int Delete(HINI hini, const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return Usage("delete takes an application and maybe a key name");
     std::string app, key;
-    if (!ToProfileName(args[0], &app) || (args.size() == 2 && !ToProfileName(args[1], &key)))
-        return Usage("bad name");
+    if (!ToProfileName(args[0], &app) || (args.size() == 2 && !ToProfileName(args[1], &key))) return Usage("bad name");
     if (!PrfWriteProfileData(hini, app.c_str(), args.size() == 2 ? key.c_str() : nullptr, nullptr, 0)) {
         ERRORID err = WinGetLastError(0);
         std::string what = args.size() == 2 ? "entry " + args[0] + "/" + args[1] : "application " + args[0];

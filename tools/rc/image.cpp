@@ -71,9 +71,9 @@ bool XpmColour(std::string v, uint32_t* argb) {
         return true;
     }
     static const std::pair<const char*, uint32_t> kNames[] = {
-        {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},     {"green", 0x00FF00},
-        {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF},   {"magenta", 0xFF00FF},
-        {"gray", 0xBEBEBE},  {"grey", 0xBEBEBE},  {"darkgray", 0xA9A9A9}, {"darkgrey", 0xA9A9A9}};
+        {"black", 0x000000}, {"white", 0xFFFFFF},  {"red", 0xFF0000},      {"green", 0x00FF00},
+        {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF},     {"magenta", 0xFF00FF},
+        {"gray", 0xBEBEBE},  {"grey", 0xBEBEBE},   {"darkgray", 0xA9A9A9}, {"darkgrey", 0xA9A9A9}};
     for (const auto& n : kNames)
         if (v == n.first) {
             *argb = 0xFF000000u | n.second;
@@ -143,7 +143,10 @@ bool ReadXpm(const std::string& path, const std::string& text, IndexedImage* out
             while (k < words.size() && !isKey(words[k])) v += (v.empty() ? "" : " ") + words[k++];
             vals[key] = v;
         }
-        std::string colour = vals.count("c") ? vals["c"] : vals.count("g") ? vals["g"] : vals.count("m") ? vals["m"] : "";
+        std::string colour = vals.count("c")   ? vals["c"]
+                             : vals.count("g") ? vals["g"]
+                             : vals.count("m") ? vals["m"]
+                                               : "";
         std::string nospace;
         for (char c : colour)
             if (c != ' ') nospace += c;

@@ -13,9 +13,7 @@
 
 namespace rc {
 
-void Fail(const std::string& file, int line, const std::string& message) {
-    throw RcError{file, line, message};
-}
+void Fail(const std::string& file, int line, const std::string& message) { throw RcError{file, line, message}; }
 
 const std::string* Symbols::Intern(const std::string& name) {
     for (auto& f : fileNames)
@@ -52,11 +50,12 @@ namespace {
 
 const std::set<std::string>& Keywords() {
     static const std::set<std::string> k = {
-        "BEGIN", "END", "MENU", "MENUITEM", "SUBMENU", "SEPARATOR", "DLGTEMPLATE", "DIALOG",
-        "CONTROL", "PRESPARAMS", "CTLDATA", "STRINGTABLE", "ACCELTABLE", "VIRTUALKEY", "CHAR",
-        "SCANCODE", "ALT", "SHIFT", "HELP", "SYSCOMMAND", "LONEKEY", "BITMAP", "POINTER",
-        "ICON", "HELPTABLE", "HELPITEM", "HELPSUBTABLE", "HELPSUBITEM", "RCDATA", "RCINCLUDE", "LONG",
-        "LOADONCALL", "PRELOAD", "MOVEABLE", "FIXED", "DISCARDABLE"};
+        "BEGIN",       "END",        "MENU",         "MENUITEM",    "SUBMENU", "SEPARATOR",
+        "DLGTEMPLATE", "DIALOG",     "CONTROL",      "PRESPARAMS",  "CTLDATA", "STRINGTABLE",
+        "ACCELTABLE",  "VIRTUALKEY", "CHAR",         "SCANCODE",    "ALT",     "SHIFT",
+        "HELP",        "SYSCOMMAND", "LONEKEY",      "BITMAP",      "POINTER", "ICON",
+        "HELPTABLE",   "HELPITEM",   "HELPSUBTABLE", "HELPSUBITEM", "RCDATA",  "RCINCLUDE",
+        "LONG",        "LOADONCALL", "PRELOAD",      "MOVEABLE",    "FIXED",   "DISCARDABLE"};
     return k;
 }
 
@@ -65,8 +64,7 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 class Scanner {
 public:
-    Scanner(const std::string& text, const std::string* file, Symbols& syms, bool definesOnly,
-            int firstLine = 1)
+    Scanner(const std::string& text, const std::string* file, Symbols& syms, bool definesOnly, int firstLine = 1)
         : s_(text), file_(file), syms_(syms), definesOnly_(definesOnly), line_(firstLine) {}
 
     std::vector<Token> Run() {
@@ -107,8 +105,10 @@ public:
             if (definesOnly_) {
                 // Skip C++ text, but keep strings intact so that a quote does
                 // not swallow the lines after it.
-                if (c == '"' || c == '\'') SkipQuoted(c);
-                else ++i_;
+                if (c == '"' || c == '\'')
+                    SkipQuoted(c);
+                else
+                    ++i_;
                 continue;
             }
             Token t;
@@ -177,10 +177,14 @@ private:
         while (i_ < s_.size()) {
             char c = s_[i_];
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else break;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (base == 16 && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                break;
             v = v * base + d;
             if (v > 0xFFFFFFFFull) Fail(*file_, line_, "number too large (expected at most 32 bits)");
             ++i_;
@@ -198,16 +202,17 @@ private:
         char e = Peek(0);
         ++i_;
         switch (e) {
-        case 't': return '\t';
-        case 'n': return '\n';
-        case 'r': return '\r';
-        case '"': return '"';
-        case '\'': return '\'';
-        case '\\': return '\\';
-        case '0': return '\0';
-        default:
-            Fail(*file_, line_, std::string("unknown escape \\") + (e == '\n' ? std::string("(end of line)") : std::string(1, e)) +
-                                    " (expected \\t, \\n, \\\" or \\\\)");
+            case 't': return '\t';
+            case 'n': return '\n';
+            case 'r': return '\r';
+            case '"': return '"';
+            case '\'': return '\'';
+            case '\\': return '\\';
+            case '0': return '\0';
+            default:
+                Fail(*file_, line_,
+                     std::string("unknown escape \\") + (e == '\n' ? std::string("(end of line)") : std::string(1, e)) +
+                         " (expected \\t, \\n, \\\" or \\\\)");
         }
     }
 
@@ -265,7 +270,7 @@ private:
         if (i_ >= s_.size() || s_[i_] != '\'') Fail(*file_, line_, "unterminated character (expected ')");
         ++i_;
         std::string cp;
-        if (!pm::cp850::FromUtf8(raw, &cp) ) Fail(*file_, line_, "character outside code page 850");
+        if (!pm::cp850::FromUtf8(raw, &cp)) Fail(*file_, line_, "character outside code page 850");
         if (cp.size() != 1) Fail(*file_, line_, "expected one character between ' '");
         return static_cast<uint8_t>(cp[0]);
     }
@@ -297,9 +302,12 @@ private:
         while (p < body.size() && IsIdentChar(body[p])) ++p;
         std::string name = body.substr(nb, p - nb);
         std::string rest = body.substr(p);
-        if (name == "define") Define(rest, line);
-        else if (name == "include") Include(rest, line);
-        else if (name.empty() && definesOnly_) return;
+        if (name == "define")
+            Define(rest, line);
+        else if (name == "include")
+            Include(rest, line);
+        else if (name.empty() && definesOnly_)
+            return;
         else if (name == "ifndef" || name == "ifdef" || name == "if" || name == "else" || name == "elif" ||
                  name == "endif" || name == "pragma" || name == "undef" || name == "error" || name == "line")
             return;
@@ -345,7 +353,8 @@ private:
             Fail(*file_, line, "expected a file name in quotes after #include");
         }
         std::vector<std::string> dirs;
-        if (!name.empty() && name[0] == '/') dirs.push_back("");
+        if (!name.empty() && name[0] == '/')
+            dirs.push_back("");
         else {
             dirs.push_back(DirName(*file_));
             for (const auto& d : syms_.includeDirs) dirs.push_back(d);
@@ -523,7 +532,8 @@ private:
                 if (m.tokens[q].kind != Tok::kEnd) Fail(m.file, m.line, "trailing text");
             } catch (const RcError& e) {
                 active_.erase(t.text);
-                Error("cannot evaluate " + t.text + " (" + e.file + ":" + std::to_string(e.line) + ": " + e.message + ")");
+                Error("cannot evaluate " + t.text + " (" + e.file + ":" + std::to_string(e.line) + ": " + e.message +
+                      ")");
             }
             active_.erase(t.text);
             ++p_;

@@ -42,10 +42,10 @@ private:
     std::string Found() const {
         const Token& t = Cur();
         switch (t.kind) {
-        case Tok::kEnd: return "end of file";
-        case Tok::kString: return "a string";
-        case Tok::kNumber: return "'" + t.text + "'";
-        default: return "'" + t.text + "'";
+            case Tok::kEnd: return "end of file";
+            case Tok::kString: return "a string";
+            case Tok::kNumber: return "'" + t.text + "'";
+            default: return "'" + t.text + "'";
         }
     }
     [[noreturn]] void Expected(const std::string& what) const {
@@ -71,7 +71,8 @@ private:
     bool AtEnd() const { return IsWord("END") || IsPunct("}"); }
     void End(int beginLine) {
         if (Cur().kind == Tok::kEnd)
-            Fail(*Cur().file, Cur().line, "expected END (for BEGIN at line " + std::to_string(beginLine) + "), found end of file");
+            Fail(*Cur().file, Cur().line,
+                 "expected END (for BEGIN at line " + std::to_string(beginLine) + "), found end of file");
         if (!AtEnd()) Expected("END");
         ++p_;
     }
@@ -121,8 +122,9 @@ private:
         if (IsWord("RCDATA")) return RcData();
         if (IsWord("RCINCLUDE")) return RcInclude();
         (void)at;
-        Expected("a resource statement (MENU, DLGTEMPLATE, STRINGTABLE, ACCELTABLE, BITMAP, POINTER, ICON, "
-                 "HELPTABLE, HELPSUBTABLE or RCDATA)");
+        Expected(
+            "a resource statement (MENU, DLGTEMPLATE, STRINGTABLE, ACCELTABLE, BITMAP, POINTER, ICON, "
+            "HELPTABLE, HELPSUBTABLE or RCDATA)");
     }
 
     // MENU id [, style] BEGIN items END
@@ -193,7 +195,8 @@ private:
             const std::string& s = it.text;
             bool ok = s.size() >= 2 && s[0] == '#' && s.size() <= 11 &&
                       std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
-            if (!ok) Fail(*textTok.file, textTok.line, "expected \"#N\" (N the bitmap id) as the text of a MIS_BITMAP item");
+            if (!ok)
+                Fail(*textTok.file, textTok.line, "expected \"#N\" (N the bitmap id) as the text of a MIS_BITMAP item");
             uint64_t v = std::stoull(s.substr(1));
             if (v > 0xFFFFFFFFull) Fail(*textTok.file, textTok.line, "bitmap id too large");
             it.bitmap = static_cast<uint32_t>(v);
@@ -393,10 +396,15 @@ private:
             e.cmd = U16Expr();
             bool typed = false;
             while (OptComma()) {
-                static const std::pair<const char*, uint16_t> kOpts[] = {
-                    {"VIRTUALKEY", AF_VIRTUALKEY}, {"CHAR", AF_CHAR},     {"SCANCODE", AF_SCANCODE},
-                    {"ALT", AF_ALT},               {"SHIFT", AF_SHIFT},   {"CONTROL", AF_CONTROL},
-                    {"HELP", AF_HELP},             {"SYSCOMMAND", AF_SYSCOMMAND}, {"LONEKEY", AF_LONEKEY}};
+                static const std::pair<const char*, uint16_t> kOpts[] = {{"VIRTUALKEY", AF_VIRTUALKEY},
+                                                                         {"CHAR", AF_CHAR},
+                                                                         {"SCANCODE", AF_SCANCODE},
+                                                                         {"ALT", AF_ALT},
+                                                                         {"SHIFT", AF_SHIFT},
+                                                                         {"CONTROL", AF_CONTROL},
+                                                                         {"HELP", AF_HELP},
+                                                                         {"SYSCOMMAND", AF_SYSCOMMAND},
+                                                                         {"LONEKEY", AF_LONEKEY}};
                 bool found = false;
                 for (const auto& o : kOpts) {
                     if (IsWord(o.first)) {

@@ -26,7 +26,7 @@ enum class Tok { kEnd, kIdent, kNumber, kString, kPunct };
 
 struct Token {
     Tok kind = Tok::kEnd;
-    std::string text;   // identifier, punctuation ("<<" for shifts), or the cp850 string
+    std::string text;  // identifier, punctuation ("<<" for shifts), or the cp850 string
     int64_t number = 0;
     const std::string* file = nullptr;  // owned by the Symbols file list
     int line = 0;
@@ -58,8 +58,7 @@ std::string DirName(const std::string& path);
 // Splits `text` into tokens. Directives (#include, #define) are carried out
 // as they are met; with definesOnly every line other than a #define or an
 // #include is skipped, as for a header of ids shared with C++.
-std::vector<Token> Tokenize(const std::string& text, const std::string* file, Symbols& syms,
-                            bool definesOnly);
+std::vector<Token> Tokenize(const std::string& text, const std::string* file, Symbols& syms, bool definesOnly);
 // Reads a header's #define lines (and follows its #include lines).
 void ReadHeader(const std::string& path, Symbols& syms);
 

@@ -129,11 +129,25 @@ bool ParseChord(const std::string& text, Step* st) {
         const char* name;
         unsigned vk;
     } kNames[] = {
-        {"Tab", VK_TAB},         {"Enter", VK_NEWLINE},    {"Escape", VK_ESC},   {"Esc", VK_ESC},
-        {"Backspace", VK_BACKSPACE}, {"Delete", VK_DELETE}, {"Insert", VK_INSERT}, {"Up", VK_UP},
-        {"Down", VK_DOWN},       {"Left", VK_LEFT},        {"Right", VK_RIGHT},  {"Home", VK_HOME},
-        {"End", VK_END},         {"PageUp", VK_PAGEUP},    {"PageDown", VK_PAGEDOWN}, {"Space", VK_SPACE},
-        {"Alt", VK_ALT},         {"Shift", VK_SHIFT},      {"Ctrl", VK_CTRL},
+        {"Tab", VK_TAB},
+        {"Enter", VK_NEWLINE},
+        {"Escape", VK_ESC},
+        {"Esc", VK_ESC},
+        {"Backspace", VK_BACKSPACE},
+        {"Delete", VK_DELETE},
+        {"Insert", VK_INSERT},
+        {"Up", VK_UP},
+        {"Down", VK_DOWN},
+        {"Left", VK_LEFT},
+        {"Right", VK_RIGHT},
+        {"Home", VK_HOME},
+        {"End", VK_END},
+        {"PageUp", VK_PAGEUP},
+        {"PageDown", VK_PAGEDOWN},
+        {"Space", VK_SPACE},
+        {"Alt", VK_ALT},
+        {"Shift", VK_SHIFT},
+        {"Ctrl", VK_CTRL},
     };
     for (const auto& k : kNames)
         if (IEquals(s, k.name)) {
@@ -574,8 +588,8 @@ void LoadScript() {
         uint64_t at = 0;
         while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) {
             size_t n = size_t(in.gcount());
-            for (const char* q = buf.data(); (q = static_cast<const char*>(memchr(q, '\n', n - size_t(q - buf.data()))));
-                 ++q)
+            for (const char* q = buf.data();
+                 (q = static_cast<const char*>(memchr(q, '\n', n - size_t(q - buf.data())))); ++q)
                 ends.push_back(at + uint64_t(q - buf.data()));
             at += n;
         }
@@ -588,7 +602,8 @@ void LoadScript() {
     int n = 0;
     for (uint64_t end : ends) {
         std::string line(size_t(end - start), '\0');
-        if (!in.read(line.data(), std::streamsize(line.size()))) EndRun(2, Where(n + 1) + "cannot read " + std::string(path));
+        if (!in.read(line.data(), std::streamsize(line.size())))
+            EndRun(2, Where(n + 1) + "cannot read " + std::string(path));
         in.ignore(1);  // the line end
         start = end + 1;
         Step step;

@@ -96,8 +96,7 @@ bool Convert(Ctx* c, Atom selection, Atom target, std::string* text, bool* incr 
     if (!WaitFor(c, IsSelectionNotify, &ev) || ev.xselection.property == 0) return false;
     // The owner's writing of the answer left a property notice in the
     // queue; it must not pass for the first piece of a large transfer.
-    while (XCheckIfEvent(c->d, &ev, IsNewPiece, reinterpret_cast<XPointer>(c))) {
-    }
+    while (XCheckIfEvent(c->d, &ev, IsNewPiece, reinterpret_cast<XPointer>(c))) {}
     Atom type = 0;
     std::string bytes;
     if (!TakeProperty(c, &type, &bytes)) return false;

@@ -22,20 +22,47 @@ struct VkEntry {
 // Keys that are virtual keys whatever the layout. Space and Enter keep a
 // character as well, as the PM layer's WM_CHAR carries both for them.
 constexpr VkEntry kVirtualKeys[] = {
-    {SDLK_F1, VK_F1, 0},         {SDLK_F2, VK_F2, 0},           {SDLK_F3, VK_F3, 0},
-    {SDLK_F4, VK_F4, 0},         {SDLK_F5, VK_F5, 0},           {SDLK_F6, VK_F6, 0},
-    {SDLK_F7, VK_F7, 0},         {SDLK_F8, VK_F8, 0},           {SDLK_F9, VK_F9, 0},
-    {SDLK_F10, VK_F10, 0},       {SDLK_F11, VK_F11, 0},         {SDLK_F12, VK_F12, 0},
-    {SDLK_TAB, VK_TAB, 0},       {SDLK_RETURN, VK_NEWLINE, '\r'}, {SDLK_KP_ENTER, VK_ENTER, '\r'},
-    {SDLK_ESCAPE, VK_ESC, 0},    {SDLK_BACKSPACE, VK_BACKSPACE, 0}, {SDLK_DELETE, VK_DELETE, 0},
-    {SDLK_INSERT, VK_INSERT, 0}, {SDLK_LEFT, VK_LEFT, 0},       {SDLK_RIGHT, VK_RIGHT, 0},
-    {SDLK_UP, VK_UP, 0},         {SDLK_DOWN, VK_DOWN, 0},       {SDLK_HOME, VK_HOME, 0},
-    {SDLK_END, VK_END, 0},       {SDLK_PAGEUP, VK_PAGEUP, 0},   {SDLK_PAGEDOWN, VK_PAGEDOWN, 0},
-    {SDLK_SPACE, VK_SPACE, ' '}, {SDLK_LSHIFT, VK_SHIFT, 0},    {SDLK_RSHIFT, VK_SHIFT, 0},
-    {SDLK_LCTRL, VK_CTRL, 0},    {SDLK_RCTRL, VK_CTRL, 0},      {SDLK_LALT, VK_ALT, 0},
-    {SDLK_RALT, VK_ALT, 0},      {SDLK_MODE, VK_ALTGRAF, 0},    {SDLK_CAPSLOCK, VK_CAPSLOCK, 0},
-    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK, 0}, {SDLK_SCROLLLOCK, VK_SCRLLOCK, 0},
-    {SDLK_PAUSE, VK_PAUSE, 0},   {SDLK_PRINTSCREEN, VK_PRINTSCRN, 0}, {SDLK_SYSREQ, VK_SYSRQ, 0},
+    {SDLK_F1, VK_F1, 0},
+    {SDLK_F2, VK_F2, 0},
+    {SDLK_F3, VK_F3, 0},
+    {SDLK_F4, VK_F4, 0},
+    {SDLK_F5, VK_F5, 0},
+    {SDLK_F6, VK_F6, 0},
+    {SDLK_F7, VK_F7, 0},
+    {SDLK_F8, VK_F8, 0},
+    {SDLK_F9, VK_F9, 0},
+    {SDLK_F10, VK_F10, 0},
+    {SDLK_F11, VK_F11, 0},
+    {SDLK_F12, VK_F12, 0},
+    {SDLK_TAB, VK_TAB, 0},
+    {SDLK_RETURN, VK_NEWLINE, '\r'},
+    {SDLK_KP_ENTER, VK_ENTER, '\r'},
+    {SDLK_ESCAPE, VK_ESC, 0},
+    {SDLK_BACKSPACE, VK_BACKSPACE, 0},
+    {SDLK_DELETE, VK_DELETE, 0},
+    {SDLK_INSERT, VK_INSERT, 0},
+    {SDLK_LEFT, VK_LEFT, 0},
+    {SDLK_RIGHT, VK_RIGHT, 0},
+    {SDLK_UP, VK_UP, 0},
+    {SDLK_DOWN, VK_DOWN, 0},
+    {SDLK_HOME, VK_HOME, 0},
+    {SDLK_END, VK_END, 0},
+    {SDLK_PAGEUP, VK_PAGEUP, 0},
+    {SDLK_PAGEDOWN, VK_PAGEDOWN, 0},
+    {SDLK_SPACE, VK_SPACE, ' '},
+    {SDLK_LSHIFT, VK_SHIFT, 0},
+    {SDLK_RSHIFT, VK_SHIFT, 0},
+    {SDLK_LCTRL, VK_CTRL, 0},
+    {SDLK_RCTRL, VK_CTRL, 0},
+    {SDLK_LALT, VK_ALT, 0},
+    {SDLK_RALT, VK_ALT, 0},
+    {SDLK_MODE, VK_ALTGRAF, 0},
+    {SDLK_CAPSLOCK, VK_CAPSLOCK, 0},
+    {SDLK_NUMLOCKCLEAR, VK_NUMLOCK, 0},
+    {SDLK_SCROLLLOCK, VK_SCRLLOCK, 0},
+    {SDLK_PAUSE, VK_PAUSE, 0},
+    {SDLK_PRINTSCREEN, VK_PRINTSCRN, 0},
+    {SDLK_SYSREQ, VK_SYSRQ, 0},
 };
 
 // The keypad: digits and the decimal key with Num Lock on, the cursor
@@ -46,12 +73,11 @@ struct KeypadEntry {
     unsigned vkNoNum;
 };
 constexpr KeypadEntry kKeypad[] = {
-    {SDLK_KP_0, '0', VK_INSERT}, {SDLK_KP_1, '1', VK_END},    {SDLK_KP_2, '2', VK_DOWN},
-    {SDLK_KP_3, '3', VK_PAGEDOWN}, {SDLK_KP_4, '4', VK_LEFT}, {SDLK_KP_5, '5', 0},
-    {SDLK_KP_6, '6', VK_RIGHT},  {SDLK_KP_7, '7', VK_HOME},   {SDLK_KP_8, '8', VK_UP},
-    {SDLK_KP_9, '9', VK_PAGEUP}, {SDLK_KP_PERIOD, '.', VK_DELETE},
-    {SDLK_KP_DIVIDE, '/', 0},    {SDLK_KP_MULTIPLY, '*', 0},  {SDLK_KP_MINUS, '-', 0},
-    {SDLK_KP_PLUS, '+', 0},
+    {SDLK_KP_0, '0', VK_INSERT},   {SDLK_KP_1, '1', VK_END},         {SDLK_KP_2, '2', VK_DOWN},
+    {SDLK_KP_3, '3', VK_PAGEDOWN}, {SDLK_KP_4, '4', VK_LEFT},        {SDLK_KP_5, '5', 0},
+    {SDLK_KP_6, '6', VK_RIGHT},    {SDLK_KP_7, '7', VK_HOME},        {SDLK_KP_8, '8', VK_UP},
+    {SDLK_KP_9, '9', VK_PAGEUP},   {SDLK_KP_PERIOD, '.', VK_DELETE}, {SDLK_KP_DIVIDE, '/', 0},
+    {SDLK_KP_MULTIPLY, '*', 0},    {SDLK_KP_MINUS, '-', 0},          {SDLK_KP_PLUS, '+', 0},
 };
 
 bool IsAltGr(uint16_t mod, bool raltIsAltGr) {
@@ -96,8 +122,7 @@ bool TranslateKey(int32_t sdlKey, uint16_t sdlMod, bool raltIsAltGr, KeyInfo* ou
     if (!found) {
         // Character keys: SDL names them by the layout's unshifted
         // character (a German layout gives 'ä' for the key right of 'ö').
-        if ((sdlKey & SDLK_SCANCODE_MASK) == 0 && sdlKey >= 0x20 && sdlKey != 0x7F &&
-            sdlKey <= 0x10FFFF) {
+        if ((sdlKey & SDLK_SCANCODE_MASK) == 0 && sdlKey >= 0x20 && sdlKey != 0x7F && sdlKey <= 0x10FFFF) {
             k.ch = char32_t(sdlKey);
             found = true;
         }
@@ -114,16 +139,16 @@ bool ModifiersGiveText(uint16_t sdlMod, bool raltIsAltGr) {
 
 int SystemCursorFor(int sptr) {
     switch (sptr) {
-    case SPTR_TEXT: return SDL_SYSTEM_CURSOR_IBEAM;
-    case SPTR_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
-    case SPTR_SIZE:
-    case SPTR_MOVE: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case SPTR_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case SPTR_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case SPTR_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case SPTR_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
-    case SPTR_ILLEGAL: return SDL_SYSTEM_CURSOR_NO;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+        case SPTR_TEXT: return SDL_SYSTEM_CURSOR_IBEAM;
+        case SPTR_WAIT: return SDL_SYSTEM_CURSOR_WAIT;
+        case SPTR_SIZE:
+        case SPTR_MOVE: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case SPTR_SIZENWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case SPTR_SIZENESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case SPTR_SIZEWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case SPTR_SIZENS: return SDL_SYSTEM_CURSOR_SIZENS;
+        case SPTR_ILLEGAL: return SDL_SYSTEM_CURSOR_NO;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
@@ -147,8 +172,7 @@ Hit ClassifyHit(const HitAreas& a, int cx, int cy, int x, int y) {
         // The title rectangle is given bottom-up; turn it to the host's
         // orientation before comparing.
         int tTop = cy - (a.titleY + a.titleCy);
-        if (x >= a.titleX && x < a.titleX + a.titleCx && y >= tTop && y < tTop + a.titleCy)
-            return Hit::Drag;
+        if (x >= a.titleX && x < a.titleX + a.titleCx && y >= tTop && y < tTop + a.titleCy) return Hit::Drag;
     }
     return Hit::Normal;
 }

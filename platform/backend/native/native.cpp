@@ -47,7 +47,7 @@ struct HostWin {
     // from here, so the two never disagree.
     int rootX = 0, rootY = 0, rootCx = 0, rootCy = 0;
     HitAreas hit;
-    bool presented = false;   // the window surface holds the core's pixels
+    bool presented = false;  // the window surface holds the core's pixels
     SDL_Surface* lastWs = nullptr;
     // After the core moved the window, the window manager's replies to
     // earlier requests still arrive for a moment; they are checked once
@@ -67,7 +67,7 @@ std::deque<Event> g_queue;
 Display* g_dpy = nullptr;
 SDL_Window* g_helper = nullptr;  // hidden window that gives access to SDL's X display
 bool g_started = false;
-bool g_dead = false;        // the display went away
+bool g_dead = false;  // the display went away
 bool g_quitSent = false;
 bool g_raltIsAltGr = false;  // the layout's right Alt is the third-level shift
 // The space bar is a virtual key whose WM_CHAR carries the blank already;
@@ -92,7 +92,8 @@ constexpr size_t kMaxColorCursors = 16;
 SDL_Cursor* g_currentCursor = nullptr;
 
 uint64_t NowMs() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_t0).count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_t0).count());
 }
 
 HostWin* Find(HostWindow w) {
@@ -305,16 +306,16 @@ SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* p, void* data) {
     int w = 0, h = 0;
     SDL_GetWindowSize(win, &w, &h);
     switch (ClassifyHit(hw->hit, w, h, p->x, p->y)) {
-    case Hit::Normal: return SDL_HITTEST_NORMAL;
-    case Hit::Drag: return SDL_HITTEST_DRAGGABLE;
-    case Hit::Left: return SDL_HITTEST_RESIZE_LEFT;
-    case Hit::Right: return SDL_HITTEST_RESIZE_RIGHT;
-    case Hit::Top: return SDL_HITTEST_RESIZE_TOP;
-    case Hit::Bottom: return SDL_HITTEST_RESIZE_BOTTOM;
-    case Hit::TopLeft: return SDL_HITTEST_RESIZE_TOPLEFT;
-    case Hit::TopRight: return SDL_HITTEST_RESIZE_TOPRIGHT;
-    case Hit::BottomLeft: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
-    case Hit::BottomRight: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+        case Hit::Normal: return SDL_HITTEST_NORMAL;
+        case Hit::Drag: return SDL_HITTEST_DRAGGABLE;
+        case Hit::Left: return SDL_HITTEST_RESIZE_LEFT;
+        case Hit::Right: return SDL_HITTEST_RESIZE_RIGHT;
+        case Hit::Top: return SDL_HITTEST_RESIZE_TOP;
+        case Hit::Bottom: return SDL_HITTEST_RESIZE_BOTTOM;
+        case Hit::TopLeft: return SDL_HITTEST_RESIZE_TOPLEFT;
+        case Hit::TopRight: return SDL_HITTEST_RESIZE_TOPRIGHT;
+        case Hit::BottomLeft: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+        case Hit::BottomRight: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
     }
     return SDL_HITTEST_NORMAL;
 }
@@ -648,26 +649,26 @@ void XEventSeen(const XEvent& xe) {
         if (w->xwin && w->xwin == xe.xany.window) hw = w.get();
     if (!hw) return;
     switch (xe.type) {
-    case ConfigureNotify:
-        hw->rootCx = xe.xconfigure.width;
-        hw->rootCy = xe.xconfigure.height;
-        // The window manager's own notice gives root coordinates; the
-        // server's gives them relative to the parent, which is the
-        // manager's frame once the window is framed.
-        if (xe.xconfigure.send_event) {
-            hw->rootX = xe.xconfigure.x;
-            hw->rootY = xe.xconfigure.y;
-        } else {
+        case ConfigureNotify:
+            hw->rootCx = xe.xconfigure.width;
+            hw->rootCy = xe.xconfigure.height;
+            // The window manager's own notice gives root coordinates; the
+            // server's gives them relative to the parent, which is the
+            // manager's frame once the window is framed.
+            if (xe.xconfigure.send_event) {
+                hw->rootX = xe.xconfigure.x;
+                hw->rootY = xe.xconfigure.y;
+            } else {
+                RefreshRootPlace(hw);
+            }
+            PlaceChanged(hw);
+            break;
+        case ReparentNotify:
+        case MapNotify:
             RefreshRootPlace(hw);
-        }
-        PlaceChanged(hw);
-        break;
-    case ReparentNotify:
-    case MapNotify:
-        RefreshRootPlace(hw);
-        PlaceChanged(hw);
-        break;
-    default: break;
+            PlaceChanged(hw);
+            break;
+        default: break;
     }
 }
 
@@ -706,139 +707,142 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
     Event ev;
     ev.window = hw->id;
     switch (we.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-        ev.type = EventType::Close;
-        g_queue.push_back(ev);
-        break;
-    case SDL_WINDOWEVENT_MOVED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED: PlaceChanged(hw); break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-        ev.type = EventType::StateChanged;
-        ev.state = we.event == SDL_WINDOWEVENT_MINIMIZED ? kHostMinimized
-                   : we.event == SDL_WINDOWEVENT_MAXIMIZED ? kHostMaximized : kHostRestored;
-        hw->state = ev.state;
-        g_queue.push_back(ev);
-        // The window is back from the task bar or left the maximised
-        // state: its place is checked again.
-        if (ev.state != kHostMinimized) PlaceChanged(hw);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        ev.type = EventType::FocusIn;
-        g_queue.push_back(ev);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        // Only the keyboard going to another program is reported; between
-        // the program's own windows the core moves the activation itself.
-        if (FocusStaysWithProgram()) break;
-        ev.type = EventType::FocusOut;
-        g_queue.push_back(ev);
-        break;
-    case SDL_WINDOWEVENT_EXPOSED:
-        // The window surface keeps the pixels last presented, so the
-        // backend repaints by itself; only a window that has none asks.
-        if (hw->presented && SDL_GetWindowSurface(hw->sdl) == hw->lastWs) {
-            SDL_UpdateWindowSurface(hw->sdl);
-        } else {
-            ev.type = EventType::Expose;
+        case SDL_WINDOWEVENT_CLOSE:
+            ev.type = EventType::Close;
             g_queue.push_back(ev);
-        }
-        break;
-    default: break;
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: PlaceChanged(hw); break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            ev.type = EventType::StateChanged;
+            ev.state = we.event == SDL_WINDOWEVENT_MINIMIZED   ? kHostMinimized
+                       : we.event == SDL_WINDOWEVENT_MAXIMIZED ? kHostMaximized
+                                                               : kHostRestored;
+            hw->state = ev.state;
+            g_queue.push_back(ev);
+            // The window is back from the task bar or left the maximised
+            // state: its place is checked again.
+            if (ev.state != kHostMinimized) PlaceChanged(hw);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            ev.type = EventType::FocusIn;
+            g_queue.push_back(ev);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Only the keyboard going to another program is reported; between
+            // the program's own windows the core moves the activation itself.
+            if (FocusStaysWithProgram()) break;
+            ev.type = EventType::FocusOut;
+            g_queue.push_back(ev);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The window surface keeps the pixels last presented, so the
+            // backend repaints by itself; only a window that has none asks.
+            if (hw->presented && SDL_GetWindowSurface(hw->sdl) == hw->lastWs) {
+                SDL_UpdateWindowSurface(hw->sdl);
+            } else {
+                ev.type = EventType::Expose;
+                g_queue.push_back(ev);
+            }
+            break;
+        default: break;
     }
 }
 
 void Translate(const SDL_Event& e) {
     Event ev;
     switch (e.type) {
-    case SDL_QUIT:
-        ev.type = EventType::Quit;
-        g_queue.push_back(ev);
-        break;
-    case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
-    case SDL_SYSWMEVENT:
-        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) XEventSeen(e.syswm.msg->msg.x11.event);
-        break;
-    case SDL_KEYMAPCHANGED: g_raltIsAltGr = RaltIsAltGr(); break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        KeyInfo k;
-        if (!TranslateKey(e.key.keysym.sym, e.key.keysym.mod, g_raltIsAltGr, &k)) break;
-        ev.type = EventType::Key;
-        ev.window = Find(e.key.windowID) ? e.key.windowID : 0;
-        ev.down = e.key.state == SDL_PRESSED;
-        if (ev.down) g_spaceTextDue = e.key.keysym.sym == SDLK_SPACE;
-        g_lastKeyMs = NowMs();
-        ev.vk = k.vk;
-        ev.ch = k.ch;
-        ev.scancode = unsigned(e.key.keysym.scancode);
-        ev.shift = k.shift;
-        ev.ctrl = k.ctrl;
-        ev.alt = k.alt;
-        g_queue.push_back(ev);
-        break;
-    }
-    case SDL_TEXTINPUT: {
-        if (!ModifiersGiveText(uint16_t(SDL_GetModState()), g_raltIsAltGr)) break;
-        if (e.text.text[0] == 0) break;
-        if (g_spaceTextDue && std::strcmp(e.text.text, " ") == 0) {
-            g_spaceTextDue = false;
+        case SDL_QUIT:
+            ev.type = EventType::Quit;
+            g_queue.push_back(ev);
+            break;
+        case SDL_WINDOWEVENT: TranslateWindowEvent(e.window); break;
+        case SDL_SYSWMEVENT:
+            if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11) XEventSeen(e.syswm.msg->msg.x11.event);
+            break;
+        case SDL_KEYMAPCHANGED: g_raltIsAltGr = RaltIsAltGr(); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            KeyInfo k;
+            if (!TranslateKey(e.key.keysym.sym, e.key.keysym.mod, g_raltIsAltGr, &k)) break;
+            ev.type = EventType::Key;
+            ev.window = Find(e.key.windowID) ? e.key.windowID : 0;
+            ev.down = e.key.state == SDL_PRESSED;
+            if (ev.down) g_spaceTextDue = e.key.keysym.sym == SDLK_SPACE;
+            g_lastKeyMs = NowMs();
+            ev.vk = k.vk;
+            ev.ch = k.ch;
+            ev.scancode = unsigned(e.key.keysym.scancode);
+            ev.shift = k.shift;
+            ev.ctrl = k.ctrl;
+            ev.alt = k.alt;
+            g_queue.push_back(ev);
             break;
         }
-        ev.type = EventType::Text;
-        ev.window = Find(e.text.windowID) ? e.text.windowID : 0;
-        ev.text = e.text.text;
-        ModifierState(&ev);
-        g_queue.push_back(ev);
-        break;
-    }
-    case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        HostWin* hw = Find(e.motion.windowID);
-        ev.type = EventType::MouseMove;
-        ev.window = hw ? hw->id : 0;
-        ToScreen(hw, e.motion.x, e.motion.y, &ev);
-        ModifierState(&ev);
-        // Only the latest position of a run of moves matters.
-        if (!g_queue.empty() && g_queue.back().type == EventType::MouseMove && g_queue.back().window == ev.window)
-            g_queue.back() = ev;
-        else
+        case SDL_TEXTINPUT: {
+            if (!ModifiersGiveText(uint16_t(SDL_GetModState()), g_raltIsAltGr)) break;
+            if (e.text.text[0] == 0) break;
+            if (g_spaceTextDue && std::strcmp(e.text.text, " ") == 0) {
+                g_spaceTextDue = false;
+                break;
+            }
+            ev.type = EventType::Text;
+            ev.window = Find(e.text.windowID) ? e.text.windowID : 0;
+            ev.text = e.text.text;
+            ModifierState(&ev);
             g_queue.push_back(ev);
-        break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        int b = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2
-                : e.button.button == SDL_BUTTON_MIDDLE ? 3 : 0;
-        if (b == 0) break;
-        HostWin* hw = Find(e.button.windowID);
-        ev.type = EventType::MouseButton;
-        ev.window = hw ? hw->id : 0;
-        ev.button = b;
-        ev.down = e.button.state == SDL_PRESSED;
-        // A third press within the double-click time starts the next pair.
-        ev.clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
-        ToScreen(hw, e.button.x, e.button.y, &ev);
-        ModifierState(&ev);
-        g_queue.push_back(ev);
-        break;
-    }
-    case SDL_MOUSEWHEEL: {
-        if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
-        HostWin* hw = Find(e.wheel.windowID);
-        ev.type = EventType::Wheel;
-        ev.window = hw ? hw->id : 0;
-        ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        int gx = 0, gy = 0;
-        SDL_GetGlobalMouseState(&gx, &gy);
-        ToScreen(nullptr, gx, gy, &ev);
-        ModifierState(&ev);
-        g_queue.push_back(ev);
-        break;
-    }
-    default: break;
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            HostWin* hw = Find(e.motion.windowID);
+            ev.type = EventType::MouseMove;
+            ev.window = hw ? hw->id : 0;
+            ToScreen(hw, e.motion.x, e.motion.y, &ev);
+            ModifierState(&ev);
+            // Only the latest position of a run of moves matters.
+            if (!g_queue.empty() && g_queue.back().type == EventType::MouseMove && g_queue.back().window == ev.window)
+                g_queue.back() = ev;
+            else
+                g_queue.push_back(ev);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            int b = e.button.button == SDL_BUTTON_LEFT     ? 1
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                           : 0;
+            if (b == 0) break;
+            HostWin* hw = Find(e.button.windowID);
+            ev.type = EventType::MouseButton;
+            ev.window = hw ? hw->id : 0;
+            ev.button = b;
+            ev.down = e.button.state == SDL_PRESSED;
+            // A third press within the double-click time starts the next pair.
+            ev.clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
+            ToScreen(hw, e.button.x, e.button.y, &ev);
+            ModifierState(&ev);
+            g_queue.push_back(ev);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+            HostWin* hw = Find(e.wheel.windowID);
+            ev.type = EventType::Wheel;
+            ev.window = hw ? hw->id : 0;
+            ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            ToScreen(nullptr, gx, gy, &ev);
+            ModifierState(&ev);
+            g_queue.push_back(ev);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -968,8 +972,8 @@ void SetPointer(const uint32_t* argb, int cx, int cy, int xHot, int yHot, int sp
             return;
         }
     }
-    SDL_Surface* img = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), cx, cy, 32, cx * 4,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* img =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), cx, cy, 32, cx * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!img) return;
     SDL_Cursor* c = SDL_CreateColorCursor(img, hx, hy);
     SDL_FreeSurface(img);

@@ -23,24 +23,24 @@ namespace {
 
 constexpr long kXdndVersion = 5;
 
-Display* g_xd = nullptr;   // the drop target's own connection
+Display* g_xd = nullptr;  // the drop target's own connection
 ::Window g_proxy = 0;
-Atom aAware, aProxy, aEnter, aPosition, aStatus, aLeave, aDrop, aFinished, aSelection, aTypeList,
-    aActionCopy, aActionMove, aActionLink, aUriList, aData;
+Atom aAware, aProxy, aEnter, aPosition, aStatus, aLeave, aDrop, aFinished, aSelection, aTypeList, aActionCopy,
+    aActionMove, aActionLink, aUriList, aData;
 
 struct Drag {
     ::Window source = 0;
-    ::Window target = 0;      // the window the source points at
+    ::Window target = 0;  // the window the source points at
     HostWindow host = 0;
     bool uriOffered = false;
-    bool haveData = false;    // the uri list has arrived (files may be empty)
+    bool haveData = false;  // the uri list has arrived (files may be empty)
     std::vector<std::string> files;
     bool positionPending = false;  // a position waits for the data
-    bool overSent = false;         // a DragOver went to the core
-    bool answerPending = false;    // XdndStatus waits for the core's answer
+    bool overSent = false;  // a DragOver went to the core
+    bool answerPending = false;  // XdndStatus waits for the core's answer
     bool accept = true;
     unsigned answerOp = kDropCopy;  // the operation the core chose
-    Atom action = 0;                // the one the source asks for
+    Atom action = 0;  // the one the source asks for
     bool dropPending = false;
     int x = 0, y = 0;
 };
@@ -91,8 +91,7 @@ void SendStatus(bool accept) {
 // the file that was just opened.
 void SendFinished(bool accepted) {
     if (!g_drag.source) return;
-    SendClient(g_drag.source, aFinished, long(g_drag.target), accepted ? 1 : 0, accepted ? long(aActionCopy) : 0, 0,
-               0);
+    SendClient(g_drag.source, aFinished, long(g_drag.target), accepted ? 1 : 0, accepted ? long(aActionCopy) : 0, 0, 0);
 }
 
 void Queue(EventType type) {
@@ -263,8 +262,8 @@ bool XdndInit(const char* displayName) {
     XSetWindowAttributes attrs;
     std::memset(&attrs, 0, sizeof attrs);
     attrs.override_redirect = True;
-    g_proxy = XCreateWindow(g_xd, DefaultRootWindow(g_xd), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                            CopyFromParent, CWOverrideRedirect, &attrs);
+    g_proxy = XCreateWindow(g_xd, DefaultRootWindow(g_xd), -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                            CWOverrideRedirect, &attrs);
     // The proxy names itself, as the protocol asks of a proxy window.
     SetAtomProperty(g_proxy, aAware, XA_ATOM, kXdndVersion);
     SetAtomProperty(g_proxy, aProxy, XA_WINDOW, long(g_proxy));

@@ -94,15 +94,15 @@ PMAPI BOOL GpiDestroyPS(HPS hps);
 #define PRQ3_TYPE_APPDEFAULT 0x0004
 
 typedef struct _PRQINFO3 {
-    PSZ pszName;        /* the queue's name, as DevOpenDC takes it */
+    PSZ pszName; /* the queue's name, as DevOpenDC takes it */
     USHORT uPriority;
     USHORT uStartTime;
     USHORT uUntilTime;
-    USHORT fsType;      /* PRQ3_TYPE_APPDEFAULT on the default queue */
+    USHORT fsType; /* PRQ3_TYPE_APPDEFAULT on the default queue */
     PSZ pszSepFile;
     PSZ pszPrProc;
     PSZ pszParms;
-    PSZ pszComment;     /* the description a user knows it by */
+    PSZ pszComment; /* the description a user knows it by */
     USHORT fsStatus;
     USHORT cJobs;
     PSZ pszPrinters;
@@ -114,8 +114,8 @@ typedef struct _PRQINFO3 {
  * their strings. *pcTotal is how many there are and *pcbNeeded the bytes
  * they take; ERROR_MORE_DATA when not all fit (those that fit are there),
  * NERR_BufTooSmall when none does. pszComputerName must be NULL. */
-PMAPI ULONG SplEnumQueue(PSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf, PULONG pcReturned,
-                         PULONG pcTotal, PULONG pcbNeeded, PVOID pReserved);
+PMAPI ULONG SplEnumQueue(PSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf, PULONG pcReturned, PULONG pcTotal,
+                         PULONG pcbNeeded, PVOID pReserved);
 
 PM_EXTERN_C_END
 

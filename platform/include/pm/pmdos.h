@@ -54,8 +54,8 @@ PMAPI APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
 PMAPI APIRET DosCreateDir(PCSZ pszDirName, PVOID peaop2);
 
 #define DCPY_EXISTING 0x0001UL /* an existing target is replaced */
-#define DCPY_APPEND 0x0002UL   /* the source is appended to the target */
-#define DCPY_FAILEAS 0x0004UL  /* fail where the target cannot take the extended attributes */
+#define DCPY_APPEND 0x0002UL /* the source is appended to the target */
+#define DCPY_FAILEAS 0x0004UL /* fail where the target cannot take the extended attributes */
 /* Copies a file with its extended attributes (the host's user extended
  * attributes) and its permission bits. A replaced target is replaced whole
  * or not at all. */

@@ -21,9 +21,9 @@ PM_EXTERN_C_BEGIN
 #define DM_ENDCONVERSATION 0x0331
 
 /* ---- Drop indicators (the low word of the DM_DRAGOVER reply) -------- */
-#define DOR_NODROP 0x0000    /* not here, perhaps somewhere else in the window */
-#define DOR_DROP 0x0001      /* a drop is taken */
-#define DOR_NODROPOP 0x0002  /* not with this operation */
+#define DOR_NODROP 0x0000 /* not here, perhaps somewhere else in the window */
+#define DOR_DROP 0x0001 /* a drop is taken */
+#define DOR_NODROPOP 0x0002 /* not with this operation */
 #define DOR_NEVERDROP 0x0003 /* never, wherever the pointer is in the window */
 
 /* ---- Operations ----------------------------------------------------- */
@@ -64,27 +64,27 @@ PM_EXTERN_C_BEGIN
 
 /* ---- Records -------------------------------------------------------- */
 typedef struct _DRAGITEM {
-    HWND hwndItem;          /* the window that renders the item */
-    ULONG ulItemID;         /* the source's own id of the item */
-    HSTR hstrType;          /* types, comma-separated ("Plain Text") */
-    HSTR hstrRMF;           /* rendering mechanisms and formats ("<DRM_OS2FILE,DRF_TEXT>") */
+    HWND hwndItem; /* the window that renders the item */
+    ULONG ulItemID; /* the source's own id of the item */
+    HSTR hstrType; /* types, comma-separated ("Plain Text") */
+    HSTR hstrRMF; /* rendering mechanisms and formats ("<DRM_OS2FILE,DRF_TEXT>") */
     HSTR hstrContainerName; /* DRM_OS2FILE: the folder, ending with its separator */
-    HSTR hstrSourceName;    /* DRM_OS2FILE: the file's name in that folder */
-    HSTR hstrTargetName;    /* the name suggested for the target */
-    SHORT cxOffset;         /* the item's image from the pointer's hot spot */
+    HSTR hstrSourceName; /* DRM_OS2FILE: the file's name in that folder */
+    HSTR hstrTargetName; /* the name suggested for the target */
+    SHORT cxOffset; /* the item's image from the pointer's hot spot */
     SHORT cyOffset;
-    USHORT fsControl;       /* DC_* */
-    USHORT fsSupportedOps;  /* DO_COPYABLE, DO_MOVEABLE, DO_LINKABLE */
+    USHORT fsControl; /* DC_* */
+    USHORT fsSupportedOps; /* DO_COPYABLE, DO_MOVEABLE, DO_LINKABLE */
 } DRAGITEM, *PDRAGITEM;
 
 typedef struct _DRAGINFO {
-    ULONG cbDraginfo;   /* the record with its items */
-    USHORT cbDragitem;  /* sizeof(DRAGITEM) */
+    ULONG cbDraginfo; /* the record with its items */
+    USHORT cbDragitem; /* sizeof(DRAGITEM) */
     USHORT usOperation; /* DO_* asked for by the user's modifier keys */
-    HWND hwndSource;    /* the dragging window; NULLHANDLE for another program */
-    SHORT xDrop;        /* the pointer on the desktop */
+    HWND hwndSource; /* the dragging window; NULLHANDLE for another program */
+    SHORT xDrop; /* the pointer on the desktop */
     SHORT yDrop;
-    USHORT cditem;      /* the number of items that follow */
+    USHORT cditem; /* the number of items that follow */
     USHORT usReserved;
 } DRAGINFO, *PDRAGINFO;
 
@@ -146,8 +146,7 @@ PMAPI BOOL DrgSetDragPointer(PDRAGINFO pdinfo, HPOINTER hptr);
  * VK_ENDDRAG) over a window that answered DOR_DROP sends it DM_DROP.
  * Returns that window, NULLHANDLE when nothing took the drop or Escape
  * ended the drag. The images are not drawn by this layer. */
-PMAPI HWND DrgDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg, LONG vkTerminate,
-                   PVOID pRsvd);
+PMAPI HWND DrgDrag(HWND hwndSource, PDRAGINFO pdinfo, PDRAGIMAGE pdimg, ULONG cdimg, LONG vkTerminate, PVOID pRsvd);
 
 PM_EXTERN_C_END
 

@@ -40,8 +40,8 @@ typedef struct _MLE_SEARCHDATA {
     PCSZ pchReplace;
     SHORT cchFind;
     SHORT cchReplace;
-    IPT iptStart;  /* -1: from the cursor */
-    IPT iptStop;   /* -1: to the end */
+    IPT iptStart; /* -1: from the cursor */
+    IPT iptStop; /* -1: to the end */
     USHORT cchFound;
 } MLE_SEARCHDATA, *PMLE_SEARCHDATA;
 

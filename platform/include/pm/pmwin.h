@@ -146,7 +146,7 @@ PMAPI BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFilterFirs
  * and end without asking. A second signal ends the process at once. */
 #define FORCEDEND_NONE 0
 #define FORCEDEND_DISPLAY 1 /* the connection to the display is lost */
-#define FORCEDEND_SIGNAL 2  /* SIGTERM, SIGHUP or SIGINT */
+#define FORCEDEND_SIGNAL 2 /* SIGTERM, SIGHUP or SIGINT */
 PMAPI ULONG WinQueryForcedEnd(HAB hab);
 
 /* The PM layer's data folder, where programs keep copies of their own (a
@@ -174,8 +174,7 @@ PMAPI BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG iHook, PFN pfnHook, HMODULE hmo
 /* ---- Classes and windows ------------------------------------------- */
 PMAPI BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData);
 PMAPI HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y, LONG cx,
-                           LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData,
-                           PVOID pPresParams);
+                           LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id, PVOID pCtlData, PVOID pPresParams);
 PMAPI BOOL WinDestroyWindow(HWND hwnd);
 /* WM_CREATE: mp1 = the control data, mp2 = PCREATESTRUCT. */
 typedef struct _CREATESTRUCT {
@@ -316,8 +315,8 @@ PMAPI BOOL WinEndPaint(HPS hps);
 PMAPI HPS WinGetPS(HWND hwnd);
 PMAPI BOOL WinReleasePS(HPS hps);
 PMAPI HPS WinGetScreenPS(HWND hwndDesktop);
-PMAPI BOOL WinScrollWindow(HWND hwnd, LONG dx, LONG dy, const RECTL* prclScroll, const RECTL* prclClip,
-                           HRGN hrgnUpdate, PRECTL prclUpdate, ULONG fs);
+PMAPI BOOL WinScrollWindow(HWND hwnd, LONG dx, LONG dy, const RECTL* prclScroll, const RECTL* prclClip, HRGN hrgnUpdate,
+                           PRECTL prclUpdate, ULONG fs);
 #define SW_SCROLLCHILDREN 0x0001
 #define SW_INVALIDATERGN 0x0002
 
@@ -758,9 +757,8 @@ typedef struct _FRAMECDATA {
     USHORT idResources;
 } FRAMECDATA, *PFRAMECDATA;
 
-PMAPI HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
-                              PCSZ pszTitle, ULONG styleClient, HMODULE hmod, ULONG idResources,
-                              PHWND phwndClient);
+PMAPI HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass, PCSZ pszTitle,
+                              ULONG styleClient, HMODULE hmod, ULONG idResources, PHWND phwndClient);
 PMAPI BOOL WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient);
 
 /* WM_SYSCOMMAND commands */
