@@ -372,7 +372,7 @@ Counts Window(const Text::Leaf* l, size_t from, size_t to) {
 class LeafBuilder {
 public:
     explicit LeafBuilder(std::vector<Text::Entry>* out, Text::Leaf* seed = nullptr, size_t fill = kLeafCap)
-        : out_(out), cur_(seed), fill_(fill) {
+        : out_(out), cur_(seed), fill_(fill), seed_(seed), seedLen_(seed ? seed->len : 0) {
         if (seed)
             for (uint32_t i = 0; i < seed->len; ++i) Hist(seed->d[i]);
     }
@@ -413,8 +413,11 @@ public:
     void Salvage() {
         if (!cur_) return;
         if (cur_->len > kLeafCap) {
-            size_t x = kLeafCap;
-            while (x > 0 && !StartAt(cur_->d, cur_->len, x)) --x;
+            // The bytes the chunk held before stay: at their end the text
+            // ended before, which is a character's start.
+            size_t floor = cur_ == seed_ ? seedLen_ : 0;
+            size_t x = std::max(kLeafCap, floor);
+            while (x > floor && !StartAt(cur_->d, cur_->len, x)) --x;
             cur_->len = uint32_t(x);
         }
         if (cur_->len)
@@ -463,6 +466,8 @@ private:
     std::vector<Text::Entry>* out_;
     Text::Leaf* cur_;
     size_t fill_;
+    Text::Leaf* seed_;   // the text's last chunk the stream continues, if any
+    uint32_t seedLen_;  // its bytes before the stream
     std::vector<Text::Leaf*>* stash_ = nullptr;
     uint8_t hist_[6] = {};
     size_t histPos_ = 0, histN_ = 0;

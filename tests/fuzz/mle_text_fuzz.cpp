@@ -112,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 } else {
                     // What fitted stays, cut where a character starts.
                     Expect(failAfter >= 0, "an import failed with memory to spare");
+                    if (g_trace)
+                        fprintf(stderr, "import of %zu bytes to %zu failed: %llu bytes now\n", all.size(), m.size(),
+                                (unsigned long long)t.Bytes());
                     Expect(t.Bytes() >= m.size() && t.Bytes() <= m.size() + all.size(), "the part of a failed import");
                     size_t kept = size_t(t.Bytes() - m.size());
                     m += all.substr(0, kept);
