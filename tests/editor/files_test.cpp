@@ -118,7 +118,10 @@ TEST(WexaFiles, LoadAndSaveShowTheirProgressInTheStatusStrip) {
         if (c.delayMs) env.push_back(std::string("WEXA_PROGRESS_MS=") + c.delayMs);
         WexaRun run = RunWexa(dir, "wait 300\nkey ctrl+Home\ntype X\nkey F2\nwait 300\nkey F3\n", {name}, env);
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
-        EXPECT_TRUE(ReadFile(name) == "X" + (c.fProgress ? bytes : std::string("kurz\n"))) << c.what;
+        // Built by appending: GCC 12 warns wrongly about `"X" + string` in optimised builds.
+        std::string expected = "X";
+        expected.append(c.fProgress ? bytes : std::string("kurz\n"));
+        EXPECT_TRUE(ReadFile(name) == expected) << c.what;
         StripTrace t = ReadTrace(dir.File("trace.txt"));
         ASSERT_FALSE(t.lines.empty()) << c.what;
         size_t firstLoad = 0, lastLoad = 0, firstSave = 0, lastSave = 0;
