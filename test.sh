@@ -31,4 +31,7 @@ cmake --build build/release-test -j"$jobs" --target "${targets[@]}"
 (cd build/release-test && ctest --output-on-failure -j"$jobs" --timeout 600 -R "$release_tests")
 
 echo "== fuzzers (clang, libFuzzer): each for a few seconds"
-scripts/fuzz.sh all 15
+# A fixed seed: a run on a slower machine goes the same way, only not as far,
+# so what passed here passes there; longer and other runs are for
+# scripts/fuzz.sh by hand.
+scripts/fuzz.sh all 15 -seed=1

@@ -63,6 +63,7 @@ TEST(WexaFiles, EditsElsewhereLeaveTheRestUntouched) {
     EXPECT_EQ(ReadFile(name), "X" + bytes);
 }
 
+#ifdef PM_TEST_SEAMS
 // The status strip as painted, one line a painting (the test seam
 // WEXA_STATUS_TRACE), with the percentages of the given work in order.
 struct StripTrace {
@@ -150,5 +151,6 @@ TEST(WexaFiles, LoadAndSaveShowTheirProgressInTheStatusStrip) {
         EXPECT_EQ(t.lines[lastSave + 1].find("  Zeile: "), 0u) << t.lines[lastSave + 1];
     }
 }
+#endif  // PM_TEST_SEAMS
 
 }  // namespace
