@@ -176,7 +176,8 @@ void LoadFile(PEDITORSTATE pState) {
     IPT ipt = -1;
     unsigned long long cbTotal = 0;
     unsigned long long cbChecked = 0;
-    unsigned long long ullChecksum = CHECKSUM_START;
+    CHECKSUM ck;
+    ChecksumBegin(&ck);
     unsigned long long cbStartLeft = MemoryLeft();
     for (;;) {
         ssize_t cbRead = read(fd, pbBuffer, CB_BLOCK);
@@ -209,7 +210,7 @@ void LoadFile(PEDITORSTATE pState) {
             break;
         }
         cbTotal += (unsigned long long)cbRead;
-        ullChecksum = ChecksumBytes(ullChecksum, pbBuffer, (size_t)cbRead);
+        ChecksumBytes(&ck, pbBuffer, (size_t)cbRead);
         if (cbRead == 0) break;
         ProgressStep(cbTotal, (unsigned long long)st.st_size);
     }
@@ -224,7 +225,7 @@ void LoadFile(PEDITORSTATE pState) {
     ProgressEnd();
 
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
-    RecoveryNoteLoaded(!pszProblem, ullChecksum);
+    RecoveryNoteLoaded(!pszProblem, ChecksumValue(&ck));
     if (pszProblem)
         UntitlePartialText(pState, pszProblem);
     else

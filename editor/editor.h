@@ -2,6 +2,7 @@
 #ifndef WEXA_EDITOR_H
 #define WEXA_EDITOR_H
 
+#include "checksum.h"
 #include "state.h"
 
 /* frame */
@@ -34,8 +35,6 @@ BOOL SaveBeforeDiscard(HWND hwndFrame, PEDITORSTATE pState);
 ULONG QuerySaveOutcome(void);
 
 /* recovery copy */
-unsigned long long ChecksumBytes(unsigned long long ull, const char* pb, size_t cb);
-#define CHECKSUM_START 0xcbf29ce484222325ULL
 void RecoveryNoteLoaded(BOOL fWhole, unsigned long long ullChecksum);
 void RecoveryNoteChange(HAB hab);
 void RecoveryTick(PEDITORSTATE pState);

@@ -11,10 +11,14 @@
  * not taken for it), readable by the user only, written as a new file and
  * renamed over the last one, never through a link. It holds
  *
- *     WEXA-WIEDERHERSTELLUNG 1
+ *     WEXA-WIEDERHERSTELLUNG 2
  *     name LENGTH            the file's name follows, then a line end
- *     loaded CHECKSUM        FNV-1a of what was loaded, "-" when nothing was
+ *     loaded CHECKSUM        of what was loaded (checksum.h), "-" when nothing was
  *     text LENGTH            the text follows, to the end of the file
+ *
+ * Copies marked 1 are the same but for the checksum, which is 64-bit FNV-1a
+ * there; they are still read, and a text restored from one keeps that mark
+ * in its own copies.
  */
 #include <dirent.h>
 #include <errno.h>
@@ -36,10 +40,15 @@ static char szCopy[PATH_MAX]; /* this editor's copy, empty while there is none *
 static BOOL fDirty; /* the text changed since the copy was written */
 static ULONG msLastChange;
 static ULONG msLastWrite;
+#define MARK_FNV 1 /* the copy's checksum is 64-bit FNV-1a */
+#define MARK_XXH3 2 /* the copy's checksum is the one of checksum.h */
+
 static unsigned long long ullLoaded; /* checksum of what was loaded */
 static BOOL fLoaded; /* ullLoaded belongs to the current text */
+static int iLoadedMark = MARK_XXH3; /* the kind of checksum ullLoaded is */
 
-unsigned long long ChecksumBytes(unsigned long long ull, const char* pb, size_t cb) {
+/* The checksum of copies marked 1. */
+static unsigned long long FnvBytes(unsigned long long ull, const char* pb, size_t cb) {
     for (size_t i = 0; i < cb; i++) {
         ull ^= (unsigned char)pb[i];
         ull *= 0x100000001b3ULL;
@@ -50,6 +59,7 @@ unsigned long long ChecksumBytes(unsigned long long ull, const char* pb, size_t 
 void RecoveryNoteLoaded(BOOL fWhole, unsigned long long ullChecksum) {
     fLoaded = fWhole;
     ullLoaded = ullChecksum;
+    iLoadedMark = MARK_XXH3;
 }
 
 void RecoveryNoteChange(HAB hab) {
@@ -115,7 +125,8 @@ static BOOL WriteCopy(PEDITORSTATE pState) {
     else
         strcpy(szSum, "-");
     BOOL fOk = TRUE;
-    int cch = snprintf(szHead, sizeof szHead, "WEXA-WIEDERHERSTELLUNG 1\nname %zu\n", strlen(pState->szFileName));
+    int cch = snprintf(szHead, sizeof szHead, "WEXA-WIEDERHERSTELLUNG %d\nname %zu\n",
+                       fLoaded ? iLoadedMark : MARK_XXH3, strlen(pState->szFileName));
     fOk = WriteAllTo(fd, szHead, (size_t)cch) && WriteAllTo(fd, pState->szFileName, strlen(pState->szFileName));
     /* The text's length is known only once it is exported: it goes last, in
      * a line of fixed width that is filled in afterwards. */
@@ -165,6 +176,7 @@ void RecoveryTick(PEDITORSTATE pState) {
 typedef struct _RECOVERED {
     char szName[CCHFILENAME];
     BOOL fLoaded;
+    int iMark; /* the kind of checksum ullLoaded is */
     unsigned long long ullLoaded;
     long long cbText;
     long offText;
@@ -174,7 +186,13 @@ typedef struct _RECOVERED {
 static BOOL ReadHead(FILE* pf, RECOVERED* prc) {
     char szLine[64];
     size_t cchName;
-    if (!fgets(szLine, sizeof szLine, pf) || strcmp(szLine, "WEXA-WIEDERHERSTELLUNG 1\n") != 0) return FALSE;
+    if (!fgets(szLine, sizeof szLine, pf)) return FALSE;
+    if (strcmp(szLine, "WEXA-WIEDERHERSTELLUNG 2\n") == 0)
+        prc->iMark = MARK_XXH3;
+    else if (strcmp(szLine, "WEXA-WIEDERHERSTELLUNG 1\n") == 0)
+        prc->iMark = MARK_FNV;
+    else
+        return FALSE;
     if (fscanf(pf, "name %zu", &cchName) != 1 || cchName >= CCHFILENAME || fgetc(pf) != '\n') return FALSE;
     if (fread(prc->szName, 1, cchName, pf) != cchName || fgetc(pf) != '\n') return FALSE;
     prc->szName[cchName] = 0;
@@ -200,12 +218,20 @@ static BOOL FileChangedSince(const RECOVERED* prc) {
         return TRUE;
     }
     char* pb = (char*)malloc(CB_TRANSFER);
-    unsigned long long ull = CHECKSUM_START;
+    CHECKSUM ck;
+    ChecksumBegin(&ck);
+    unsigned long long ullFnv = 0xcbf29ce484222325ULL;
     ssize_t cb = 0;
-    while (pb && (cb = read(fd, pb, CB_TRANSFER)) > 0) ull = ChecksumBytes(ull, pb, (size_t)cb);
+    while (pb && ((cb = read(fd, pb, CB_TRANSFER)) > 0 || (cb < 0 && errno == EINTR))) {
+        if (cb < 0) continue;
+        if (prc->iMark == MARK_FNV)
+            ullFnv = FnvBytes(ullFnv, pb, (size_t)cb);
+        else
+            ChecksumBytes(&ck, pb, (size_t)cb);
+    }
     free(pb);
     close(fd);
-    return cb != 0 || ull != prc->ullLoaded;
+    return !pb || cb != 0 || (prc->iMark == MARK_FNV ? ullFnv : ChecksumValue(&ck)) != prc->ullLoaded;
 }
 
 /* Loads the copy's text into a new control under its name, marked changed. */
@@ -236,6 +262,7 @@ static BOOL RestoreCopy(PEDITORSTATE pState, FILE* pf, const RECOVERED* prc) {
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(TRUE), MPVOID);
     fLoaded = prc->fLoaded;
     ullLoaded = prc->ullLoaded;
+    iLoadedMark = prc->iMark;
     if (!fOk) ShowErrorBox(SZ_RECOVERINCOMPLETE);
     return TRUE;
 }

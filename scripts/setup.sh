@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libcups2-dev cups cups-client poppler-utils
   fonts-dejavu-core fonts-liberation
+  libxxhash-dev
   xvfb xdotool xclip openbox x11-xkb-utils x11-utils x11-apps libxfixes-dev imagemagick vim time
 )
 

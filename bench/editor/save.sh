@@ -1,48 +1,85 @@
 #!/usr/bin/env bash
 # Saving against the disk, side by side in one run:
-#   bench/editor/save.sh BUILD_DIR [SIZE_MB] [REPETITIONS]
-# floor: cat FILE >/dev/null; cp FILE TMP; sync TMP; mv TMP COPY
-# wexa open+F3: opening the file and leaving (what the save is added to)
-# wexa open+F2+F3: the same with a save (new file, flushed, renamed)
-# Prints wall seconds per run and min/median per case, and the ratio of
-# the medians to the floor.
+#   bench/editor/save.sh BUILD_DIR [SIZES_MB] [REPETITIONS]
+#   BEFORE=OTHER_BUILD_DIR bench/editor/save.sh ...   also runs that build's
+#                                                     wexa in the same rounds
+#   LINES=long ...                                    lines of 100 KB instead
+#                                                     of 80 bytes
+# Each round runs, one after the other:
+#   floor       cat FILE >/dev/null; cp FILE TMP; sync TMP; mv TMP COPY
+#   open+F3     wexa opens the file and leaves (what the save is added to)
+#   open+F2+F3  the same with a save (new file, flushed, renamed)
+# and "save alone" is open+F2+F3 less open+F3 of the same round. Wall time
+# and CPU time (user + system, all threads and children) are taken per run
+# from the kernel's accounting. Prints min/median per case and the ratio of
+# each median to the floor's median of the same size.
+#   SIZES_MB: sizes separated by blanks, e.g. "100 1024" (default 100)
 set -euo pipefail
 build=${1:?build folder}
-mb=${2:-100}
+sizes=${2:-100}
 reps=${3:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 -c "
-import sys
-line = ('Zeile mit Text ' * 6)[:79] + '\n'
-with open(sys.argv[1], 'w') as f:
-    for _ in range(int(sys.argv[2]) * 1024 * 1024 // 80): f.write(line)
-" "$work/file.txt" "$mb"
 mkdir -p "$work/root"
 printf 'key F2\nkey F3\n' >"$work/save.script"
 printf 'key F3\n' >"$work/quit.script"
-sync
 
-secs() { local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N); echo "$t1 - $t0" | bc; }
-floor() { cat "$work/file.txt" >/dev/null; cp "$work/file.txt" "$work/tmp.txt"; sync "$work/tmp.txt"; mv "$work/tmp.txt" "$work/copy.txt"; }
-wexa() { PM_BACKEND=headless PM_ROOT="$work/root" HOME="$work/root" PM_SCRIPT="$work/$1.script" "$build/bin/wexa" "$work/file.txt"; }
+python3 - "$work" "$reps" "${LINES:-short}" "$build" "${BEFORE:-}" $sizes <<'PY'
+import os, sys, time, statistics, collections, subprocess
 
-printf 'file: %d bytes, %d repetitions\n' "$(stat -c %s "$work/file.txt")" "$reps"
-: >"$work/all.txt"
-for r in $(seq "$reps"); do
-    echo "floor $(secs floor)" >>"$work/all.txt"
-    echo "open+F3 $(secs wexa quit)" >>"$work/all.txt"
-    echo "open+F2+F3 $(secs wexa save)" >>"$work/all.txt"
-done
-python3 - "$work/all.txt" <<'PY'
-import sys, statistics, collections
-runs = collections.defaultdict(list)
-for l in open(sys.argv[1]):
-    label, s = l.split()
-    runs[label].append(float(s))
-med = {k: statistics.median(v) for k, v in runs.items()}
-for k, v in runs.items():
-    print(f"{k:12} min {min(v):.3f} s  median {med[k]:.3f} s  ({' '.join(f'{x:.3f}' for x in v)})")
-print(f"open+F2+F3 / floor (medians): {med['open+F2+F3'] / med['floor']:.2f}")
-print(f"save alone (open+F2+F3 - open+F3) / floor: {(med['open+F2+F3'] - med['open+F3']) / med['floor']:.2f}")
+work, reps, kind, build, before = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+sizes = [int(s) for s in sys.argv[6:]]
+builds = [("", build)] + ([("before ", before)] if before else [])
+env = dict(os.environ, PM_BACKEND="headless", PM_ROOT=f"{work}/root", HOME=f"{work}/root")
+
+def make_file(path, mb):
+    if kind == "long":
+        line = (("Zeile mit Text " * 7000)[:102399] + "\n").encode()
+    else:
+        line = (("Zeile mit Text " * 6)[:79] + "\n").encode()
+    n = mb * 1024 * 1024 // len(line)
+    with open(path, "wb") as f:
+        chunk = line * max(1, (1 << 20) // len(line))
+        per = (1 << 20) // len(line) or 1
+        while n >= per:
+            f.write(chunk)
+            n -= per
+        f.write(line * n)
+
+def run(argv):
+    """Wall and CPU seconds of one run (the command's children included)."""
+    t0 = time.monotonic()
+    p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, ru = os.wait4(p.pid, 0)
+    wall = time.monotonic() - t0
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{argv[0]} failed: status {status}")
+    return wall, ru.ru_utime + ru.ru_stime
+
+for mb in sizes:
+    path = f"{work}/file.txt"
+    make_file(path, mb)
+    os.sync()
+    floor = ["sh", "-c", f'cat "{path}" >/dev/null; cp "{path}" "{work}/tmp.txt"; sync "{work}/tmp.txt"; '
+                         f'mv "{work}/tmp.txt" "{work}/copy.txt"']
+    runs = collections.defaultdict(list)
+    for r in range(reps):
+        runs["floor"].append(run(floor))
+        for label, b in builds:
+            wexa = f"{b}/bin/wexa"
+            q = run(["env", f"PM_SCRIPT={work}/quit.script", wexa, path])
+            s = run(["env", f"PM_SCRIPT={work}/save.script", wexa, path])
+            runs[label + "open+F3"].append(q)
+            runs[label + "open+F2+F3"].append(s)
+            runs[label + "save alone"].append((s[0] - q[0], s[1] - q[1]))
+    print(f"\n{os.path.getsize(path)} bytes ({mb} MB, {kind} lines), {reps} rounds")
+    print(f"{'':18} {'wall min':>9} {'median':>8} {'/floor':>7}   {'CPU min':>8} {'median':>8} {'/floor':>7}")
+    fw = statistics.median(w for w, _ in runs["floor"])
+    fc = statistics.median(c for _, c in runs["floor"])
+    for label, v in runs.items():
+        w = [x for x, _ in v]
+        c = [x for _, x in v]
+        mw, mc = statistics.median(w), statistics.median(c)
+        print(f"{label:18} {min(w):8.3f}s {mw:7.3f}s {mw / fw:7.2f}   {min(c):7.3f}s {mc:7.3f}s {mc / fc:7.2f}")
+    os.unlink(path)
 PY

@@ -342,6 +342,91 @@ TEST(WexaRecovery, TheCopyGoesWithASaveANewAndAChosenEnd) {
     }
 }
 
+TEST(WexaRecovery, AFileChangedByOneByteAnywhereIsSeenAsChanged) {
+    // A file of several load blocks; the check at the next start reads it
+    // in other pieces than the load did.
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    std::string old;
+    for (int i = 0; old.size() < 250000; i++) old += "Zeile " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    WriteFile(name, old);
+    ASSERT_EQ(RunWexa(dir, "wait 200\ntype neu\nwait 2000\nsignal KILL\n", {name}).status, 128 + SIGKILL);
+    std::vector<std::string> copies = RecoveryCopies(dir);
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string copy = ReadFile(dir.File(copies[0]));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"unchanged", old},
+        {"the first byte", "z" + old.substr(1)},
+        {"a byte in a middle block", old.substr(0, 130000) + "#" + old.substr(130001)},
+        {"the last byte", old.substr(0, old.size() - 1) + "\r"},
+        {"a byte more", old + "x"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(name, c.bytes);
+        WriteFile(dir.File(copies[0]), copy);
+        chmod(dir.File(copies[0]).c_str(), 0600);
+        std::string question = std::string(kRecoverPrompt) + name + " erhalten." +
+                               (c.bytes != old ? " Die Datei wurde seitdem verändert." : "") + " Wiederherstellen?";
+        WexaRun run = RunWexa(dir, "wait 400\nexpect-window " + question + "\nkey n\nkey F3\n");
+        EXPECT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
+        EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST(WexaRecovery, ACopyWrittenByTheEarlierFormatIsStillRead) {
+    // A copy as the editor wrote it before its checksum changed (mark 1,
+    // FNV-1a), of a text typed into the file beside it. Its name line is
+    // made to point at this test's file.
+    const std::string data = std::string(getenv("PM_TEST_DATA")) + "/editor/";
+    const std::string loaded = ReadFile(data + "recovery-mark1.txt");
+    const std::string fixture = ReadFile(data + "recovery-mark1.wiederherstellung");
+    ASSERT_EQ(fixture.rfind("WEXA-WIEDERHERSTELLUNG 1\nname ", 0), 0u);
+    size_t nameAt = fixture.find('\n', 30) + 1;
+    size_t cchName = std::stoul(fixture.substr(30, nameAt - 31));
+    const std::string restOfCopy = fixture.substr(nameAt + cchName);
+    const std::string loadedLine = restOfCopy.substr(1, restOfCopy.find('\n', 1));
+    ASSERT_EQ(loadedLine.rfind("loaded ", 0), 0u) << loadedLine;
+    struct Case {
+        const char* what;
+        bool changeFile;
+        const char* answer;
+    } cases[] = {
+        {"unchanged, declined", false, "n"},
+        {"changed, declined", true, "n"},
+        {"unchanged, restored", false, "y"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, c.changeFile ? loaded.substr(0, loaded.size() - 1) + "\xB6" : loaded);
+        std::string copy = dir.File("wexa-2147483000-1.wiederherstellung");
+        WriteFile(copy, "WEXA-WIEDERHERSTELLUNG 1\nname " + std::to_string(name.size()) + "\n" + name + restOfCopy);
+        chmod(copy.c_str(), 0600);
+        std::string question = std::string(kRecoverPrompt) + name + " erhalten." +
+                               (c.changeFile ? " Die Datei wurde seitdem verändert." : "") + " Wiederherstellen?";
+        // A restored text keeps the copy's checksum and mark in its own
+        // copy, so that a later start still knows the file unchanged.
+        bool restore = std::string(c.answer) == "y";
+        WexaRun run =
+            RunWexa(dir, "wait 400\nexpect-window " + question + "\nkey " + c.answer + "\nwait 200\ndump " +
+                             dir.File("d.txt") + (restore ? "\ntype !\nwait 2000\nsignal KILL\n" : "\nkey F3\n"));
+        ASSERT_EQ(run.status, restore ? 128 + SIGKILL : 0) << c.what << ": " << run.stderrText;
+        EXPECT_FALSE(FileExists(copy)) << c.what;
+        if (!restore) continue;
+        EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_MLE", "text=\"neualt\\r\\nzweite Zeile\\nä\""}))
+            << ReadFile(dir.File("d.txt"));
+        std::vector<std::string> copies = RecoveryCopies(dir);
+        ASSERT_EQ(copies.size(), 1u);
+        std::string ownCopy = ReadFile(dir.File(copies[0]));
+        EXPECT_EQ(ownCopy.rfind("WEXA-WIEDERHERSTELLUNG 1\n", 0), 0u) << ownCopy.substr(0, 100);
+        EXPECT_NE(ownCopy.find("\n" + loadedLine), std::string::npos) << ownCopy.substr(0, 100);
+        EXPECT_EQ(RunWexa(dir, "wait 400\nexpect-window " + question + "\nkey n\nkey F3\n").status, 0) << c.what;
+    }
+}
+
 TEST(WexaRecovery, DecliningTheOfferRemovesTheCopy) {
     TempDir dir;
     std::string name = dir.File("f.txt");
