@@ -466,7 +466,7 @@ private:
     std::vector<Text::Entry>* out_;
     Text::Leaf* cur_;
     size_t fill_;
-    Text::Leaf* seed_;   // the text's last chunk the stream continues, if any
+    Text::Leaf* seed_;  // the text's last chunk the stream continues, if any
     uint32_t seedLen_;  // its bytes before the stream
     std::vector<Text::Leaf*>* stash_ = nullptr;
     uint8_t hist_[6] = {};
@@ -1130,12 +1130,17 @@ bool Text::Append(std::string_view s) {
     bool ok = b.Add(s) && b.Finish();
     if (!ok) b.Salvage();
     if (items.empty()) return ok;
+    // The last chunk may have been cut where the text ended inside a
+    // sequence (its first bytes then stood alone); the new bytes can
+    // complete that character, which then starts in the chunk before.
+    const uint64_t seedStart = p.before.bytes;
     if (!p.leaf) {
         p.depth = height_;
         p.node[0] = root_;
         p.idx[0] = 0;
     } else if (items[0].p != p.leaf) {
         ReplaceAt(p, p.depth - 1, items);
+        FixJunctionAt(seedStart);
         return ok;
     }
     // The tree grows at its right edge, bottom up: the last chunk takes its
@@ -1152,6 +1157,7 @@ bool Text::Append(std::string_view s) {
         PushRight(p, items[k]);
         ++chunks_;
     }
+    FixJunctionAt(seedStart);
     return ok;
 }
 

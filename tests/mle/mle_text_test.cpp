@@ -717,29 +717,74 @@ TEST(MleTextMemory, ReplaceAllStoppedByMemoryKeepsWhatItDidAndUndoesIt) {
 #endif
 }
 
+// An import appended to a text, with the allocations failing at several
+// points or not at all: what went in is a prefix of the import after every
+// byte the text had, and the tree stays sound, whatever the state of the
+// last chunk the import continues (full, ending in a CR or inside a UTF-8
+// sequence, or holding only the last bytes of a character the chunk before
+// began, which the import can complete).
 TEST(MleTextMemory, ImportStopsCleanlyWhenMemoryRunsOut) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
-    std::string s;
+    std::string lines;
     for (int i = 0; i < 40000; ++i)
-        s += "\xC3\xA4"
-             "b\r\n";
-    for (long after : {0L, 1L, 5L, 20L}) {
-        SCOPED_TRACE(after);
-        Text t;
-        ASSERT_TRUE(t.Append("Anfang\r\n"));
-        pm::mle::FailAllocationsAfter(after);
-        bool ok = t.Append(s);
-        pm::mle::FailAllocationsAfter(-1);
-        EXPECT_FALSE(ok);
-        std::string got = Export(t);
-        ASSERT_LE(got.size(), s.size() + 8);
-        EXPECT_TRUE(got == ("Anfang\r\n" + s).substr(0, got.size())) << "a prefix of what was imported";
-        ExpectLikeRef(t, got, "after the failed import");
-        // The text still takes edits.
-        ASSERT_TRUE(t.Append("Ende"));
-        EXPECT_EQ(t.Substr(t.Bytes() - 4, 4), "Ende");
+        lines +=
+            "\xC3\xA4"
+            "b\r\n";
+    const std::string ys(5000, 'y');
+    const std::string none;
+    const struct {
+        const char* what;
+        std::string text;  // appended first
+        size_t at;  // then `put` inserted there
+        std::string put;
+        std::string import;
+    } kCases[] = {
+        {"a short text", "Anfang\r\n", 0, none, lines},
+        {"a CR alone in the last chunk", std::string(2000, 'x'), 2000, "\r", "\n" + ys},
+        {"a full last chunk ending in CR", std::string(1000, 'x') + "\r", 500, std::string(1031, 'x'), "\n" + ys},
+        {"a full last chunk ending inside a sequence", std::string(1000, 'x') + "\xE2\x82", 500, std::string(1030, 'x'),
+         "\xAC" + ys},
+        {"the last chunk holding the end of a 4-byte sequence", std::string(1998, 'x') + "\xF0\x9F\x98", 0, none,
+         "\xA4" + ys},
+        {"the last chunk holding the end of a 3-byte sequence", std::string(1999, 'x') + "\xE2\x82", 0, none,
+         "\xAC" + ys},
+        {"an import that only completes the character", std::string(1998, 'x') + "\xF0\x9F\x98", 0, none, "\xA4"},
+    };
+    for (const auto& c : kCases) {
+        for (long after : {-1L, 0L, 1L, 2L, 5L, 20L}) {
+            SCOPED_TRACE(std::string(c.what) + ", allocations failing after " + std::to_string(after));
+            Text t;
+            ASSERT_TRUE(t.Append(c.text));
+            if (!c.put.empty()) {
+                ASSERT_TRUE(t.Insert(c.at, c.put));
+            }
+            std::string before = Export(t);
+            ASSERT_EQ(t.Check(), "");
+            pm::mle::FailAllocationsAfter(after);
+            bool ok = t.Append(c.import);
+            pm::mle::FailAllocationsAfter(-1);
+            std::string got = Export(t);
+            std::string whole = before + c.import;
+            if (after < 0) {
+                EXPECT_TRUE(ok);
+            } else if (c.import.size() > size_t(after + 1) * 2048) {
+                EXPECT_FALSE(ok) << "more chunks than memory for";
+            }
+            if (ok) {
+                EXPECT_TRUE(got == whole) << "the whole import";
+            } else {
+                ASSERT_GE(got.size(), before.size());
+                ASSERT_LT(got.size(), whole.size());
+                EXPECT_TRUE(got == whole.substr(0, got.size())) << "a prefix of what was imported";
+            }
+            ExpectLikeRef(t, got, "after the import");
+            // The text still takes edits.
+            ASSERT_TRUE(t.Append("Ende"));
+            EXPECT_EQ(t.Substr(t.Bytes() - 4, 4), "Ende");
+            ExpectLikeRef(t, got + "Ende", "after an edit");
+        }
     }
 #endif
 }
