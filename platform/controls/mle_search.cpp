@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+#include <immintrin.h>
+#define PM_SEARCH_AVX2 1
+#endif
 
 namespace pm::mle {
 
@@ -239,9 +243,118 @@ int Frequency(uint8_t b) {
 }
 }  // namespace
 
+void Searcher::SetUpPair() {
+    for (char ch : pat_) {
+        uint8_t b = uint8_t(ch);
+        if (b >= 0x80 || b == '\r' || b == '\n') return;
+        uint8_t f = cs_ || b < 'A' || b > 'Z' ? b : uint8_t(b + 32);
+        if (!cs_ && (f == 'k' || f == 's')) return;
+        bool letter = !cs_ && f >= 'a' && f <= 'z';
+        low_.push_back(char(f));
+        mask_.push_back(letter ? char(0x20) : char(0));
+    }
+    // The two rarest positions (one, twice, for a single character).
+    auto freq = [&](size_t j) {
+        uint8_t f = uint8_t(low_[j]);
+        return mask_[j] ? Frequency(f) + Frequency(uint8_t(f - 32)) : Frequency(f);
+    };
+    size_t a = 0;
+    for (size_t j = 1; j < low_.size(); ++j)
+        if (freq(j) < freq(a)) a = j;
+    size_t b = a;
+    for (size_t j = 0; j < low_.size(); ++j)
+        if (j != a && (b == a || freq(j) < freq(b))) b = j;
+    p1_ = std::min(a, b);
+    p2_ = std::max(a, b);
+    for (size_t j = 0; j < low_.size() && j < 16; ++j) {
+        low16_[j] = uint8_t(low_[j]);
+        mask16_[j] = uint8_t(mask_[j]);
+        lenBits_ |= 1u << j;
+    }
+    pair_ = true;
+}
+
+#if defined(PM_SEARCH_AVX2)
+namespace {
+bool DetectAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool g_avx2 = DetectAvx2();
+
+// The first start in [*x, full) whose two bytes agree, 32 starts a step;
+// false when none is found before fewer than 32 are left (*x: where).
+__attribute__((target("avx2"))) bool PairAvx2(const uint8_t* p, size_t* px, size_t full, size_t i1, size_t i2,
+                                              uint8_t c1, uint8_t m1, uint8_t c2, uint8_t m2) {
+    const __m256i vc1 = _mm256_set1_epi8(char(c1)), vm1 = _mm256_set1_epi8(char(m1));
+    const __m256i vc2 = _mm256_set1_epi8(char(c2)), vm2 = _mm256_set1_epi8(char(m2));
+    size_t x = *px;
+#define PM_PAIR_BITS(at) \
+    uint32_t(_mm256_movemask_epi8(_mm256_and_si256( \
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (at) + i1)), vm1), \
+                          vc1), \
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + (at) + i2)), vm2), \
+                          vc2))))
+    for (; x + 64 <= full; x += 64) {
+        uint64_t m = uint64_t(PM_PAIR_BITS(x)) | (uint64_t(PM_PAIR_BITS(x + 32)) << 32);
+        if (m) {
+            *px = x + size_t(__builtin_ctzll(m));
+            return true;
+        }
+    }
+    for (; x + 32 <= full; x += 32) {
+        uint32_t m = PM_PAIR_BITS(x);
+        if (m) {
+            *px = x + size_t(__builtin_ctz(m));
+            return true;
+        }
+    }
+#undef PM_PAIR_BITS
+    *px = x;
+    return false;
+}
+}  // namespace
+#endif
+
+// The first start in [x, end) of the chunk p[0, n) that can be a match:
+// both chosen bytes agree, or, for a start whose match would run past the
+// chunk, every byte of the chunk from it on agrees.
+size_t Searcher::NextPair(const uint8_t* p, size_t x, size_t end, size_t n) const {
+    const uint8_t c1 = uint8_t(low_[p1_]), m1 = uint8_t(mask_[p1_]);
+    const uint8_t c2 = uint8_t(low_[p2_]), m2 = uint8_t(mask_[p2_]);
+    // Starts before `full` have both bytes in the chunk.
+    size_t full = n > p2_ ? std::min(end, n - p2_) : 0;
+#if defined(PM_SEARCH_AVX2)
+    if (g_avx2 && x + 32 <= full) {
+        if (PairAvx2(p, &x, full, p1_, p2_, c1, m1, c2, m2)) return x;
+    }
+#endif
+#if defined(__SSE2__)
+    {
+        const __m128i vc1 = _mm_set1_epi8(char(c1)), vm1 = _mm_set1_epi8(char(m1));
+        const __m128i vc2 = _mm_set1_epi8(char(c2)), vm2 = _mm_set1_epi8(char(m2));
+        for (; x + 16 <= full; x += 16) {
+            __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + p1_)), vm1);
+            __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x + p2_)), vm2);
+            unsigned m = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, vc1), _mm_cmpeq_epi8(b, vc2))));
+            if (m) return x + size_t(__builtin_ctz(m));
+        }
+    }
+#endif
+    for (; x < full; ++x)
+        if (uint8_t(p[x + p1_] | m1) == c1 && uint8_t(p[x + p2_] | m2) == c2) return x;
+    for (; x < end; ++x) {
+        size_t j = 0;
+        while (j < low_.size() && x + j < n && uint8_t(p[x + j] | uint8_t(mask_[j])) == uint8_t(low_[j])) ++j;
+        if (j == low_.size() || x + j == n) return x;
+    }
+    return end;
+}
+
 Searcher::Searcher(const Text& t, std::string_view pattern, bool fCaseSensitive)
     : t_(t), cs_(fCaseSensitive), pat_(pattern) {
     if (pat_.empty()) return;
+    SetUpPair();
     auto addAnchor = [&](uint8_t b) {
         if (anchor_[b]) return;
         anchor_[b] = true;
@@ -357,8 +470,33 @@ size_t Searcher::NextCandidate(const uint8_t* p, size_t from, size_t end) const 
 }
 
 bool Searcher::Verify(const uint8_t* d, size_t n, uint64_t base, size_t x, uint64_t to, Match* m) const {
-    if (!IsCharStart(std::string_view(reinterpret_cast<const char*>(d), n), x)) return false;
     size_t y;
+    if (pair_) {
+        // ASCII characters that only ASCII characters match: a match of
+        // theirs starts and ends where characters do.
+        const size_t l = low_.size();
+        if (x + l > n) return VerifySlow(base + x, to, m);
+#if defined(__SSE2__)
+        if (x + 16 <= n && l <= 16) {
+            __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask16_)));
+            unsigned eq = unsigned(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(low16_)))));
+            if ((eq & lenBits_) != lenBits_) return false;
+        } else
+#endif
+        {
+            for (size_t j = 0; j < l; ++j)
+                if (uint8_t(d[x + j] | uint8_t(mask_[j])) != uint8_t(low_[j])) return false;
+        }
+        y = x + l;
+        if (base + y > to) return false;
+        m->off = base + x;
+        m->len = l;
+        m->bytes = reinterpret_cast<const char*>(d + x);
+        return true;
+    }
+    if (!IsCharStart(std::string_view(reinterpret_cast<const char*>(d), n), x)) return false;
     if (cs_) {
         size_t l = pat_.size();
         if (x + l > n) return VerifySlow(base + x, to, m);
@@ -417,13 +555,14 @@ bool Searcher::VerifySlow(uint64_t off, uint64_t to, Match* m) const {
     return true;
 }
 
-Searcher::Cursor::Cursor(const Searcher& s, uint64_t from, uint64_t to)
-    : s_(s), w_(s.text(), from), pos_(from), to_(std::min(to, s.text().Bytes())) {
+Searcher::Cursor::Cursor(const Searcher& s, uint64_t from, uint64_t to, SearchProgress* progress)
+    : s_(s), w_(s.text(), from), pos_(from), to_(std::min(to, s.text().Bytes())), progress_(progress) {
     if (s.Empty() || from >= to_) end_ = true;
+    if (progress_) report_ = from + progress_->every;
 }
 
 bool Searcher::Cursor::Next(Match* m) {
-    const uint64_t aoff = s_.aoff_;
+    const uint64_t aoff = s_.pair_ ? 0 : s_.aoff_;
     while (!end_) {
         const uint8_t* d;
         size_t n;
@@ -437,7 +576,7 @@ bool Searcher::Cursor::Next(Match* m) {
         size_t x = pos_ > base ? size_t(pos_ - base + aoff) : 0;
         size_t lim = size_t(std::min<uint64_t>(n, to_ - base + aoff));
         while (x < lim) {
-            x = s_.NextCandidate(d, x, lim);
+            x = s_.pair_ ? s_.NextPair(d, x, lim, n) : s_.NextCandidate(d, x, lim);
             if (x >= lim) break;
             if (base + x >= aoff) {
                 uint64_t start = base + x - aoff;
@@ -454,6 +593,10 @@ bool Searcher::Cursor::Next(Match* m) {
         uint64_t done = base + n >= aoff ? base + n - aoff : 0;
         pos_ = std::max<uint64_t>(pos_, done);
         w_.Next();
+        if (progress_ && base + n >= report_) {
+            progress_->At(base + n, w_.CharsBefore());
+            report_ = base + n + progress_->every;
+        }
     }
     return false;
 }
@@ -484,84 +627,91 @@ size_t InPlaceLimitFor(const Text& t) { return std::min(g_inPlaceLimit, std::max
 
 namespace {
 // Feeds the matches of a search to a batch as edits, noting what each
-// removes for the undo log.
+// removes for the undo log: first the matches found already, then the
+// rest of the search.
 struct MatchSource : Text::EditSource {
-    Searcher::Cursor cur;
+    Searcher::Cursor& cur;
+    const std::vector<Match>& found;
+    size_t next = 0;
     std::string_view repl;
     BatchUndo* undo;
     uint64_t count = 0;
     int64_t shift = 0;  // new offset minus old offset so far
     const Text& t;
     std::string spill;  // a match's bytes when they lie in two chunks
-    MatchSource(const Searcher& s, uint64_t from, uint64_t to, std::string_view r, BatchUndo* u)
-        : cur(s, from, to), repl(r), undo(u), t(s.text()) {}
+    MatchSource(Searcher::Cursor& c, const std::vector<Match>& f, const Text& text, std::string_view r, BatchUndo* u)
+        : cur(c), found(f), repl(r), undo(u), t(text) {}
     bool Next(Edit* e) override {
         Match m;
-        if (!cur.Next(&m)) return false;
+        if (next < found.size())
+            m = found[next++];
+        else if (!cur.Next(&m))
+            return false;
         e->off = m.off;
         e->del = m.len;
         e->ins = repl;
-        if (undo) {
-            std::string_view removed;
-            if (m.bytes) {
-                removed = std::string_view(m.bytes, size_t(m.len));
-            } else {
-                spill = t.Substr(m.off, m.len);
-                removed = spill;
-            }
-            undo->Add(uint64_t(int64_t(m.off) + shift), removed);
-        }
+        if (undo) Note(m);
         shift += int64_t(repl.size()) - int64_t(m.len);
         ++count;
         return true;
+    }
+    void Note(const Match& m) {
+        std::string_view removed;
+        if (m.bytes) {
+            removed = std::string_view(m.bytes, size_t(m.len));
+        } else {
+            spill = t.Substr(m.off, m.len);
+            removed = spill;
+        }
+        undo->Add(uint64_t(int64_t(m.off) + shift), removed);
     }
 };
 }  // namespace
 
 uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std::string_view replacement,
-                    BatchUndo* undo, bool* fOk) {
+                    BatchUndo* undo, bool* fOk, SearchProgress* progress) {
     if (undo) {
         *undo = BatchUndo{};
         undo->ins.assign(replacement);
         undo->insLen = replacement.size();
     }
     // Few matches: collect them and rewrite only the chunks they are in.
-    // Many: one pass that rebuilds the text, reusing its chunks as it goes.
+    // Many: one pass that rebuilds the text, reusing its chunks as it goes;
+    // it takes the matches found so far and goes on searching.
     const size_t kFew = InPlaceLimitFor(t);
-    {
-        std::vector<Edit> edits;
-        BatchUndo u;
-        u.ins.assign(replacement);
-        u.insLen = replacement.size();
-        Searcher::Cursor c(s, from, to);
-        Match m;
-        int64_t shift = 0;
-        bool few = true;
-        std::string spill;
-        while (c.Next(&m)) {
-            if (edits.size() >= kFew) {
-                few = false;
-                break;
-            }
-            edits.push_back({m.off, m.len, replacement});
-            if (undo) {
-                if (m.bytes) {
-                    u.Add(uint64_t(int64_t(m.off) + shift), std::string_view(m.bytes, size_t(m.len)));
-                } else {
-                    spill = t.Substr(m.off, m.len);
-                    u.Add(uint64_t(int64_t(m.off) + shift), spill);
-                }
-            }
-            shift += int64_t(replacement.size()) - int64_t(m.len);
+    Searcher::Cursor c(s, from, to, progress);
+    std::vector<Match> found;
+    Match m;
+    bool few = true;
+    while (c.Next(&m)) {
+        found.push_back(m);
+        if (found.size() > kFew) {
+            few = false;
+            break;
         }
-        if (few && edits.size() <= kFew && t.FitsInPlace(edits)) {
+    }
+    if (few) {
+        std::vector<Edit> edits;
+        edits.reserve(found.size());
+        for (const Match& f : found) edits.push_back({f.off, f.len, replacement});
+        if (t.FitsInPlace(edits)) {
+            // The record is made before the bytes it notes are replaced.
+            BatchUndo u;
+            if (undo) {
+                u.ins.assign(replacement);
+                u.insLen = replacement.size();
+                Searcher::Cursor none(s, 0, 0);
+                MatchSource rec(none, found, t, replacement, &u);
+                Edit e;
+                while (rec.Next(&e)) {}
+            }
             bool ok = t.ApplyInPlace(edits);
             if (fOk) *fOk = ok;
-            if (undo) *undo = ok ? std::move(u) : BatchUndo{};
+            if (undo && ok) *undo = std::move(u);
             return ok ? edits.size() : 0;
         }
     }
-    MatchSource src(s, from, to, replacement, undo);
+    MatchSource src(c, found, t, replacement, undo);
     uint64_t applied = 0;
     bool ok = t.ApplyBatch(src, &applied);
     if (fOk) *fOk = ok;

@@ -1038,6 +1038,7 @@ ChunkWalker::ChunkWalker(const Text& t, uint64_t from) : t_(t) {
     }
     t.Descend(0, from, &path_);
     off_ = path_.before.bytes;
+    chars_ = path_.before.chars;
     skip_ = size_t(from - off_);
 }
 
@@ -1060,6 +1061,7 @@ bool ChunkWalker::Whole(const uint8_t** p, size_t* n, uint64_t* off) const {
 void ChunkWalker::Next() {
     if (end_) return;
     off_ += path_.leaf->len;
+    chars_ += path_.node[path_.depth - 1]->c[Text::kChars][path_.idx[path_.depth - 1]];
     skip_ = 0;
     if (!t_.NextLeaf(path_)) end_ = true;
 }
@@ -1540,6 +1542,22 @@ bool Text::ApplyBatch(const std::vector<Edit>& edits) {
     return ApplyBatch(s);
 }
 
+namespace {
+// True when an edit replaces bytes at `at` by as many others, all of them
+// ASCII other than CR and LF on both sides: every byte stays a character
+// of its own and its neighbours' characters stay as they are, so the counts
+// do not change.
+inline bool InPlaceSameCounts(const uint8_t* at, const Edit& e) {
+    if (e.del != e.ins.size() || e.del == 0) return false;
+    const uint8_t* q = reinterpret_cast<const uint8_t*>(e.ins.data());
+    for (size_t k = 0; k < e.ins.size(); ++k) {
+        uint8_t a = at[k], b = q[k];
+        if (a >= 0x80 || b >= 0x80 || a == '\r' || a == '\n' || b == '\r' || b == '\n') return false;
+    }
+    return true;
+}
+}  // namespace
+
 bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
     if (applied) *applied = 0;
     // The chunks in order, with their counts and ends. The tree keeps its
@@ -1603,11 +1621,29 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
     LeafBuilder* b = nullptr;
     bool fail = false;
     uint64_t s = 0;
+    bool touched = false;  // a chunk kept was written where it is
     for (size_t i = 0; i < old.size() && !fail; ++i) {
         Leaf* l = static_cast<Leaf*>(old[i].p);
         uint64_t end = s + l->len;
         bool last = i + 1 == old.size();
         auto inHere = [&] { return have && (e.off < end || last); };
+        if (have && e.off < end && i + 2 < old.size()) {
+            // Edits come close together here: the chunk after next is
+            // fetched meanwhile (a source that does not read the text, like
+            // undo's, would wait for each chunk otherwise).
+            const char* q = static_cast<const char*>(old[i + 2].p);
+            for (size_t k = 0; k < kLeafAlloc; k += 64) __builtin_prefetch(q + k);
+        }
+        if (!b && skipUntil <= s) {
+            // Edits that change neither the size nor a count are written
+            // into the chunk where it is.
+            while (have && e.off >= s && e.off + e.del <= end && InPlaceSameCounts(l->d + (e.off - s), e)) {
+                std::memcpy(l->d + (e.off - s), e.ins.data(), e.ins.size());
+                touched = true;
+                ++done;
+                have = src.Next(&e);
+            }
+        }
         if (!b && !inHere() && skipUntil <= s) {
             out.push_back(old[i]);
             isNew.push_back(0);
@@ -1654,9 +1690,12 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
         s = end;
         if (fail || last) break;
         // The run goes on while a deletion runs on, the next chunk has an
-        // edit, or a character would straddle the boundary.
+        // edit that is not written in place, or a character would straddle
+        // the boundary.
         Leaf* nx = static_cast<Leaf*>(old[i + 1].p);
-        bool more = skipUntil > s || (have && e.off < s + nx->len);
+        bool more = skipUntil > s ||
+                    (have && e.off < s + nx->len &&
+                     !(e.off >= s + 4 && e.off + e.del <= s + nx->len && InPlaceSameCounts(nx->d + (e.off - s), e)));
         if (!more) {
             uint8_t t[6];
             size_t tn = b->Tail(t);
@@ -1687,7 +1726,7 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
         delete b;
     }
     sync();
-    if (fail && !released) {
+    if (fail && !released && !touched) {
         // Nothing of the old text was given up: it stays as it was.
         for (size_t k = 0; k < out.size(); ++k)
             if (isNew[k]) FreeLeaf(out[k].p);
@@ -1699,7 +1738,11 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
     for (size_t k = spentFrom; k < spent.size(); ++k) FreeLeaf(old[spent[k]].p);
     for (Leaf* x : stash) FreeLeaf(x);
     if (applied) *applied = done;
-    Rebuild(out);
+    // When every chunk was kept (edits written in place only), the tree
+    // already holds them with their counts.
+    bool same = out.size() == old.size();
+    for (size_t k = 0; same && k < out.size(); ++k) same = !isNew[k];
+    if (!same) Rebuild(out);
     return !stopped && !fail;
 }
 

@@ -218,6 +218,8 @@ public:
     bool Get(const char** p, size_t* n, uint64_t* off);
     // The whole current chunk (it starts where a character starts).
     bool Whole(const uint8_t** p, size_t* n, uint64_t* off) const;
+    // Characters before the current chunk.
+    uint64_t CharsBefore() const { return chars_; }
     void Next();
 
 private:
@@ -225,6 +227,7 @@ private:
     Text::Path path_;
     uint64_t off_ = 0;  // byte offset of the current chunk's start
     size_t skip_ = 0;  // bytes of the chunk before `from`
+    uint64_t chars_ = 0;  // characters before the current chunk
     bool end_ = false;
 };
 
@@ -249,6 +252,14 @@ std::string FromCp850(const Text& t, std::string_view cp850);
 // Unicode simple case folding of one character.
 char32_t FoldCase(char32_t c);
 
+// Told how far a long search has got, about every `every` bytes: the byte
+// offset and the character position of the chunk it has reached.
+struct SearchProgress {
+    virtual ~SearchProgress() = default;
+    virtual void At(uint64_t byte, uint64_t ch) = 0;
+    uint64_t every = uint64_t(4) << 20;
+};
+
 struct Match {
     uint64_t off = 0;  // byte offset
     uint64_t len = 0;  // bytes
@@ -269,9 +280,10 @@ public:
     const Text& text() const { return t_; }
 
     // Walks the matches of [from, to) one by one in a single pass.
+    // `progress` (if any) hears how far the walk has got.
     class Cursor {
     public:
-        Cursor(const Searcher& s, uint64_t from, uint64_t to);
+        Cursor(const Searcher& s, uint64_t from, uint64_t to, SearchProgress* progress = nullptr);
         bool Next(Match* m);
 
     private:
@@ -279,6 +291,8 @@ public:
         ChunkWalker w_;
         uint64_t pos_, to_;
         bool end_ = false;
+        SearchProgress* progress_;
+        uint64_t report_ = 0;  // the next offset to report at
     };
 
 private:
@@ -286,6 +300,8 @@ private:
     bool Verify(const uint8_t* leaf, size_t n, uint64_t base, size_t x, uint64_t to, Match* m) const;
     bool VerifySlow(uint64_t off, uint64_t to, Match* m) const;
     size_t NextCandidate(const uint8_t* p, size_t from, size_t end) const;
+    size_t NextPair(const uint8_t* p, size_t from, size_t end, size_t n) const;
+    void SetUpPair();
 
     const Text& t_;
     bool cs_;
@@ -295,6 +311,15 @@ private:
     uint8_t anchorList_[4] = {};
     int anchorCount_ = 0;
     size_t aoff_ = 0;  // bytes from a match's start to its anchor byte
+    // A pattern of ASCII characters that only ASCII characters match (no
+    // CR or LF; ignoring case, no k or s, which other characters fold to)
+    // is looked for by two of its bytes at once, both cases together: a
+    // byte b matches position j when (b | mask_[j]) == low_[j].
+    bool pair_ = false;
+    size_t p1_ = 0, p2_ = 0;  // the two positions, p1_ <= p2_
+    std::string low_, mask_;
+    uint8_t low16_[16] = {}, mask16_[16] = {};  // their first 16 bytes, padded
+    unsigned lenBits_ = 0;  // one bit for each of those in the pattern
 };
 
 // Replaces every match in [from, to) by `replacement` (in the text's
@@ -303,8 +328,9 @@ private:
 // out partway (*fOk false), the replacements made so far stay: the count
 // and *undo are theirs.
 class BatchUndo;
+// `progress` (if any) hears how far the search has got.
 uint64_t ReplaceAll(Text& t, const Searcher& s, uint64_t from, uint64_t to, std::string_view replacement,
-                    BatchUndo* undo, bool* fOk);
+                    BatchUndo* undo, bool* fOk, SearchProgress* progress = nullptr);
 
 // ---- Undo -------------------------------------------------------------
 // What one replace-all removed, compactly: the offsets of the
