@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "mle_pool.h"
 #include "mle_ref.h"
+#include "mle_ref_find.h"
 #include "mle_text.h"
 
 using pm::mle::Text;
@@ -496,6 +498,122 @@ TEST(MleTextReplace, ReplacementJoiningNeighboursStaysExact) {
     }
 }
 
+// A text full of near and whole occurrences of `pat` in every mix of
+// cases, between bytes of every value, multi-byte characters (some of which
+// fold to ASCII letters), and line ends; it starts and ends with `pat`.
+std::string ScanText(const std::string& pat, unsigned seed, size_t bytes) {
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    const char* kOthers[] = {"\xC3\xA4", "\xC3\x84", "\xE2\x84\xAA", "\xC5\xBF", "\xE1\xBA\x9E",
+                             "\r\n",     "\r",       "\n",           "\xC3",     " "};
+    std::string s = pat;
+    while (s.size() < bytes) {
+        std::string w = pat;
+        switch (pick(6)) {
+            case 0:
+            case 1:  // the pattern in some mix of cases
+                for (char& ch : w)
+                    if (std::isalpha(uint8_t(ch)) && pick(2)) ch = char(ch ^ 0x20);
+                break;
+            case 2: w[pick(w.size())] = char(pick(256)); break;  // one byte off
+            case 3: w.pop_back(); break;  // cut short
+            case 4: w = kOthers[pick(std::size(kOthers))]; break;
+            default: w = std::string(1, char(pick(256))); break;
+        }
+        s += w;
+        if (pick(3) == 0) s += char(pick(256));
+    }
+    return s + pat;
+}
+
+// Every search agrees with the plain reference: patterns the two-byte scan
+// takes (ASCII, also at most one character, longer than a vector, with
+// bytes next to the letters in the code table) and some it leaves to the
+// general scan, matches across chunk edges and at the text's two ends,
+// with a limit, and replace-all of them in place and rebuilt, with undo.
+TEST(MleTextSearch, ScansAgreeWithTheReference) {
+    const struct {
+        std::string pat;
+        bool cs;
+    } kCases[] = {
+        {"zeile", false},
+        {"Zeile", true},
+        {"a", false},
+        {"E", true},
+        {"z1-", false},
+        {"@[`{", false},  // not letters: their case bit counts
+        {"`", false},
+        {"abcdefghijlmnopqrtuvw", false},  // past 16 bytes
+        {"abcdefghijlmnopq", false},  // exactly 16
+        {std::string("a\0b", 3), true},
+        {"kein", false},  // the Kelvin sign folds to k: the general scan
+        {"k", false},
+        {"s", false},  // and the long s to s
+    };
+    for (const auto& c : kCases) {
+        const std::string& pat = c.pat;
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(std::string("pattern ") + pat + (c.cs ? " with case" : " any case") + ", text " +
+                         std::to_string(seed));
+            std::string s = ScanText(pat, seed, 16000);
+            Text t;
+            Import(t, s, 997);
+            ASSERT_GT(t.ChunkCount(), 6u);
+            pm::mle::Searcher se(t, pat, c.cs);
+            auto want = mletest::RefFind(s, pat, c.cs);
+            ASSERT_GT(want.size(), 20u);
+            EXPECT_EQ(want.front().first, 0u);
+            auto got = se.FindAll(0, t.Bytes());
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_EQ(got[i].off, want[i].first) << i;
+                ASSERT_EQ(got[i].len, want[i].second) << i;
+            }
+            // A limit: only matches that end by it.
+            for (uint64_t to : {t.Bytes() - 1, t.Bytes() / 2, uint64_t(want[7].first + want[7].second)}) {
+                size_t k = 0;
+                while (k < want.size() && want[k].first + want[k].second <= to) ++k;
+                EXPECT_EQ(se.FindAll(0, to).size(), k) << "to " << to;
+            }
+            // Same size ASCII (written in place where counts allow), other
+            // bytes of the same size, and growing.
+            std::string same(pat.size(), '#');
+            for (std::string repl : {same, std::string("\xC3\xA4").substr(0, pat.size()), "<" + pat + ">"}) {
+                for (size_t limit : {size_t(0), size_t(1) << 20}) {
+                    // Chunk by chunk in place (a few matches) once.
+                    if (limit && repl != same) continue;
+#ifdef PM_TEST_SEAMS
+                    pm::mle::SetInPlaceLimit(limit);
+#else
+                    if (limit == 0) continue;
+#endif
+                    Text r;
+                    Import(r, s, 997);
+                    pm::mle::Searcher sr(r, pat, c.cs);
+                    pm::mle::BatchUndo u;
+                    bool ok = false;
+                    uint64_t n = pm::mle::ReplaceAll(r, sr, 0, r.Bytes(), repl, &u, &ok);
+                    ASSERT_TRUE(ok);
+                    ASSERT_EQ(n, want.size());
+                    std::string expect = s;
+                    for (size_t i = want.size(); i-- > 0;) expect.replace(want[i].first, want[i].second, repl);
+                    ExpectLikeRef(r, expect, "after the replace-all");
+                    ASSERT_TRUE(Export(r) == expect) << "replaced by " << repl << ", limit " << limit;
+                    pm::mle::UndoLog log;
+                    log.RecordBatch(std::move(u), 0, 0);
+                    uint64_t a, cur;
+                    ASSERT_TRUE(log.Undo(r, &a, &cur));
+                    ExpectLikeRef(r, s, "after undo");
+                    ASSERT_TRUE(Export(r) == s) << "undo of " << repl << ", limit " << limit;
+                }
+            }
+#ifdef PM_TEST_SEAMS
+            pm::mle::SetInPlaceLimit(size_t(1) << 20);
+#endif
+        }
+    }
+}
+
 TEST(MleTextUndo, TypingRunsJoinAndStepsUndoInOrder) {
     Text t;
     pm::mle::UndoLog log;
@@ -648,31 +766,51 @@ TEST(MleTextMemory, FailedSpliceLeavesTheTextUnchanged) {
 // ---- Running out of memory --------------------------------------------------
 
 // A replace-all that rewrites every chunk reuses the chunks it is done
-// with: it needs only a few more chunks than the text has.
+// with: it needs only a few more chunks than the text has. One that
+// changes no count is written into the chunks where they are.
 TEST(MleTextMemory, ReplaceAllReusesTheChunksItRewrites) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
     std::string s;
     while (s.size() < 2000000) s += "eine Zeile mit e\r\n";
-    Text t;
-    Import(t, s);
-    ASSERT_GT(t.ChunkCount(), 900u);
-    pm::mle::SetInPlaceLimit(0);
-    pm::mle::Searcher se(t, "e", true);
-    pm::mle::BatchUndo u;
-    bool ok = false;
-    pm::mle::FailAllocationsAfter(64);
-    uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), "E", &u, &ok);
-    pm::mle::FailAllocationsAfter(-1);
-    pm::mle::SetInPlaceLimit(size_t(1) << 20);
-    EXPECT_TRUE(ok);
-    std::string want = s;
-    for (char& ch : want)
-        if (ch == 'e') ch = 'E';
-    EXPECT_EQ(n, uint64_t(std::count(s.begin(), s.end(), 'e')));
-    ExpectLikeRef(t, want, "after the replace-all");
-    EXPECT_TRUE(Export(t) == want);
+    const struct {
+        const char* pat;
+        const char* repl;
+        long allowed;  // new chunks
+    } kCases[] = {
+        {"e", "E", 0},  // in place
+        {"it", "\xC3\xAF", 64},  // the same size, one character fewer: rebuilt
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pat);
+        Text t;
+        Import(t, s);
+        ASSERT_GT(t.ChunkCount(), 900u);
+        pm::mle::SetInPlaceLimit(0);
+        pm::mle::Searcher se(t, c.pat, true);
+        pm::mle::BatchUndo u;
+        bool ok = false;
+        pm::mle::FailAllocationsAfter(c.allowed);
+        uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, &u, &ok);
+        pm::mle::FailAllocationsAfter(-1);
+        pm::mle::SetInPlaceLimit(size_t(1) << 20);
+        EXPECT_TRUE(ok);
+        std::string want;
+        size_t count = 0;
+        for (size_t at = 0, next; at < s.size(); at = next + strlen(c.pat)) {
+            next = s.find(c.pat, at);
+            if (next == std::string::npos) {
+                want.append(s, at, std::string::npos);
+                break;
+            }
+            want.append(s, at, next - at).append(c.repl);
+            ++count;
+        }
+        EXPECT_EQ(n, count);
+        ExpectLikeRef(t, want, "after the replace-all");
+        EXPECT_TRUE(Export(t) == want);
+    }
 #endif
 }
 
