@@ -40,6 +40,7 @@ struct EntryField {
     bool fMarginApplied = false;
     // The selection last handed to the host's selection (PRIMARY).
     LONG iPrimaryAnchor = -1, iPrimaryCursor = -1;
+    bool fOwnsPrimary = false;
 };
 
 constexpr LONG kSlot = sizeof(void*);  // the first window word is the application's
@@ -284,12 +285,24 @@ void NoteUserSelection(EntryField* p) {
     if (p->iAnchor == p->iPrimaryAnchor && p->iCursor == p->iPrimaryCursor) return;
     p->iPrimaryAnchor = p->iAnchor;
     p->iPrimaryCursor = p->iCursor;
+    p->fOwnsPrimary = true;
     HWND hwnd = p->hwnd;
+    // The host gets a way to the text, made when the selection is read.
     pm::core::OwnPrimary(hwnd, [hwnd]() {
         EntryField* q = Data(hwnd);
         if (!q || !HasSel(q)) return std::string();
         return pm::cp850::ToUtf8(q->text.substr(size_t(SelMin(q)), size_t(SelMax(q) - SelMin(q))));
     });
+}
+
+// After any message: a selection that owned the host's selection and is
+// gone now gives it up.
+void NoteSelectionGone(HWND hwnd) {
+    EntryField* p = Data(hwnd);
+    if (!p || !p->fOwnsPrimary || HasSel(p)) return;
+    p->fOwnsPrimary = false;
+    p->iPrimaryAnchor = p->iPrimaryCursor = -1;
+    pm::core::DisownPrimary(hwnd);
 }
 
 // Pastes the clipboard's text up to its first line end.
@@ -568,6 +581,7 @@ MRESULT OnCreate(HWND hwnd) {
 
 void OnDestroy(HWND hwnd) {
     EntryField* p = Data(hwnd);
+    pm::core::DisownPrimary(hwnd);
     if (!p) return;
     if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     WinSetWindowPtr(hwnd, kSlot, nullptr);
@@ -592,7 +606,7 @@ MRESULT OnSetTextLimit(EntryField* p, MPARAM mp1) {
     return MRFROMLONG(TRUE);
 }
 
-MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT EntryFieldHandle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) return OnCreate(hwnd);
     EntryField* p = Data(hwnd);
     if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -657,6 +671,12 @@ MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+MRESULT EXPENTRY EntryFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT r = EntryFieldHandle(hwnd, msg, mp1, mp2);
+    NoteSelectionGone(hwnd);
+    return r;
 }
 
 pm::core::ClassRegistrar registrar(WC_ENTRYFIELD, EntryFieldProc, CS_SIZEREDRAW, 2 * sizeof(void*));

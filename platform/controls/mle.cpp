@@ -41,8 +41,10 @@ struct Mle {
     Text text;
     pm::mle::UndoLog undo;
     uint64_t anchor = 0, cursor = 0;  // character positions
-    // The selection last handed to the host's selection (PRIMARY).
+    // The selection last handed to the host's selection (PRIMARY), and
+    // whether it still owns it.
     uint64_t primaryAnchor = UINT64_MAX, primaryCursor = UINT64_MAX;
+    bool ownsPrimary = false;
     uint64_t topLine = 0;  // first visible line (no wrap)
     uint64_t topChar = 0;  // first character of the top row (wrap)
     uint64_t xCol = 0;  // first visible column (no wrap)
@@ -692,7 +694,9 @@ bool Paste(Mle* p) {
 // The host's selection (PRIMARY)
 // ===================================================================
 
-// The selection as UTF-8, for the host's selection of the moment.
+// The selection as UTF-8, for the host's selection of the moment. Made
+// only when the host's selection is read (a paste in another program, a
+// middle click): a select-all of a hundred megabytes costs nothing before.
 std::string SelectionUtf8(Mle* p) {
     if (!HasSel(p)) return {};
     Text& t = p->text;
@@ -702,16 +706,29 @@ std::string SelectionUtf8(Mle* p) {
 }
 
 // After input that may have changed the selection: a new selection made by
-// the user owns the host's selection.
+// the user owns the host's selection. The host gets a way to the text, not
+// the text: what it reads later is the selection as it is then.
 void NoteUserSelection(Mle* p) {
     if (!HasSel(p) || (p->anchor == p->primaryAnchor && p->cursor == p->primaryCursor)) return;
     p->primaryAnchor = p->anchor;
     p->primaryCursor = p->cursor;
+    p->ownsPrimary = true;
     HWND hwnd = p->hwnd;
     pm::core::OwnPrimary(hwnd, [hwnd]() {
         Mle* q = Data(hwnd);
         return q ? SelectionUtf8(q) : std::string();
     });
+}
+
+// After any message: a selection that owned the host's selection and is
+// gone now (collapsed, typed over, set away by message) gives it up, so
+// that no other program pastes a text that is no longer selected.
+void NoteSelectionGone(HWND hwnd) {
+    Mle* p = Data(hwnd);
+    if (!p || !p->ownsPrimary || HasSel(p)) return;
+    p->ownsPrimary = false;
+    p->primaryAnchor = p->primaryCursor = UINT64_MAX;
+    pm::core::DisownPrimary(hwnd);
 }
 
 // ===================================================================
@@ -1279,6 +1296,7 @@ MRESULT OnCreate(HWND hwnd, MPARAM mp2) {
 
 MRESULT OnDestroy(HWND hwnd) {
     Mle* p = Data(hwnd);
+    pm::core::DisownPrimary(hwnd);
     if (p) {
         if (p->blink) WinStopTimer(0, hwnd, kBlinkTimer);
         WinSetWindowPtr(hwnd, kSlot, nullptr);
@@ -1524,7 +1542,7 @@ MRESULT MleMessage(Mle* p, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT MleHandle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) return OnCreate(hwnd, mp2);
     Mle* p = Data(hwnd);
     if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -1570,6 +1588,12 @@ MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_QUERYDLGCODE: return MRFROMLONG(DLGC_MLE);
         default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+MRESULT EXPENTRY MleProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    MRESULT r = MleHandle(hwnd, msg, mp1, mp2);
+    NoteSelectionGone(hwnd);
+    return r;
 }
 
 // ===================================================================

@@ -11,6 +11,7 @@
 // fetched when WinQueryClipbrdData asks for it, held once while the
 // clipboard is open, and let go when it closes if the host keeps it anyway.
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -108,15 +109,34 @@ void PushToHost() {
 
 bool IsText(ULONG fmt) { return fmt == CF_TEXT || fmt == CF_UTF8TEXT || fmt == CF_DSPTEXT; }
 
-// A selection waiting to be handed to the host (OwnPrimary).
-struct PendingPrimary {
+// The window whose selection is the host's selection of the moment, and
+// how it gives its text. `told` is what the host was last told: the host
+// hears of a new owner (or of none) only once the program is about to wait
+// for input, so a selection growing with every mouse move costs the host
+// nothing until it stands.
+struct PrimaryOwner {
     HWND hwnd = 0;
     std::function<std::string()> text;
+    bool pending = false;  // the host has not been told of the change yet
 };
 
-PendingPrimary& Pending() {
-    static PendingPrimary p;
-    return p;
+PrimaryOwner& Owner() {
+    static PrimaryOwner o;
+    return o;
+}
+
+int g_cPrimaryTexts = 0;
+
+// What the host calls when the selection is read: the owner's text as it
+// is now, made only at that moment.
+bool OwnersText(std::string* utf8) {
+    PrimaryOwner& o = Owner();
+    if (!o.hwnd || !o.text || !WinIsWindow(0, o.hwnd)) return false;
+    ++g_cPrimaryTexts;
+    std::string s = o.text();
+    if (s.empty()) return false;
+    *utf8 = std::move(s);
+    return true;
 }
 
 }  // namespace
@@ -125,17 +145,35 @@ namespace pm::core {
 
 int ClipboardReads() { return g_cReads; }
 
-void OwnPrimary(HWND hwnd, std::function<std::string()> text) { Pending() = PendingPrimary{hwnd, std::move(text)}; }
+int PrimaryTexts() { return g_cPrimaryTexts; }
+
+void OwnPrimary(HWND hwnd, std::function<std::string()> text) {
+    PrimaryOwner& o = Owner();
+    o.hwnd = hwnd;
+    o.text = std::move(text);
+    o.pending = true;
+}
+
+void DisownPrimary(HWND hwnd) {
+    PrimaryOwner& o = Owner();
+    if (!hwnd || o.hwnd != hwnd) return;
+    o.hwnd = 0;
+    o.text = nullptr;
+    o.pending = true;
+}
 
 void FlushPrimary() {
-    PendingPrimary& p = Pending();
-    if (!p.hwnd) return;
-    PendingPrimary taken = std::move(p);
-    p = PendingPrimary{};
+    PrimaryOwner& o = Owner();
+    if (!o.pending) return;
+    o.pending = false;
     pm::BackendFuncs* b = pm::Backend();
-    if (!WinIsWindow(0, taken.hwnd) || !taken.text) return;
-    std::string s = taken.text();
-    if (!s.empty()) b->setPrimary(s);
+    if (o.hwnd && WinIsWindow(0, o.hwnd)) {
+        b->ownPrimary(OwnersText);
+    } else {
+        o.hwnd = 0;
+        o.text = nullptr;
+        b->ownPrimary(nullptr);
+    }
 }
 
 bool QueryPrimary(std::string* utf8) {

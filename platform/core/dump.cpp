@@ -116,7 +116,8 @@ std::string DumpText() {
     std::string out = "pointer=" + PointerName() + " alarms=" + std::to_string(AlarmCount()) + "\n";
     Line(&out, HWND_DESKTOP, 0);
     Line(&out, HWND_OBJECT, 0);
-    out += "clipboard reads=" + std::to_string(ClipboardReads()) + "\n";
+    out += "clipboard reads=" + std::to_string(ClipboardReads());
+    out += " primary texts=" + std::to_string(PrimaryTexts()) + "\n";
     return out;
 }
 

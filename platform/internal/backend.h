@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace pm {
 
 // Host-side handle of a top-level surface (a window on the desktop).
 using HostWindow = uintptr_t;
+
+// Gives the text of this program's selection (UTF-8) when another program
+// or the program itself reads it; false: there is none any more.
+using PrimaryText = std::function<bool(std::string* utf8)>;
 
 enum class EventType {
     None,
@@ -106,7 +111,7 @@ inline void Alarm(unsigned) {}
 inline void SetClipboard(const std::string&) {}
 inline bool GetClipboard(std::string*) { return false; }
 inline bool HasClipboardText() { return false; }
-inline void SetPrimary(const std::string&) {}
+inline void OwnPrimary(PrimaryText) {}
 inline bool GetPrimary(std::string*) { return false; }
 inline void DropAnswer(bool, unsigned) {}
 }  // namespace nulldrv
@@ -168,9 +173,15 @@ struct BackendFuncs {
     // desktop: the formats its owner offers).
     bool (*hasClipboardText)() = nulldrv::HasClipboardText;
     // The host's selection of the moment (X's PRIMARY): what the user
-    // selected last, in this program or another, UTF-8. getPrimary returns
-    // false when there is none.
-    void (*setPrimary)(const std::string& utf8) = nulldrv::SetPrimary;
+    // selected last, in this program or another, UTF-8.
+    // ownPrimary: this program owns it from now on (again), and `text`
+    // gives the text only when it is read; an empty function gives the
+    // ownership up (only if it is still this program's). The backend calls
+    // `text` while it waits for input or inside getPrimary, never earlier,
+    // and forgets it when another program takes the selection.
+    void (*ownPrimary)(PrimaryText text) = nulldrv::OwnPrimary;
+    // The text of the selection (this program's own through `text`, or
+    // another program's); false when there is none.
     bool (*getPrimary)(std::string* utf8) = nulldrv::GetPrimary;
 
     // The answer to the last DragOver event: whether the window under the
@@ -192,6 +203,11 @@ void AdvanceClock(uint64_t ms);
 // Puts a text on the headless clipboard without copying it (a script's
 // clip step of a hundred megabytes).
 void TakeClipboard(std::string utf8);
+// Another program selects a text: it owns the host's selection from now on.
+void TakePrimary(std::string utf8);
+// Reads the host's selection as another program would: this program's own
+// text is made now. False when there is none.
+bool ReadPrimary(std::string* utf8);
 // From now on every wait reports that the display is gone, as the desktop
 // backend does after its connection broke.
 void LoseDisplay();

@@ -147,16 +147,23 @@ void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder);
 
 // ---- The host's selection (PRIMARY) -----------------------------------
 // What the user selected in a control owns the host's selection of the
-// moment. `text` gives the selected text as UTF-8; it is asked for once the
-// program is about to wait for input, so that a selection growing with
-// every mouse move is taken only once it stands. Nothing is asked for when
-// the window is gone by then.
+// moment. `text` gives the selected text as UTF-8 as it is when the
+// selection is read (by another program, or by a middle click here), and
+// is never called before: owning a selection of a hundred megabytes costs
+// nothing until someone pastes it. A later call (any window) replaces the
+// owner; nothing is asked of a window that is gone.
 void OwnPrimary(HWND hwnd, std::function<std::string()> text);
+// The window's selection is gone: if it owns the host's selection, it
+// gives it up (the host then has none).
+void DisownPrimary(HWND hwnd);
 // The host's selection as UTF-8 (this program's own or another's); false
 // when there is none.
 bool QueryPrimary(std::string* utf8);
-// Hands a pending selection to the host; the queue calls it before waiting.
+// Tells the host of a new owner (or of none); the queue calls it before
+// waiting.
 void FlushPrimary();
+// How often an owner's text was made (the dump's last line).
+int PrimaryTexts();
 
 // ---- Small helpers for the controls ---------------------------------
 // A window's whole text (code page 850), empty for no window.

@@ -133,7 +133,7 @@ TEST_F(EntryFieldTest, MouseSetsTheCursorAndDragsASelection) {
 // button pastes the host's selection at the pointer.
 TEST_F(EntryFieldTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPastesIt) {
     pm::BackendFuncs* b = pm::Backend();
-    ASSERT_TRUE(b->setPrimary && b->getPrimary);
+    ASSERT_TRUE(b->ownPrimary && b->getPrimary);
     struct Case {
         ULONG style;
         const char* steps;  // after the field has the focus, with the cursor at its start
@@ -151,7 +151,7 @@ TEST_F(EntryFieldTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPas
                        "Gr\x81\xe1"
                        "e Welt");
         WinSetFocus(HWND_DESKTOP, h);
-        b->setPrimary("vorher");
+        pm::headless::TakePrimary("vorher");
         Run(std::string("key Home\n") + c.steps);
         std::string got;
         ASSERT_TRUE(pm::core::QueryPrimary(&got));

@@ -448,7 +448,7 @@ TEST(NullBackend, EveryEntryOfAnEmptyTableIsAFunction) {
         {"alarm", b.alarm != nullptr},
         {"setClipboard", b.setClipboard != nullptr},
         {"getClipboard", b.getClipboard != nullptr},
-        {"setPrimary", b.setPrimary != nullptr},
+        {"ownPrimary", b.ownPrimary != nullptr},
         {"getPrimary", b.getPrimary != nullptr},
         {"dropAnswer", b.dropAnswer != nullptr},
     };

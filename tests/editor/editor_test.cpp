@@ -914,6 +914,65 @@ TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
     EXPECT_TRUE(DumpHas(pasted, {"class=WC_MLE", "len=300004"})) << pasted.substr(0, 2000);
 }
 
+// Selecting all of a text owns the host's selection without making it into
+// text; another program reading it gets the selection as it is then, as
+// UTF-8 from the file's code page 850.
+TEST(WexaMenus, SelectAllOwnsThePrimarySelectionAndOnlyReadingItMakesTheText) {
+    TempDir dir;
+    // The same lines in code page 850 (the file) and in UTF-8 (what is read).
+    std::string cp850, utf8, lastLine;
+    for (int i = 0; cp850.size() < 200000; ++i) {
+        std::string n = std::to_string(i);
+        lastLine = "Zeile " + n + ": Gr\xc3\xbc\xc3\x9f" + "e, \xc3\x84pfel, \xc3\x96l, \xc3\x9c" + "berma\xc3\x9f\r\n";
+        cp850.append("Zeile ")
+            .append(n)
+            .append(": Gr\x81\xe1")
+            .append("e, \x8epfel, \x99l, \x9a")
+            .append("berma\xe1\r\n");
+        utf8 += lastLine;
+    }
+    std::string file = dir.File("umlaute.txt");
+    WriteFile(file, cp850);
+    WexaRun run = RunWexa(dir,
+                          "wait 200\n"
+                          "key ctrl+a\n"
+                          "dump " +
+                              dir.File("owned.txt") +
+                              "\n"
+                              "read-primary " +
+                              dir.File("all.txt") +
+                              "\n"
+                              "dump " +
+                              dir.File("read.txt") +
+                              "\n"
+                              "key shift+Up\n"
+                              "read-primary " +
+                              dir.File("changed.txt") +
+                              "\n"
+                              "key ctrl+Home\n"
+                              "read-primary " +
+                              dir.File("none.txt") +
+                              "\n"
+                              "key F3\n",
+                          {file});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string owned = ReadFile(dir.File("owned.txt"));
+    std::string read = ReadFile(dir.File("read.txt"));
+    EXPECT_TRUE(DumpHas(owned, {"clipboard reads=0 primary texts=0"}))
+        << owned.substr(owned.rfind('\n', owned.size() - 2));
+    EXPECT_TRUE(DumpHas(read, {"primary texts=1"})) << read.substr(read.rfind('\n', read.size() - 2));
+    std::string all = ReadFile(dir.File("all.txt"));
+    EXPECT_EQ(all.size(), utf8.size());
+    EXPECT_TRUE(all == utf8);
+    // Shift+Up from the end: all lines but the last.
+    std::string changed = ReadFile(dir.File("changed.txt"));
+    EXPECT_EQ(changed.size(), utf8.size() - lastLine.size());
+    EXPECT_TRUE(changed == utf8.substr(0, utf8.size() - lastLine.size()));
+    // Nothing selected: the host's selection is gone, not the old text.
+    EXPECT_TRUE(FileExists(dir.File("none.txt")));
+    EXPECT_EQ(ReadFile(dir.File("none.txt")), "");
+}
+
 TEST(WexaMenus, EditMenuEnablingFollowsSelectionAndUndo) {
     TempDir dir;
     WexaRun run = RunWexa(dir,

@@ -3,6 +3,7 @@
 // input path, the mouse, search and change-all with undo, the clipboard,
 // notifications to the owner, and what it draws.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -553,14 +554,14 @@ TEST_F(MleTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPastesIt) 
          "e\r\n\x84 zweite\r\n"},
     };
     pm::BackendFuncs* b = pm::Backend();
-    ASSERT_TRUE(b->setPrimary && b->getPrimary);
+    ASSERT_TRUE(b->ownPrimary && b->getPrimary);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         HWND h = Mle();
         Import(h, c.text);
         Focus(h);
         SetClipboardUtf8("Zwischenablage");
-        b->setPrimary("vorher");
+        pm::headless::TakePrimary("vorher");
         // Selected by message: the host's selection stays.
         WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(3));
         Run("key ctrl+Home\n");
@@ -584,6 +585,69 @@ TEST_F(MleTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPastesIt) 
         EXPECT_EQ(got, c.pasted);
         EXPECT_EQ(Clipboard(CF_UTF8TEXT), "Zwischenablage");
         WinDestroyWindow(h);
+    }
+}
+
+// The host's selection is made into text only when it is read: owning it
+// costs nothing, a drag does not make the text on every mouse move, and a
+// read gives the selection as it is at that moment (UTF-8 from code page
+// 850). A selection that goes away gives the host's selection up, but never
+// takes it back from another program that selected since.
+TEST_F(MleTest, PrimarySelectionIsMadeIntoTextOnlyWhenRead) {
+    HWND h = Mle();
+    Import(h,
+           "Gr\x81\xe1"
+           "e Welt\r\nzweite Zeile\r\n");
+    Focus(h);
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    // The first row, from its start to about the sixth character.
+    std::string drag = Mouse("down", h, 4, r.yTop - 12) + Move(h, 14, r.yTop - 12) + Move(h, 24, r.yTop - 12) +
+                       Move(h, 34, r.yTop - 12) + Move(h, 44, r.yTop - 12) + Mouse("up", h, 44, r.yTop - 12);
+    auto selectBy = [h](LONG a, LONG b) { WinSendMsg(h, MLM_SETSEL, MPFROMLONG(a), MPFROMLONG(b)); };
+    struct Step {
+        std::string script;  // what the user (or another program) does
+        std::function<void()> message;  // then a message to the control, if any
+        bool read;  // then another program reads the host's selection
+        const char* text;  // what it gets (nullptr: there is none)
+    } steps[] = {
+        {"primary vorher\nkey ctrl+a\n", nullptr, false, nullptr},
+        {"", nullptr, true,
+         "Grüße Welt\r\n"
+         "zweite Zeile\r\n"},
+        // Changed by message after the user's selection owns the host's:
+        // what is read is the selection now.
+        {"", [&] { selectBy(6, 10); }, true, "Welt"},
+        {"", [&] { selectBy(0, 3); }, true, "Grü"},
+        // Collapsed: the host has no selection any more.
+        {"key ctrl+End\n", nullptr, true, nullptr},
+        {"wait 600\n" + drag, nullptr, false, nullptr},
+        {"", nullptr, true, "Grüße"},
+        // Another program selects; the control's selection going away
+        // leaves that program's as it is.
+        {"primary anders\nkey ctrl+Home\n", nullptr, true, "anders"},
+        {"key shift+Down\n", nullptr, true, "Grüße Welt\r\n"},
+        // A window that is gone gives nothing.
+        {"", [&] { WinDestroyWindow(h); }, true, nullptr},
+    };
+    int made = pm::core::PrimaryTexts();
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.script);
+        if (!st.script.empty()) Run(st.script);
+        if (st.message) st.message();
+        Idle();
+        pm::core::FlushPrimary();
+        EXPECT_EQ(pm::core::PrimaryTexts(), made) << "made into text before anyone read it";
+        if (!st.read) continue;
+        std::string got;
+        bool have = pm::headless::ReadPrimary(&got);
+        if (!st.text) {
+            EXPECT_FALSE(have) << got;
+        } else {
+            EXPECT_TRUE(have);
+            EXPECT_EQ(got, st.text);
+        }
+        made = pm::core::PrimaryTexts();
     }
 }
 

@@ -19,8 +19,11 @@ std::deque<Event> g_events;
 uint64_t g_clock = 0;
 std::string g_clipboard;
 bool g_haveClipboard = false;
+// The host's selection: another program's text (a script's `primary`
+// step), or this program's, given by g_primaryText only when it is read.
 std::string g_primary;
 bool g_havePrimary = false;
+PrimaryText g_primaryText;
 HostWindow g_nextHost = 1;
 bool g_displayLost = false;
 
@@ -43,6 +46,7 @@ bool Init(int* cxScreen, int* cyScreen) {
     g_haveClipboard = false;
     g_primary.clear();
     g_havePrimary = false;
+    g_primaryText = nullptr;
     g_displayLost = false;
     *cxScreen = 1024;
     *cyScreen = 768;
@@ -83,13 +87,16 @@ void TakeClipboardText(std::string utf8) {
     g_haveClipboard = true;
 }
 
-void SetPrimary(const std::string& utf8) {
-    g_primary = utf8;
-    g_havePrimary = true;
+void OwnPrimary(PrimaryText text) {
+    if (!text && !g_primaryText) return;  // another program's stays
+    std::string().swap(g_primary);
+    g_havePrimary = bool(text);
+    g_primaryText = std::move(text);
 }
 
 bool GetPrimary(std::string* utf8) {
     if (!g_havePrimary) return false;
+    if (g_primaryText) return g_primaryText(utf8);
     *utf8 = g_primary;
     return true;
 }
@@ -113,7 +120,7 @@ BackendFuncs MakeHeadless() {
     b.setClipboard = SetClipboard;
     b.getClipboard = GetClipboard;
     b.hasClipboardText = HasClipboardText;
-    b.setPrimary = SetPrimary;
+    b.ownPrimary = OwnPrimary;
     b.getPrimary = GetPrimary;
     return b;
 }
@@ -132,6 +139,17 @@ bool HasPendingEvents() { return !g_events.empty(); }
 void AdvanceClock(uint64_t ms) { g_clock += ms; }
 void LoseDisplay() { g_displayLost = true; }
 void TakeClipboard(std::string utf8) { TakeClipboardText(std::move(utf8)); }
+
+void TakePrimary(std::string utf8) {
+    g_primaryText = nullptr;
+    g_primary = std::move(utf8);
+    g_havePrimary = true;
+}
+
+bool ReadPrimary(std::string* utf8) {
+    utf8->clear();
+    return GetPrimary(utf8) && !utf8->empty();
+}
 
 bool WritePng(const Surface& s, const std::string& path, std::string* error) {
     FILE* f = fopen(path.c_str(), "wb");

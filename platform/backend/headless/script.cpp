@@ -281,7 +281,7 @@ bool ParseLine(std::string_view raw, int line, Step* st, std::string* error, std
             return bad("wait needs milliseconds from 0 to " + std::to_string(kLongestWait));
         return true;
     }
-    if (op == "shot" || op == "dump") {
+    if (op == "shot" || op == "dump" || op == "read-primary") {
         if (st->rest.empty()) return bad(op + " needs a file name");
         st->word = st->rest;
         return true;
@@ -476,8 +476,17 @@ void RunStep(Step& st) {
         TakeClipboard(std::move(st.word));
         std::string().swap(st.word);
     } else if (op == "primary") {
-        HeadlessBackend()->setPrimary(st.word);
+        TakePrimary(std::move(st.word));
         std::string().swap(st.word);
+    } else if (op == "read-primary") {
+        // As another program pasting it: this program's selection is made
+        // into text only now.
+        std::string text;
+        ReadPrimary(&text);
+        std::ofstream out(st.word, std::ios::binary);
+        out.write(text.data(), std::streamsize(text.size()));
+        out.close();
+        if (!out) return Fail(2, Where(st.line) + "cannot write " + st.word);
     } else if (op == "wait") {
         g_script.waitLeft = uint64_t(st.nums[0]);
     } else if (op == "shot") {

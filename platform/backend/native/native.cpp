@@ -1032,32 +1032,16 @@ bool HasClipboardText() {
     return ForeignSelectionHasText("CLIPBOARD");
 }
 
-// The same for the selection of the moment (PRIMARY).
-std::string g_selected;
-::Window g_selectedOwner = 0;
-
-::Window PrimaryOwner() {
-    Display* d = OwnDisplay();
-    return d ? XGetSelectionOwner(d, XA_PRIMARY) : 0;
-}
-
-void SetPrimary(const std::string& utf8) {
+// The selection of the moment (PRIMARY): this program's own is answered
+// by primary.cpp, whose text is made only when someone reads it.
+void OwnPrimary(PrimaryText text) {
     if (!g_started || g_dead) return;
-    if (SDL_SetPrimarySelectionText(utf8.c_str()) != 0) return;
-    XSync(g_dpy, False);
-    g_selected = utf8.substr(0, utf8.find('\0'));
-    g_selectedOwner = PrimaryOwner();
+    PrimaryOwn(std::move(text));
 }
 
 bool GetPrimary(std::string* utf8) {
     if (!g_started || g_dead) return false;
-    ::Window owner = PrimaryOwner();
-    if (owner == 0) return false;
-    if (owner == g_selectedOwner) {
-        if (g_selected.empty()) return false;
-        *utf8 = g_selected;
-        return true;
-    }
+    if (PrimaryOwned()) return PrimaryOwnText(utf8);
     return ReadForeignSelection("PRIMARY", utf8);
 }
 
@@ -1122,7 +1106,7 @@ BackendFuncs* NativeBackend() {
         f.setClipboard = native::SetClipboard;
         f.getClipboard = native::GetClipboard;
         f.hasClipboardText = native::HasClipboardText;
-        f.setPrimary = native::SetPrimary;
+        f.ownPrimary = native::OwnPrimary;
         f.getPrimary = native::GetPrimary;
         f.dropAnswer = native::DropAnswer;
         return f;

@@ -62,4 +62,20 @@ bool ReadForeignSelection(const char* selectionName, std::string* utf8);
 // Whether that selection's owner offers a text, asked without fetching it.
 bool ForeignSelectionHasText(const char* selectionName);
 
+// ---- The selection of the moment as its owner (primary.cpp) -----------
+// This program owns PRIMARY from now on (again), on the own connection;
+// `text` is called only when a reader asks for the text. An empty function
+// gives the ownership up, unless another program has taken it since.
+void PrimaryOwn(PrimaryText text);
+// Whether this program owns PRIMARY (as far as the server has told it).
+bool PrimaryOwned();
+// This program's own selection text, made now; false when it owns none.
+bool PrimaryOwnText(std::string* utf8);
+// Handles an event of the own connection that belongs to the selection
+// (requests, the loss of it, the readers of a large text taking their
+// pieces); false: not one of these.
+bool PrimaryHandleEvent(const XEvent& ev);
+// Forgets the ownership and the transfers (the connection closes).
+void PrimaryShutdown();
+
 }  // namespace pm::native
