@@ -684,6 +684,81 @@ TEST_F(Wexa, PrimarySelectionBothWays) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
+// The host's selection as its owner: a line selected with the mouse, then
+// the whole text (17 MB of code page 850: more than the largest request the
+// test's server takes, 16 MB, so it must go out in pieces) is what other
+// programs read, as
+// the selection is when they read it; when another program selects, wexa
+// gives its own up and pastes that program's with the middle button.
+TEST_F(Wexa, PrimarySelectionOfMegabytesAndItsLoss) {
+    std::string cp850, utf8, lastLine;
+    const std::string first = "Zeile 0: Grüße, Äpfel, Öl, Übermaß";
+    for (int i = 0; cp850.size() < 17u << 20; ++i) {
+        std::string n = std::to_string(i);
+        lastLine = "Zeile " + n + ": Grüße, Äpfel, Öl, Übermaß\r\n";
+        cp850.append("Zeile ")
+            .append(n)
+            .append(": Gr\x81\xe1")
+            .append("e, \x8epfel, \x99l, \x9a")
+            .append("berma\xe1\r\n");
+        utf8 += lastLine;
+    }
+    std::ofstream(file_, std::ios::binary) << cp850;
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    // Dragged from the first row's start to past its end; again until the
+    // text is in (a big file takes a moment to load under the sanitizers).
+    std::string y = std::to_string(f.y + 90);
+    std::string dragged;
+    for (int i = 0; i < 40 && dragged != first; ++i) {
+        Pause(500);
+        Sh("xdotool mousemove " + std::to_string(f.x + 6) + " " + y + " mousedown 1");
+        for (int x = f.x + 40; x < f.x + f.cx - 60; x += 40) Sh("xdotool mousemove " + std::to_string(x) + " " + y);
+        Sh("xdotool mouseup 1");
+        Pause(300);
+        dragged = Sh("timeout 10 xclip -o -selection primary");
+    }
+    EXPECT_EQ(dragged, first);
+    std::string out = dir_ + "/out.txt";
+    struct Case {
+        const char* keys;
+        std::string text;
+    } cases[] = {
+        {"ctrl+a", utf8},
+        // A change of the selection after it owns the host's: read as it is now.
+        {"shift+Up", utf8.substr(0, utf8.size() - lastLine.size())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Sh(std::string("xdotool key ") + c.keys);
+        Pause(500);
+        int status = -1;
+        Sh("timeout 60 xclip -o -selection primary > " + out, &status);
+        EXPECT_EQ(status, 0);
+        std::string got = ReadFile(out);
+        EXPECT_EQ(got.size(), c.text.size());
+        EXPECT_TRUE(got == c.text);
+    }
+    // Another program selects: wexa gives its own up, so its middle click
+    // (on a row of the end of the text, where the view is now) pastes that
+    // program's text, and the click collapsing wexa's selection leaves it.
+    Sh("printf 'anders ' | xclip -selection primary -i >/dev/null 2>&1");
+    Pause(300);
+    Sh("xdotool mousemove " + std::to_string(f.x + 6) + " " + y + " click 2");
+    Pause(500);
+    EXPECT_EQ(Sh("xclip -o -selection primary"), "anders ");
+    Sh("xdotool key F2");
+    Pause(3000);
+    std::string saved = ReadFile(file_);
+    size_t at = saved.find("anders ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(saved.size(), cp850.size() + 7);
+    EXPECT_TRUE(saved.substr(0, at) + saved.substr(at + 7) == cp850);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
 }  // namespace
 
 #ifdef PM_TEST_HAVE_XFIXES
