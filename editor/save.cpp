@@ -22,6 +22,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -86,6 +88,29 @@ BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd) {
         }
         ProgressStep((unsigned long long)(ULONG)ipt, cchAll);
     }
+}
+
+/* When the new file is renamed over the old one, the kernel drops the old
+ * file's pages from its cache, which takes about as long as writing them (a
+ * few tenths of a second per gigabyte). The save therefore holds the old
+ * file open across the rename and lets it go on a thread of its own, so
+ * the editor goes on at once. */
+static void* CloseOnItsOwn(void* pv) {
+    close((int)(intptr_t)pv);
+    return NULL;
+}
+
+static void CloseLater(int fd) {
+    if (fd < 0) return;
+    pthread_attr_t attr;
+    pthread_t tid;
+    BOOL fStarted = FALSE;
+    if (pthread_attr_init(&attr) == 0) {
+        fStarted = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
+                   pthread_create(&tid, &attr, CloseOnItsOwn, (void*)(intptr_t)fd) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!fStarted) close(fd);
 }
 
 /* Follows symbolic links to the file a save writes, which need not exist
@@ -232,6 +257,7 @@ static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, con
     if (fdLock >= 0) flock(fdLock, LOCK_EX);
     FaultKill("created");
     int rc = WAY_FAILED;
+    int fdOld = -1; /* the old file, held across the rename */
     if (!ExportTextTo(pState, pbBuffer, fd)) {
         if (pst && IsNoRoom(errno)) rc = WAY_OTHER;
         goto fail;
@@ -267,6 +293,7 @@ static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, con
         if (Fault("close") || rcClose != 0) goto fail;
     }
     FaultKill("closed");
+    if (pst) fdOld = open(pszTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (Fault("rename") || rename(szTemp, pszTarget) != 0) {
         if (pst && (errno == EBUSY || errno == EXDEV || errno == EPERM || errno == EACCES)) rc = WAY_OTHER;
         goto fail;
@@ -278,9 +305,11 @@ static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, con
         SyncFolder(szDir);
     }
     if (fdLock >= 0) close(fdLock);
+    CloseLater(fdOld);
     return WAY_DONE;
 
 fail:
+    if (fdOld >= 0) close(fdOld);
     if (fd >= 0) close(fd);
     unlink(szTemp);
     if (fdLock >= 0) close(fdLock);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saving against the disk, side by side in one run:
 #   bench/editor/save.sh BUILD_DIR [SIZES_MB] [REPETITIONS]
-#   BEFORE=OTHER_BUILD_DIR bench/editor/save.sh ...   also runs that build's
+#   BEFORE="BUILD_DIR ..." bench/editor/save.sh ...   also runs those builds'
 #                                                     wexa in the same rounds
 #   LINES=long ...                                    lines of 100 KB instead
 #                                                     of 80 bytes
@@ -9,9 +9,11 @@
 #   floor       cat FILE >/dev/null; cp FILE TMP; sync TMP; mv TMP COPY
 #   open+F3     wexa opens the file and leaves (what the save is added to)
 #   open+F2+F3  the same with a save (new file, flushed, renamed)
-# and "save alone" is open+F2+F3 less open+F3 of the same round. Wall time
-# and CPU time (user + system, all threads and children) are taken per run
-# from the kernel's accounting. Prints min/median per case and the ratio of
+#   save alone  (a run with three saves (open, F2 three times, F3) less
+#               open+F3 of the same round) / 3
+# Each build opens and saves a file of its own. Wall time and CPU time
+# (user + system, all threads and children) are taken per run from the
+# kernel's accounting. Prints min/median per case and the ratio of
 # each median to the floor's median of the same size.
 #   SIZES_MB: sizes separated by blanks, e.g. "100 1024" (default 100)
 set -euo pipefail
@@ -23,13 +25,14 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/root"
 printf 'key F2\nkey F3\n' >"$work/save.script"
 printf 'key F3\n' >"$work/quit.script"
+printf 'key F2\nkey F2\nkey F2\nkey F3\n' >"$work/save3.script"
 
 python3 - "$work" "$reps" "${LINES:-short}" "$build" "${BEFORE:-}" $sizes <<'PY'
-import os, sys, time, statistics, collections, subprocess
+import os, sys, time, shutil, statistics, collections, subprocess
 
 work, reps, kind, build, before = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 sizes = [int(s) for s in sys.argv[6:]]
-builds = [("", build)] + ([("before ", before)] if before else [])
+builds = [("", build)] + [(os.path.basename(b.rstrip("/")) + " ", b) for b in before.split()]
 env = dict(os.environ, PM_BACKEND="headless", PM_ROOT=f"{work}/root", HOME=f"{work}/root")
 
 def make_file(path, mb):
@@ -57,21 +60,29 @@ def run(argv):
     return wall, ru.ru_utime + ru.ru_stime
 
 for mb in sizes:
-    path = f"{work}/file.txt"
-    make_file(path, mb)
+    # Each build opens and saves a file of its own, so that every open reads
+    # a file as that build's save left it (after the first round); the floor
+    # reads the first build's.
+    paths = [f"{work}/file{i}.txt" for i in range(len(builds))]
+    make_file(paths[0], mb)
+    for p in paths[1:]:
+        shutil.copyfile(paths[0], p)
     os.sync()
+    path = paths[0]
     floor = ["sh", "-c", f'cat "{path}" >/dev/null; cp "{path}" "{work}/tmp.txt"; sync "{work}/tmp.txt"; '
                          f'mv "{work}/tmp.txt" "{work}/copy.txt"']
     runs = collections.defaultdict(list)
     for r in range(reps):
         runs["floor"].append(run(floor))
-        for label, b in builds:
+        for (label, b), p in zip(builds, paths):
             wexa = f"{b}/bin/wexa"
-            q = run(["env", f"PM_SCRIPT={work}/quit.script", wexa, path])
-            s = run(["env", f"PM_SCRIPT={work}/save.script", wexa, path])
+            q = run(["env", f"PM_SCRIPT={work}/quit.script", wexa, p])
+            s = run(["env", f"PM_SCRIPT={work}/save.script", wexa, p])
             runs[label + "open+F3"].append(q)
             runs[label + "open+F2+F3"].append(s)
-            runs[label + "save alone"].append((s[0] - q[0], s[1] - q[1]))
+            # Three saves in one run, less the run without one, over three.
+            s3 = run(["env", f"PM_SCRIPT={work}/save3.script", wexa, p])
+            runs[label + "save alone"].append(((s3[0] - q[0]) / 3, (s3[1] - q[1]) / 3))
     print(f"\n{os.path.getsize(path)} bytes ({mb} MB, {kind} lines), {reps} rounds")
     print(f"{'':18} {'wall min':>9} {'median':>8} {'/floor':>7}   {'CPU min':>8} {'median':>8} {'/floor':>7}")
     fw = statistics.median(w for w, _ in runs["floor"])
@@ -80,6 +91,7 @@ for mb in sizes:
         w = [x for x, _ in v]
         c = [x for _, x in v]
         mw, mc = statistics.median(w), statistics.median(c)
-        print(f"{label:18} {min(w):8.3f}s {mw:7.3f}s {mw / fw:7.2f}   {min(c):7.3f}s {mc:7.3f}s {mc / fc:7.2f}")
-    os.unlink(path)
+        print(f"{label:24} {min(w):8.3f}s {mw:7.3f}s {mw / fw:7.2f}   {min(c):7.3f}s {mc:7.3f}s {mc / fc:7.2f}")
+    for p in paths:
+        os.unlink(p)
 PY
