@@ -84,7 +84,7 @@ for mb in sizes:
             s3 = run(["env", f"PM_SCRIPT={work}/save3.script", wexa, p])
             runs[label + "save alone"].append(((s3[0] - q[0]) / 3, (s3[1] - q[1]) / 3))
     print(f"\n{os.path.getsize(path)} bytes ({mb} MB, {kind} lines), {reps} rounds")
-    print(f"{'':18} {'wall min':>9} {'median':>8} {'/floor':>7}   {'CPU min':>8} {'median':>8} {'/floor':>7}")
+    print(f"{'':24} {'wall min':>9} {'median':>8} {'/floor':>7}   {'CPU min':>8} {'median':>8} {'/floor':>7}")
     fw = statistics.median(w for w, _ in runs["floor"])
     fc = statistics.median(c for _, c in runs["floor"])
     for label, v in runs.items():
