@@ -1135,10 +1135,12 @@ MRESULT OnImport(Mle* p, PIPT pipt, ULONG cb) {
         b = t.ByteOfChar(uint64_t(*pipt));
     uint64_t before = t.Bytes();
     // Memory running out inside the text's tree ends the import with what
-    // it took; the caller sees the shortfall and says so.
+    // it took (at the end: what fitted; elsewhere: nothing of the block);
+    // the caller sees the shortfall and says so.
     bool ok;
     try {
-        ok = t.Insert(b, std::string_view(p->ieBuf, cb));
+        std::string_view block(p->ieBuf, cb);
+        ok = b >= t.Bytes() ? t.Append(block) : t.Insert(b, block);
     } catch (const std::bad_alloc&) {
         ok = false;
     }

@@ -1115,7 +1115,15 @@ bool Text::LeafInsert(Path& p, uint64_t local, std::string_view s) {
 
 bool Text::Insert(uint64_t off, std::string_view s) {
     if (s.empty()) return true;
-    if (off >= total_.bytes) return Append(s);
+    if (total_.bytes == 0) {
+        // Into an empty text: what a failed append kept goes again.
+        if (Append(s)) return true;
+        Clear();
+        return false;
+    }
+    // At the end too into the last chunk, as an edit there: whole or not
+    // at all (an append keeps what fitted).
+    off = std::min(off, total_.bytes);
     Path p;
     Descend(kBytes, off, &p);
     return LeafInsert(p, off - p.before.bytes, s);

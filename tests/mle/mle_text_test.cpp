@@ -980,18 +980,47 @@ TEST(MleTextMemory, ReplaceAllOutOfMemoryChangesOnlyWhatItCounts) {
 #endif
 }
 
+// An insert that runs out of memory leaves the text as it was, anywhere:
+// inside a chunk, at the text's end (into a nearly full last chunk, too)
+// and into an empty text.
 TEST(MleTextMemory, FailedInsertLeavesTheTextUnchanged) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
-    Text t;
-    std::string s(20000, 'q');
-    ASSERT_TRUE(t.Append(s));
-    pm::mle::FailAllocationsAfter(0);
-    EXPECT_FALSE(t.Insert(100, std::string(9000, 'z')));
-    pm::mle::FailAllocationsAfter(-1);
-    EXPECT_TRUE(Export(t) == s);
-    ExpectLikeRef(t, s, "after the failed insert");
+    const std::string nearlyFull = std::string(1990, 'q') + "\xC3";
+    const struct {
+        std::string text;
+        uint64_t at;  // beyond the end: at the end
+        std::string ins;
+    } kCases[] = {
+        {std::string(20000, 'q'), 100, std::string(9000, 'z')},
+        {std::string(20000, 'q'), 20000, std::string(9000, 'z')},
+        {std::string(20000, 'q'), uint64_t(-1), std::string(9000, 'z')},
+        {nearlyFull, nearlyFull.size(), "\xA4" + std::string(63, 'z')},
+        {nearlyFull, 5, std::string(64, 'z')},
+        {"", 0, std::string(9000, 'z')},
+    };
+    for (const auto& c : kCases) {
+        // Each insert needs a new chunk, and none more than eight.
+        for (long after : {0L, 1L, 2L, 8L}) {
+            SCOPED_TRACE(std::to_string(c.text.size()) + " bytes, at " + std::to_string(c.at) + ", after " +
+                         std::to_string(after));
+            Text t;
+            ASSERT_TRUE(t.Append(c.text));
+            pm::mle::FailAllocationsAfter(after);
+            bool ok = t.Insert(c.at, c.ins);
+            pm::mle::FailAllocationsAfter(-1);
+            if (after == 0) {
+                EXPECT_FALSE(ok) << "no chunk to spare";
+            } else if (after == 8) {
+                EXPECT_TRUE(ok) << "chunks enough";
+            }
+            std::string want = c.text;
+            if (ok) want.insert(std::min<size_t>(c.at, want.size()), c.ins);
+            EXPECT_TRUE(Export(t) == want) << (ok ? "the whole insert" : "the text as it was");
+            ExpectLikeRef(t, want, "after the insert");
+        }
+    }
 #endif
 }
 
