@@ -60,9 +60,12 @@ protected:
         Pause(300);
         return c;
     }
-    // Clicks into the window so that it has the keyboard.
-    void Focus(int x, int y) {
+    // Clicks into the window so that it has the keyboard, and waits until
+    // the program has taken the focus: keys typed before would meet a
+    // keyboard state that SDL only reads back from the display then.
+    void Focus(xs::Child& p, int x, int y) {
         Sh("xdotool mousemove " + HostPoint(x, y) + " click 1");
+        EXPECT_NE(p.WaitLine("focusin", 5000), "") << p.err();
         Pause(200);
     }
 };
@@ -100,7 +103,7 @@ TEST_F(Probe, WindowsAppearAtTheirPmPosition) {
 
 TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
     auto p = Start("keys", 100, 200, 300, 150);
-    Focus(250, 275);
+    Focus(*p, 250, 275);
     Sh("setxkbmap us");
     Sh("xdotool type 'abc x y'");
     Sh("xdotool key F2 alt+x ctrl+c");
@@ -132,6 +135,43 @@ TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
     EXPECT_TRUE(has("key down vk=12 ch=0 shift=0 ctrl=0 alt=0"));  // AltGr itself
     EXPECT_TRUE(has("key down vk=0 ch=113 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("key down vk=0 ch=228 shift=0 ctrl=0 alt=0"));  // the ä key
+}
+
+// A program that lags behind the keyboard reads a whole run of keys at
+// once (here: stopped while they are typed). Each key, its text and each
+// click still come with the modifiers held at that moment, not those of
+// the end of the run, and the wheel where the pointer was when it turned.
+TEST_F(Probe, KeysReadLateKeepTheirModifiers) {
+    auto p = Start("late", 100, 200, 300, 150);
+    Focus(*p, 250, 275);
+    Sh("setxkbmap us");
+    ASSERT_EQ(kill(p->pid(), SIGSTOP), 0);
+    Sh("xdotool key alt+x ctrl+c y shift+z");
+    Sh("xdotool keydown shift mousemove " + HostPoint(150, 250) + " click 1 keyup shift");
+    Pause(300);
+    // Far enough from the first that the two are not a double click.
+    Sh("xdotool mousemove " + HostPoint(300, 300) + " click 1");
+    // The wheel turned at one place, the pointer moved on afterwards.
+    Sh("xdotool mousemove " + HostPoint(200, 320) + " click 4 mousemove " + HostPoint(380, 210));
+    Pause(200);
+    ASSERT_EQ(kill(p->pid(), SIGCONT), 0);
+    EXPECT_NE(p->WaitLine("button 1 up 300 300", 5000), "");
+    EXPECT_EQ(p->WaitLine("wheel ", 5000), "wheel 1 200 320");
+    std::string text;
+    for (const std::string& l : p->lines())
+        if (l.compare(0, 5, "text ") == 0) text += l.substr(5);
+    auto has = [&](const std::string& line) {
+        for (const std::string& l : p->lines())
+            if (l == line) return true;
+        return false;
+    };
+    // Neither Alt+X nor Ctrl+C types; Shift+Z types the capital.
+    EXPECT_EQ(text, "yZ");
+    EXPECT_TRUE(has("key down vk=0 ch=120 shift=0 ctrl=0 alt=1"));
+    EXPECT_TRUE(has("key down vk=0 ch=99 shift=0 ctrl=1 alt=0"));
+    EXPECT_TRUE(has("key down vk=0 ch=121 shift=0 ctrl=0 alt=0"));
+    EXPECT_TRUE(has("button 1 down 150 250 clicks=1 shift=1 ctrl=0 alt=0"));
+    EXPECT_TRUE(has("button 1 down 300 300 clicks=1 shift=0 ctrl=0 alt=0"));
 }
 
 TEST_F(Probe, MouseButtonsDoubleClicksAndWheel) {
@@ -167,7 +207,7 @@ TEST_F(Probe, MouseStaysCapturedWhileAButtonIsDown) {
 
 TEST_F(Probe, ClipboardIsSharedWithOtherPrograms) {
     auto p = Start("clip", 100, 200, 300, 150);
-    Focus(250, 275);
+    Focus(*p, 250, 275);
     // Another program copies; the PM side reads it.
     Sh("printf 'Hallo Welt äöü €' | xclip -selection clipboard -i >/dev/null 2>&1");
     Pause(200);
@@ -180,16 +220,21 @@ TEST_F(Probe, ClipboardIsSharedWithOtherPrograms) {
     // A megabyte from another program arrives whole.
     std::string big(1 << 20, 'x');
     for (size_t i = 0; i < big.size(); i += 64) big[i] = '\n';
+    // A file of this run's own: other runs of the test may share /tmp.
+    char bigPath[] = "/tmp/pmnative-bigXXXXXX";
+    int fd = mkstemp(bigPath);
+    ASSERT_GE(fd, 0);
+    close(fd);
     {
-        std::ofstream f("/tmp/pmnative-big.txt", std::ios::binary);
+        std::ofstream f(bigPath, std::ios::binary);
         f << big;
     }
-    Sh("xclip -selection clipboard -i /tmp/pmnative-big.txt >/dev/null 2>&1");
+    Sh(std::string("xclip -selection clipboard -i ") + bigPath + " >/dev/null 2>&1");
     ASSERT_EQ(Sh("xclip -selection clipboard -o | wc -c"), "1048576\n");
     Sh("xdotool key F5");
     std::string line = p->WaitLine("clip ", 10000);
     EXPECT_EQ(line.substr(0, 15), "clip 1 1048576 ") << line.substr(0, 40);
-    unlink("/tmp/pmnative-big.txt");
+    unlink(bigPath);
 }
 
 TEST_F(Probe, WindowManagerMovesAndSizesAreReported) {
@@ -267,7 +312,7 @@ bool CurrentPointer(ShownPointer* out) {
 
 TEST_F(Probe, PointersBecomeHostCursors) {
     auto p = Start("pointer", 100, 200, 300, 150);
-    Focus(250, 275);
+    Focus(*p, 250, 275);
     Sh("xdotool key F8");
     ASSERT_NE(p->WaitLine("pointer colour", 2000), "");
     Pause(200);
@@ -326,7 +371,7 @@ TEST_F(Probe, WindowManagerMinimiseAndRestoreAreReported) {
 
 TEST_F(Probe, ClosingThroughTheWindowManager) {
     auto p = Start("closing", 100, 200, 300, 150);
-    Focus(250, 275);
+    Focus(*p, 250, 275);
     Sh("xdotool key alt+F4");
     EXPECT_NE(p->WaitLine("close", 3000), "");
     EXPECT_EQ(p->Wait(5000), 0) << p->err();

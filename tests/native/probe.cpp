@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
             case pm::EventType::Text: std::printf("text %s\n", ev.text.c_str()); break;
             case pm::EventType::MouseMove: std::printf("move %d %d\n", ev.x, ev.y); break;
             case pm::EventType::MouseButton:
-                std::printf("button %d %s %d %d clicks=%d\n", ev.button, ev.down ? "down" : "up", ev.x, ev.y,
-                            ev.clicks);
+                std::printf("button %d %s %d %d clicks=%d shift=%d ctrl=%d alt=%d\n", ev.button,
+                            ev.down ? "down" : "up", ev.x, ev.y, ev.clicks, ev.shift, ev.ctrl, ev.alt);
                 break;
             case pm::EventType::Wheel: std::printf("wheel %d %d %d\n", ev.wheel, ev.x, ev.y); break;
             case pm::EventType::Moved:

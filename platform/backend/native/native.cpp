@@ -79,6 +79,12 @@ bool g_spaceTextDue = false;
 // until the next X event.
 uint64_t g_lastKeyMs = 0;
 constexpr uint64_t kImeWindowMs = 500, kImeStepMs = 10;
+// The modifier keys as they were at the latest key event taken from SDL's
+// queue. SDL's own modifier state is that after every event it has read
+// from the display so far: a program that lags behind the keyboard would
+// see Alt+X's text after Alt went up again, and a Shift+click without its
+// Shift.
+uint16_t g_keyMod = 0;
 int g_cxScreen = 0, g_cyScreen = 0, g_xOrigin = 0, g_yOrigin = 0;
 std::chrono::steady_clock::time_point g_t0;
 
@@ -225,6 +231,7 @@ bool Init(int* cxScreen, int* cyScreen) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     XdndInit(DisplayString(g_dpy));
     g_raltIsAltGr = RaltIsAltGr();
+    g_keyMod = uint16_t(SDL_GetModState());
     SDL_StartTextInput();
 
     g_started = true;
@@ -675,7 +682,7 @@ void XEventSeen(const XEvent& xe) {
 void ModifierState(Event* ev) {
     KeyInfo k;
     // Any character key gives the modifier flags as the PM layer sees them.
-    TranslateKey('a', uint16_t(SDL_GetModState()), g_raltIsAltGr, &k);
+    TranslateKey('a', g_keyMod, g_raltIsAltGr, &k);
     ev->shift = k.shift;
     ev->ctrl = k.ctrl;
     ev->alt = k.alt;
@@ -766,6 +773,7 @@ void Translate(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             KeyInfo k;
+            g_keyMod = e.key.keysym.mod;
             if (!TranslateKey(e.key.keysym.sym, e.key.keysym.mod, g_raltIsAltGr, &k)) break;
             ev.type = EventType::Key;
             ev.window = Find(e.key.windowID) ? e.key.windowID : 0;
@@ -782,7 +790,7 @@ void Translate(const SDL_Event& e) {
             break;
         }
         case SDL_TEXTINPUT: {
-            if (!ModifiersGiveText(uint16_t(SDL_GetModState()), g_raltIsAltGr)) break;
+            if (!ModifiersGiveText(g_keyMod, g_raltIsAltGr)) break;
             if (e.text.text[0] == 0) break;
             if (g_spaceTextDue && std::strcmp(e.text.text, " ") == 0) {
                 g_spaceTextDue = false;
@@ -835,9 +843,14 @@ void Translate(const SDL_Event& e) {
             ev.type = EventType::Wheel;
             ev.window = hw ? hw->id : 0;
             ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            int gx = 0, gy = 0;
-            SDL_GetGlobalMouseState(&gx, &gy);
-            ToScreen(nullptr, gx, gy, &ev);
+            // Where the pointer was when the wheel turned, not where it is now.
+            if (hw) {
+                ToScreen(hw, e.wheel.mouseX, e.wheel.mouseY, &ev);
+            } else {
+                int gx = 0, gy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                ToScreen(nullptr, gx, gy, &ev);
+            }
             ModifierState(&ev);
             g_queue.push_back(ev);
             break;
