@@ -14,6 +14,7 @@
 
 #include "codepage.h"
 #include "core.h"
+#include "editchord.h"
 #include "gpi.h"
 #include "look.h"
 #include "pm/pmgpi.h"
@@ -398,21 +399,14 @@ bool VirtualKey(EntryField* p, USHORT vk, USHORT fs) {
     }
 }
 
-// Ctrl chords the field takes: X, C, V (as Linux users expect) and A.
+// Ctrl chords the field takes: cut, copy, paste and select all; it keeps
+// no undo.
 bool CtrlChord(EntryField* p, USHORT ch) {
-    switch (ch) {
-        case 'x':
-        case 'X':
-        case 0x18: Cut(p); return true;
-        case 'c':
-        case 'C':
-        case 0x03: Copy(p); return true;
-        case 'v':
-        case 'V':
-        case 0x16: Paste(p); return true;
-        case 'a':
-        case 'A':
-        case 0x01: SetSel(p, 0, Len(p)); return true;
+    switch (pm::controls::ClassifyCtrlChord(ch)) {
+        case pm::controls::EditChord::Cut: Cut(p); return true;
+        case pm::controls::EditChord::Copy: Copy(p); return true;
+        case pm::controls::EditChord::Paste: Paste(p); return true;
+        case pm::controls::EditChord::SelectAll: SetSel(p, 0, Len(p)); return true;
         default: return false;
     }
 }

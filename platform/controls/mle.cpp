@@ -14,6 +14,7 @@
 
 #include "codepage.h"
 #include "core.h"
+#include "editchord.h"
 #include "gpi.h"
 #include "mle_text.h"
 #include "pm/pmgpi.h"
@@ -919,22 +920,12 @@ bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
 bool Undo(Mle* p);
 
 bool CtrlChord(Mle* p, USHORT ch) {
-    switch (ch) {
-        case 'x':
-        case 'X':
-        case 0x18: Cut(p); return true;
-        case 'c':
-        case 'C':
-        case 0x03: Copy(p); return true;
-        case 'v':
-        case 'V':
-        case 0x16: Paste(p); return true;
-        case 'z':
-        case 'Z':
-        case 0x1a: Undo(p); return true;
-        case 'a':
-        case 'A':
-        case 0x01:
+    switch (pm::controls::ClassifyCtrlChord(ch)) {
+        case pm::controls::EditChord::Cut: Cut(p); return true;
+        case pm::controls::EditChord::Copy: Copy(p); return true;
+        case pm::controls::EditChord::Paste: Paste(p); return true;
+        case pm::controls::EditChord::Undo: Undo(p); return true;
+        case pm::controls::EditChord::SelectAll:
             p->undo.Seal();
             SetSel(p, 0, p->text.Chars());
             return true;

@@ -173,6 +173,37 @@ TEST_F(EntryFieldTest, UserSelectionOwnsThePrimarySelectionAndTheMiddleButtonPas
     EXPECT_EQ(Text(h), "Hallo Welt und \x8e");
 }
 
+// A Ctrl chord reaches the field as its letter, as the capital (Shift held
+// as well) or as the letter's control code; each form does the same. The
+// field keeps no undo, and the letters beside the chords do nothing.
+TEST_F(EntryFieldTest, CtrlChordsInEveryForm) {
+    struct Case {
+        USHORT ch;
+        const char* wantText;
+        const char* wantClip;
+        USHORT wantFrom, wantTo;
+    } cases[] = {
+        {'c', "Hallo Welt", "Welt", 6, 10}, {'C', "Hallo Welt", "Welt", 6, 10}, {0x03, "Hallo Welt", "Welt", 6, 10},
+        {'x', "Hallo ", "Welt", 6, 6},      {'X', "Hallo ", "Welt", 6, 6},      {0x18, "Hallo ", "Welt", 6, 6},
+        {'v', "Hallo neu", "neu", 9, 9},    {'V', "Hallo neu", "neu", 9, 9},    {0x16, "Hallo neu", "neu", 9, 9},
+        {'a', "Hallo Welt", "neu", 0, 10},  {'A', "Hallo Welt", "neu", 0, 10},  {0x01, "Hallo Welt", "neu", 0, 10},
+        {'z', "Hallo Welt", "neu", 6, 10},  {0x1a, "Hallo Welt", "neu", 6, 10}, {'b', "Hallo Welt", "neu", 6, 10},
+        {'@', "Hallo Welt", "neu", 6, 10},  {'`', "Hallo Welt", "neu", 6, 10},  {'w', "Hallo Welt", "neu", 6, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ch);
+        SetClipboard("neu");
+        HWND h = Field(0, 200, "Hallo Welt");
+        WinSendMsg(h, EM_SETSEL, MPFROM2SHORT(6, 10), 0);
+        USHORT fs = KC_CHAR | KC_CTRL | ((c.ch >= 'A' && c.ch <= 'Z') ? KC_SHIFT : 0);
+        WinSendMsg(h, WM_CHAR, MPFROMSH2CH(fs, 1, 0), MPFROM2SHORT(c.ch, 0));
+        EXPECT_EQ(Text(h), c.wantText);
+        EXPECT_EQ(Clipboard(), c.wantClip);
+        EXPECT_EQ(Sel(h), std::make_pair(c.wantFrom, c.wantTo));
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(EntryFieldTest, ClipboardKeysAndMessages) {
     struct Case {
         const char* keys;

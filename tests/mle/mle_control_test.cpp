@@ -242,6 +242,44 @@ TEST_F(MleTest, TypedLineBreaksTakeTheTextsForm) {
     }
 }
 
+// A Ctrl chord reaches the control as its letter, as the capital (Shift
+// held as well) or as the letter's control code; each form does the same.
+// Before the chord "Welt" is selected, for undo it was typed over by "X".
+TEST_F(MleTest, CtrlChordsInEveryForm) {
+    struct Case {
+        USHORT ch;
+        bool typeFirst;
+        const char* wantText;
+        const char* wantClip;
+        LONG wantMin, wantMax;
+    } cases[] = {
+        {'c', false, "Hallo Welt", "Welt", 6, 10},  {'C', false, "Hallo Welt", "Welt", 6, 10},
+        {0x03, false, "Hallo Welt", "Welt", 6, 10}, {'x', false, "Hallo ", "Welt", 6, 6},
+        {'X', false, "Hallo ", "Welt", 6, 6},       {0x18, false, "Hallo ", "Welt", 6, 6},
+        {'v', false, "Hallo neu", "neu", 9, 9},     {'V', false, "Hallo neu", "neu", 9, 9},
+        {0x16, false, "Hallo neu", "neu", 9, 9},    {'a', false, "Hallo Welt", "neu", 0, 10},
+        {'A', false, "Hallo Welt", "neu", 0, 10},   {0x01, false, "Hallo Welt", "neu", 0, 10},
+        {'z', true, "Hallo Welt", "neu", 6, 10},    {'Z', true, "Hallo Welt", "neu", 6, 10},
+        {0x1a, true, "Hallo Welt", "neu", 6, 10},   {'b', true, "Hallo X", "neu", 7, 7},
+        {'@', true, "Hallo X", "neu", 7, 7},        {'`', true, "Hallo X", "neu", 7, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ch);
+        SetClipboardUtf8("neu");
+        HWND h = Mle();
+        Import(h, "Hallo Welt");
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(6), MPFROMLONG(10));
+        if (c.typeFirst) WinSendMsg(h, WM_CHAR, MPFROMSH2CH(KC_CHAR, 1, 0), MPFROM2SHORT('X', 0));
+        USHORT fs = KC_CHAR | KC_CTRL | ((c.ch >= 'A' && c.ch <= 'Z') ? KC_SHIFT : 0);
+        WinSendMsg(h, WM_CHAR, MPFROMSH2CH(fs, 1, 0), MPFROM2SHORT(c.ch, 0));
+        EXPECT_EQ(Export(h), c.wantText);
+        EXPECT_EQ(Clipboard(CF_UTF8TEXT), c.wantClip);
+        EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), c.wantMin);
+        EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MAXSEL), c.wantMax);
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(MleTest, EditingKeys) {
     const struct {
         const char* name;
