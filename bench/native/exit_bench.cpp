@@ -4,63 +4,23 @@
 // its title-bar button sends it) goes to the window, the window leaves the
 // client list, and the process ends. The iteration time is from the window
 // leaving to the end; close_to_exit_ms counts from the close request.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "xbench.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::set<Window> Clients(Display* d) {
-    std::set<Window> out;
-    Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, rest = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &rest,
-                           &data) == Success &&
-        data) {
-        auto* w = reinterpret_cast<Window*>(data);
-        out.insert(w, w + count);
-    }
-    if (data) XFree(data);
-    return out;
-}
-
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& root) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("PM_BACKEND");
-        setenv("PM_ROOT", root.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
 
 // The window manager's close of a client window.
 void RequestClose(Display* d, Window w) {
@@ -91,32 +51,19 @@ std::string MakeText(const std::string& dir, int mb) {
 }
 
 void CloseToExit(benchmark::State& state, std::vector<std::string> argv, int mb) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        state.SkipWithError("no X display: run bench/native/exit.sh");
-        return;
-    }
-    XSetErrorHandler(IgnoreErrors);
-    if (argv[0].find('/') != std::string::npos && access(argv[0].c_str(), X_OK) != 0) {
-        state.SkipWithError(("not built: " + argv[0]).c_str());
-        XCloseDisplay(d);
-        return;
-    }
-    char root[] = "/tmp/pmnative-benchXXXXXX";
-    if (!mkdtemp(root)) {
-        state.SkipWithError("no temporary folder");
-        XCloseDisplay(d);
-        return;
-    }
+    xbench::Session session(state, "bench/native/exit.sh", argv[0]);
+    if (!session.ok()) return;
+    Display* d = session.display();
+    const std::string& root = session.root();
     if (mb > 0) argv.push_back(MakeText(root, mb));
     double closeToExitMs = 0;
     for (auto _ : state) {
-        std::set<Window> before = Clients(d);
-        pid_t pid = Spawn(argv, root);
+        std::set<Window> before = xbench::Clients(d);
+        pid_t pid = xbench::Spawn(argv, root);
         Window w = 0;
         auto t0 = Clock::now();
         while (!w && Clock::now() - t0 < std::chrono::seconds(30)) {
-            for (Window c : Clients(d))
+            for (Window c : xbench::Clients(d))
                 if (!before.count(c)) w = c;
             if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -135,7 +82,7 @@ void CloseToExit(benchmark::State& state, std::vector<std::string> argv, int mb)
         int status = 0;
         pid_t ended = 0;
         while (Clock::now() - tClose < std::chrono::seconds(30)) {
-            if (!gone && !Clients(d).count(w)) {
+            if (!gone && !xbench::Clients(d).count(w)) {
                 gone = true;
                 tGone = Clock::now();
             }
@@ -156,9 +103,6 @@ void CloseToExit(benchmark::State& state, std::vector<std::string> argv, int mb)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     state.counters["close_to_exit_ms"] = benchmark::Counter(closeToExitMs, benchmark::Counter::kAvgIterations);
-    std::string rm = std::string("rm -rf ") + root;
-    if (std::system(rm.c_str()) != 0) state.SkipWithError("cannot remove the temporary folder");
-    XCloseDisplay(d);
 }
 
 const std::string kBin = PM_BIN_DIR;

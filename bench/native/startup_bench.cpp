@@ -3,40 +3,21 @@
 // its middle is no longer the black of the empty screen. Our programs on
 // the desktop backend are measured against xclock, a small X program
 // started the same way.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace {
+#include "xbench.h"
 
-std::set<Window> Clients(Display* d) {
-    std::set<Window> out;
-    Atom list = XInternAtom(d, "_NET_CLIENT_LIST", False);
-    Atom type;
-    int format;
-    unsigned long count = 0, rest = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &count, &rest,
-                           &data) == Success &&
-        data) {
-        auto* w = reinterpret_cast<Window*>(data);
-        out.insert(w, w + count);
-    }
-    if (data) XFree(data);
-    return out;
-}
+namespace {
 
 // True when window w is mapped and shows something: one of five points
 // (its middle and the middles of its quarters) is not black. A clock's
@@ -58,52 +39,17 @@ bool Painted(Display* d, Window w) {
     return false;
 }
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& root) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        unsetenv("PM_BACKEND");
-        setenv("PM_ROOT", root.c_str(), 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 void StartToFirstFrame(benchmark::State& state, std::vector<std::string> argv) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) {
-        state.SkipWithError("no X display: run bench/native/startup.sh");
-        return;
-    }
-    XSetErrorHandler(IgnoreErrors);
-    if (argv[0].find('/') != std::string::npos && access(argv[0].c_str(), X_OK) != 0) {
-        state.SkipWithError(("not built: " + argv[0]).c_str());
-        XCloseDisplay(d);
-        return;
-    }
-    char root[] = "/tmp/pmnative-benchXXXXXX";
-    if (!mkdtemp(root)) {
-        state.SkipWithError("no temporary folder");
-        XCloseDisplay(d);
-        return;
-    }
+    xbench::Session session(state, "bench/native/startup.sh", argv[0]);
+    if (!session.ok()) return;
+    Display* d = session.display();
     for (auto _ : state) {
-        std::set<Window> before = Clients(d);
+        std::set<Window> before = xbench::Clients(d);
         auto t0 = std::chrono::steady_clock::now();
-        pid_t pid = Spawn(argv, root);
+        pid_t pid = xbench::Spawn(argv, session.root());
         bool shown = false;
         while (!shown && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
-            for (Window w : Clients(d))
+            for (Window w : xbench::Clients(d))
                 if (!before.count(w) && Painted(d, w)) shown = true;
             if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -118,9 +64,6 @@ void StartToFirstFrame(benchmark::State& state, std::vector<std::string> argv) {
         // Let the window manager forget the window before the next start.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::string rm = std::string("rm -rf ") + root;
-    if (std::system(rm.c_str()) != 0) state.SkipWithError("cannot remove the temporary folder");
-    XCloseDisplay(d);
 }
 
 const std::string kBin = PM_BIN_DIR;
