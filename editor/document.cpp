@@ -171,6 +171,9 @@ void LoadFile(PEDITORSTATE pState) {
      * read, not only once a big file is in. */
     WinUpdateWindow(pState->hwndFrame);
     ProgressBegin(pState, SZ_PROGRESSLOAD);
+    /* The control lays out and paints the text once it is in, not after
+     * every block. */
+    WinSendMsg(pState->hwndEdit, MLM_DISABLEREFRESH, MPVOID, MPVOID);
 
     PCSZ pszProblem = NULL;
     IPT ipt = -1;
@@ -221,6 +224,7 @@ void LoadFile(PEDITORSTATE pState) {
         pszProblem = SZ_CHANGEDWHILEREAD;
     close(fd);
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
+    WinSendMsg(pState->hwndEdit, MLM_ENABLEREFRESH, MPVOID, MPVOID);
     free(pbBuffer);
     ProgressEnd();
 

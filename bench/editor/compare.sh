@@ -4,7 +4,78 @@
 # wexa starts headless on a file, saves it with F2 and leaves with F3; vim
 # reads the same file, writes a copy and quits. Also: start-up to the first
 # painted frame without a file. Prints seconds and peak memory (KiB).
+#
+# Opening against reading, side by side in one run:
+#   bench/editor/compare.sh --open BUILD_DIR [REPETITIONS] [SIZES_MB]
+#   BEFORE=OTHER_BUILD_DIR ...   also runs that build's programs each round
+# For each size (default "100 1024") and for lines of the engine's corpus
+# (about 53 bytes, CR LF, umlauts) and of about a megabyte, each round runs
+# one after the other:
+#   cat         cat FILE >/dev/null (the file is in the page cache)
+#   import      bin/mle_tool import FILE: the text engine reads the file in
+#               the editor's blocks (the whole process)
+#   open+exit   bin/wexa FILE headless with a script that leaves (F3) as soon
+#               as the first frame is painted: open, first frame, exit
+# Wall and CPU time (user + system, all threads) per run come from the
+# kernel's accounting of the child. Prints min/median per case and the
+# ratios of each case's min and median to cat's.
 set -euo pipefail
+if [[ ${1:-} == --open ]]; then
+    build=${2:?build folder}
+    reps=${3:-5}
+    sizes=${4:-100 1024}
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir -p "$work/root"
+    printf 'key F3\n' >"$work/quit.script"
+    # shellcheck disable=SC2086
+    python3 - "$work" "$reps" "$build" "${BEFORE:-}" $sizes <<'PY'
+import os, sys, time, statistics, collections, subprocess
+
+work, reps, build, before = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+sizes = [int(s) for s in sys.argv[5:]]
+builds = [("", build)] + ([("before ", before)] if before else [])
+env = dict(os.environ, PM_BACKEND="headless", PM_ROOT=f"{work}/root", HOME=f"{work}/root",
+           PM_SCRIPT=f"{work}/quit.script")
+
+def run(argv):
+    t0 = time.monotonic()
+    p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, ru = os.wait4(p.pid, 0)
+    wall = time.monotonic() - t0
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(argv)} failed: status {status}")
+    return wall, ru.ru_utime + ru.ru_stime
+
+for mb in sizes:
+    for kind in ("short", "long"):
+        path = f"{work}/file.txt"
+        gen = [f"{build}/bin/mle_tool", "generate", path, str(mb)] + (["long"] if kind == "long" else [])
+        subprocess.run(gen, check=True)
+        run(["cat", path])
+        runs = collections.defaultdict(list)
+        for r in range(reps):
+            runs["cat"].append(run(["cat", path]))
+            # The builds take turns to go first: a run may find the memory
+            # the one before it gave back still at hand.
+            for label, b in (builds if r % 2 == 0 else builds[::-1]):
+                runs[label + "import"].append(run([f"{b}/bin/mle_tool", "import", path]))
+                runs[label + "open+exit"].append(run([f"{b}/bin/wexa", path]))
+        print(f"\n{os.path.getsize(path)} bytes ({mb} MB, {kind} lines), {reps} rounds")
+        print(f"{'':18} {'wall min':>9} {'median':>8} {'/cat':>11}   {'CPU min':>8} {'median':>8} {'/cat min med':>13}")
+        cw = [w for w, _ in runs["cat"]]
+        cc = [c for _, c in runs["cat"]]
+        for label, v in runs.items():
+            w = [x for x, _ in v]
+            c = [x for _, x in v]
+            print(f"{label:18} {min(w):8.3f}s {statistics.median(w):7.3f}s "
+                  f"{min(w) / min(cw):5.1f} {statistics.median(w) / statistics.median(cw):5.1f}   "
+                  f"{min(c):7.3f}s {statistics.median(c):7.3f}s "
+                  f"{min(c) / min(cc):6.1f} {statistics.median(c) / statistics.median(cc):6.1f}")
+        os.unlink(path)
+PY
+    exit 0
+fi
 build=${1:?build folder}
 mb=${2:-100}
 work=$(mktemp -d)

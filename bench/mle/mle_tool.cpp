@@ -1,7 +1,11 @@
 // Whole-program measurements of the text engine on a file, for compare.sh:
-//   mle_tool generate FILE MB    writes the benchmark text
+//   mle_tool generate FILE MB [long]
+//                                writes the benchmark text (long: lines of
+//                                about a megabyte)
 //   mle_tool measure FILE        imports, exports, edits, searches and
 //                                replaces, printing one "name value" a line
+//   mle_tool import FILE         the import alone, as the editor reads a file:
+//                                wall and CPU seconds (all threads)
 //   mle_tool whole FILE KIND     one whole-text edit as the control does it
 //                                (replace-all, select-all + delete, with or
 //                                without undo): wall and CPU seconds and the
@@ -28,12 +32,24 @@ constexpr size_t kBlock = 57344;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-int Generate(const char* path, size_t mb) {
+int Generate(const char* path, size_t mb, bool longLines) {
     FILE* f = std::fopen(path, "wb");
     if (!f) return 1;
     // Written in pieces of 64 MB so that a gigabyte needs no gigabyte here.
     size_t total = mb << 20;
     std::string piece = mlebench::Corpus(std::min<size_t>(total, size_t(64) << 20));
+    if (longLines) {
+        // Every line break but one a megabyte becomes two blanks.
+        size_t last = 0;
+        for (size_t i = 0; i + 1 < piece.size(); ++i) {
+            if (piece[i] != '\r' || piece[i + 1] != '\n') continue;
+            if (i - last < (size_t(1) << 20))
+                piece[i] = piece[i + 1] = ' ';
+            else
+                last = i;
+            ++i;
+        }
+    }
     for (size_t done = 0; done < total;) {
         size_t n = std::min(piece.size(), total - done);
         if (std::fwrite(piece.data(), 1, n, f) != n) return 1;
@@ -184,6 +200,33 @@ void ResetPeak() {
     std::fclose(f);
 }
 
+// Reads a file in the editor's blocks into a text: wall and CPU seconds of
+// the import (all threads, the file already cached) and the chunk count.
+int Import(const char* path) {
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        std::perror(path);
+        return 1;
+    }
+    std::vector<char> buf(61440);
+    double a = Now(), c = CpuSeconds();
+    pm::mle::Text t;
+    for (;;) {
+        ssize_t n = read(fd, buf.data(), kBlock);
+        if (n <= 0) break;
+        if (!t.Append(std::string_view(buf.data(), size_t(n)))) {
+            std::fprintf(stderr, "import failed: out of memory\n");
+            return 1;
+        }
+    }
+    double wall = Now() - a, cpu = CpuSeconds() - c;
+    close(fd);
+    std::printf("import %.4f %.4f %llu %zu\n", wall, cpu, (unsigned long long)t.Bytes(), t.ChunkCount());
+    std::fflush(stdout);
+    // Only the import is measured: the process ends without freeing the text.
+    _exit(0);
+}
+
 int Whole(const char* path, const std::string& kind) {
     size_t base = mlebench::ResidentBytes();
     pm::mle::Text t;
@@ -244,10 +287,12 @@ int Whole(const char* path, const std::string& kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "generate") == 0)
-        return Generate(argv[2], std::strtoul(argv[3], nullptr, 10));
+    if ((argc == 4 || (argc == 5 && std::strcmp(argv[4], "long") == 0)) && std::strcmp(argv[1], "generate") == 0)
+        return Generate(argv[2], std::strtoul(argv[3], nullptr, 10), argc == 5);
     if (argc == 3 && std::strcmp(argv[1], "measure") == 0) return Measure(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "import") == 0) return Import(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "whole") == 0) return Whole(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: mle_tool generate FILE MB | mle_tool measure FILE | mle_tool whole FILE KIND\n");
+    std::fprintf(stderr,
+                 "usage: mle_tool generate FILE MB [long] | mle_tool measure FILE | mle_tool whole FILE KIND\n");
     return 2;
 }

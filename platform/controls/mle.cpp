@@ -1137,7 +1137,9 @@ MRESULT OnImport(Mle* p, PIPT pipt, ULONG cb) {
     }
     uint64_t added = t.Bytes() - before;
     p->lastImportByte = b + added;
-    *pipt = IPT(std::min<uint64_t>(t.CharOfByte(p->lastImportByte), 0x7fffffff));
+    // A load appends: its end is the text's end, counted already.
+    uint64_t ch = p->lastImportByte == t.Bytes() ? t.Chars() : t.CharOfByte(p->lastImportByte);
+    *pipt = IPT(std::min<uint64_t>(ch, 0x7fffffff));
     p->lastImportIpt = *pipt;
     if (added) TextChanged(p);
     Redraw(p);

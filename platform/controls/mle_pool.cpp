@@ -4,14 +4,11 @@
 // importing faults once a region rather than once a page. Freed blocks go
 // to a list for reuse.
 //
-// Why helper threads in a window system that runs on one thread: while a
-// text grows fast (an import), most of the time goes to the kernel clearing
-// fresh pages as they are first touched, and that work needs no window, no
-// message and no text. Two helper threads map and fault in the next regions
-// meanwhile on another core, a few ahead of need. They touch nothing but the
-// regions they prepare and hand them over through one locked list; the
-// pool itself is called from the window system's thread only and has no
-// lock.
+// Everything runs on the caller's thread. Most of an import's time is the
+// kernel clearing the fresh pages as they are first touched; faulting them
+// in on other threads ahead of need saved little wall time and cost more
+// CPU time in all (the threads contend for the same address space), so
+// regions are mapped and faulted in by the thread that needs them.
 //
 // Under AddressSanitizer every block sits between poisoned red zones and a
 // block is poisoned while it is free, so an overrun of a block or a use
@@ -24,10 +21,6 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
-
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -64,6 +57,7 @@ void ChunkFree(void* p) {
     --g_live;
     std::free(p);
 }
+bool ChunkFreeAll(size_t) { return false; }
 ChunkPoolState QueryChunkPool() { return {g_live, 0}; }
 #else
 
@@ -92,82 +86,6 @@ void* MapRegion() {
     return reinterpret_cast<void*>(a);
 }
 
-// Regions mapped and faulted in ahead of need by the helper threads: at
-// most one region for every 64 in use, so that little memory waits unused.
-// The pool takes a prepared region when there is one and maps its own
-// otherwise, never waiting for a helper.
-class RegionSupply {
-public:
-    void* Take(size_t inUse) {
-        void* r = nullptr;
-        {
-            std::lock_guard<std::mutex> lk(mu_);
-            if (!ready_.empty()) {
-                r = ready_.back();
-                ready_.pop_back();
-            }
-            size_t ahead = inUse >= 8 ? inUse / 64 + 1 : 0;
-            size_t have = ready_.size() + busy_ + want_;
-            if (have < ahead) {
-                want_ += ahead - have;
-                while (threads_ < 2 && Start()) ++threads_;
-                cv_.notify_all();
-            }
-        }
-        return r ? r : MapRegion();
-    }
-    // The pool gave all its regions back: prepared ones go too.
-    void Drop() {
-        std::lock_guard<std::mutex> lk(mu_);
-        ++gen_;
-        want_ = 0;
-        for (void* r : ready_) munmap(r, kRegion);
-        ready_.clear();
-    }
-
-private:
-    bool Start() {
-        try {
-            std::thread([this] { Run(); }).detach();
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-    void Run() {
-        std::unique_lock<std::mutex> lk(mu_);
-        for (;;) {
-            cv_.wait(lk, [&] { return want_ > 0; });
-            --want_;
-            ++busy_;
-            uint64_t g = gen_;
-            lk.unlock();
-            void* r = MapRegion();
-            if (r) {
-                volatile char* c = static_cast<char*>(r);
-                for (size_t x = 0; x < kRegion; x += 4096) c[x] = 0;
-            }
-            lk.lock();
-            --busy_;
-            if (r && g == gen_)
-                ready_.push_back(r);
-            else if (r)
-                munmap(r, kRegion);
-        }
-    }
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::vector<void*> ready_;
-    size_t want_ = 0, busy_ = 0;
-    int threads_ = 0;
-    uint64_t gen_ = 0;
-};
-// Never destroyed: its threads wait on it until the process ends.
-RegionSupply& Supply() {
-    static RegionSupply* s = new RegionSupply();
-    return *s;
-}
-
 struct ChunkPool {
     void* freeList = nullptr;
     char* region = nullptr;  // the region blocks are being carved from
@@ -188,7 +106,7 @@ struct ChunkPool {
             return p;
         }
         if (!region || next == kBlocksPerRegion) {
-            void* a = Supply().Take(regions.size());
+            void* a = MapRegion();
             if (!a) return nullptr;
             regions.push_back(a);
             POOL_POISON(a, kRegion);
@@ -205,17 +123,25 @@ struct ChunkPool {
         *static_cast<void**>(p) = freeList;
         freeList = p;
         POOL_POISON(p, kChunkBytes);
-        if (--live == 0) {
-            for (void* r : regions) {
-                POOL_UNPOISON(r, kRegion);
-                munmap(r, kRegion);
-            }
-            regions.clear();
-            Supply().Drop();
-            freeList = nullptr;
-            region = nullptr;
-            next = 0;
+        if (--live == 0) Reset();
+    }
+    // All blocks handed out come back at once (n of them): the regions go
+    // without a walk over the blocks.
+    bool PutAll(size_t n) {
+        if (n == 0 || n != live) return false;
+        live = 0;
+        Reset();
+        return true;
+    }
+    void Reset() {
+        for (void* r : regions) {
+            POOL_UNPOISON(r, kRegion);
+            munmap(r, kRegion);
         }
+        regions.clear();
+        freeList = nullptr;
+        region = nullptr;
+        next = 0;
     }
 };
 ChunkPool& Pool() {
@@ -229,6 +155,7 @@ void* ChunkAlloc() { return Pool().Get(); }
 void ChunkFree(void* p) {
     if (p) Pool().Put(p);
 }
+bool ChunkFreeAll(size_t n) { return Pool().PutAll(n); }
 ChunkPoolState QueryChunkPool() { return {Pool().live, Pool().regions.size()}; }
 #endif
 

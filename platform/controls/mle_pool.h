@@ -1,6 +1,5 @@
 // Memory for the text engine's chunks: blocks of one fixed size carved out
-// of large regions, with two helper threads that prepare the next regions
-// while a text grows. Pure C++; used by mle_text.cpp only.
+// of large regions. Pure C++; used by mle_text.cpp only.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +18,13 @@ void* ChunkAlloc();
 // last block handed out comes back, the pool returns its regions to the
 // system.
 void ChunkFree(void* p);
+
+// Gives back n blocks at once when they are every block handed out (the
+// caller holds them all, as when the only text goes): the regions return
+// to the system without a touch of each block. False, with nothing given
+// back, when other blocks are out (or elsewhere, where there are no
+// regions); the caller then frees its blocks one by one.
+bool ChunkFreeAll(size_t n);
 
 // What the pool holds now: blocks handed out and regions mapped (0 where
 // blocks come from the general heap).

@@ -374,7 +374,7 @@ public:
     explicit LeafBuilder(std::vector<Text::Entry>* out, Text::Leaf* seed = nullptr, size_t fill = kLeafCap)
         : out_(out), cur_(seed), fill_(fill), seed_(seed), seedLen_(seed ? seed->len : 0) {
         if (seed)
-            for (uint32_t i = 0; i < seed->len; ++i) Hist(seed->d[i]);
+            for (uint32_t i = seed->len > 6 ? seed->len - 6 : 0; i < seed->len; ++i) Hist(seed->d[i]);
     }
     bool Add(const uint8_t* p, size_t n) {
         while (n) {
@@ -475,21 +475,37 @@ private:
 
 Text::Text() { root_ = new Node(); }
 
-Text::~Text() { FreeTree(root_, height_); }
+Text::~Text() { FreeAll(); }
 
-void Text::FreeTree(void* p, int height) {
+namespace {
+// Chunks under a node, counted from the nodes alone.
+size_t LeavesUnder(const Text::Node* n, int height) {
+    if (height == 1) return size_t(n->n);
+    size_t k = 0;
+    for (int i = 0; i < n->n; ++i) k += LeavesUnder(static_cast<const Text::Node*>(n->kid[i]), height - 1);
+    return k;
+}
+}  // namespace
+
+void Text::FreeTree(void* p, int height, bool leaves) {
     Node* n = static_cast<Node*>(p);
     for (int i = 0; i < n->n; ++i) {
-        if (height == 1)
-            FreeLeaf(n->kid[i]);
-        else
-            FreeTree(n->kid[i], height - 1);
+        if (height == 1) {
+            if (leaves) FreeLeaf(n->kid[i]);
+        } else {
+            FreeTree(n->kid[i], height - 1, leaves);
+        }
     }
     delete n;
 }
 
+// When this text holds every chunk there is (the usual case: one text, no
+// undo steps holding chunks), they go back with their regions at once
+// rather than one by one, which would touch a gigabyte text's every chunk.
+void Text::FreeAll() { FreeTree(root_, height_, !ChunkFreeAll(LeavesUnder(root_, height_))); }
+
 void Text::Clear() {
-    FreeTree(root_, height_);
+    FreeAll();
     root_ = new Node();
     height_ = 1;
     total_ = Counts{};

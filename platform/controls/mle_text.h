@@ -199,7 +199,8 @@ private:
     void FixJunctionAt(uint64_t junction);
     bool LeafInsert(Path& p, uint64_t local, std::string_view s);
     void PushRight(Path& p, Entry e);
-    void FreeTree(void* n, int height);
+    void FreeTree(void* n, int height, bool leaves);
+    void FreeAll();
     bool Rebuild(std::vector<Entry>& leaves);
     void CheckNode(const Node* n, int height, const Counts& expect, std::string* why, std::string* prevTail) const;
 

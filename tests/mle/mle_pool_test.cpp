@@ -1,7 +1,7 @@
 // The text engine's chunk pool: blocks that do not overlap and keep what is
-// written to them across many regions (the helper threads' prepared ones
-// among them), reuse of freed blocks, regions given back with the last
-// block, and, under AddressSanitizer, overruns and uses after free caught.
+// written to them across many regions, reuse of freed blocks, regions given
+// back with the last block or all at once, and, under AddressSanitizer,
+// overruns and uses after free caught.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -31,7 +31,7 @@ bool Holds(const void* p, uint32_t n) {
 
 TEST(ChunkPool, BlocksKeepTheirBytesAcrossManyRegionsAndGoBackWithTheLast) {
     ASSERT_EQ(QueryChunkPool().live, 0u);
-    // 40 MB: past the point where the helper threads prepare regions ahead.
+    // Up to 40 MB: many regions.
     struct Case {
         size_t blocks;
     } cases[] = {{1}, {1023}, {1025}, {20000}};
@@ -63,6 +63,48 @@ TEST(ChunkPool, BlocksKeepTheirBytesAcrossManyRegionsAndGoBackWithTheLast) {
     }
     ChunkFree(nullptr);
     EXPECT_EQ(QueryChunkPool().live, 0u);
+}
+
+// Giving back every block at once happens only when they are all the
+// blocks handed out; otherwise nothing is given back and every block keeps
+// its bytes.
+TEST(ChunkPool, AllBlocksGoBackAtOnceOnlyWhenTheyAreAll) {
+    ASSERT_EQ(QueryChunkPool().live, 0u);
+    const struct {
+        size_t blocks;
+        size_t asked;  // the count given to ChunkFreeAll
+        bool freed;
+    } kCases[] = {
+        {0, 0, false},       {1, 1, true},         {1025, 1025, true}, {1025, 1024, false},
+        {1025, 1026, false}, {20000, 20000, true}, {20000, 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.blocks << " blocks, " << c.asked << " asked");
+        std::vector<void*> v;
+        for (size_t i = 0; i < c.blocks; ++i) {
+            v.push_back(ChunkAlloc());
+            ASSERT_NE(v.back(), nullptr);
+            Fill(v.back(), uint32_t(i));
+        }
+        EXPECT_EQ(pm::mle::ChunkFreeAll(c.asked), c.freed);
+        if (c.freed) {
+            EXPECT_EQ(QueryChunkPool().live, 0u);
+            EXPECT_EQ(QueryChunkPool().regions, 0u);
+            // The pool starts afresh.
+            void* p = ChunkAlloc();
+            ASSERT_NE(p, nullptr);
+            Fill(p, 7);
+            EXPECT_TRUE(Holds(p, 7));
+            EXPECT_EQ(QueryChunkPool().regions, 1u);
+            ChunkFree(p);
+        } else {
+            EXPECT_EQ(QueryChunkPool().live, c.blocks);
+            for (size_t i = 0; i < v.size(); ++i) ASSERT_TRUE(Holds(v[i], uint32_t(i))) << "block " << i;
+            for (void* p : v) ChunkFree(p);
+        }
+        EXPECT_EQ(QueryChunkPool().live, 0u);
+        EXPECT_EQ(QueryChunkPool().regions, 0u);
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

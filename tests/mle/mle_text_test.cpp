@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -681,6 +682,65 @@ TEST(MleTextSplice, WholeTextRemovalMovesChunksAndUndoRestoresTheBytes) {
         ExpectLikeRef(t, c.bytes, "after undo");
         EXPECT_TRUE(Export(t) == c.bytes);
         EXPECT_EQ(pm::mle::QueryChunkPool().live, live) << "the chunks came back, none was copied";
+    }
+}
+
+// A text that goes (destroyed or cleared) gives its chunks back: all its
+// regions at once when it held every chunk, one by one when another text or
+// an undo step's run holds chunks too, whose bytes then stay as they were.
+TEST(MleTextMemory, TextGoingAwayKeepsOtherHoldersChunks) {
+    ASSERT_EQ(pm::mle::QueryChunkPool().live, 0u);
+    std::string a, b;
+    for (int i = 0; i < 150000; ++i) a += "Zeile \xC3\xA4 " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 20000; ++i) b += "andere \xE2\x82\xAC" + std::to_string(i) + "\n";
+    enum Holder { kNone, kText, kRun };
+    const struct {
+        const char* name;
+        Holder other;
+        bool clear;  // Clear() rather than the destructor
+    } kCases[] = {
+        {"alone, destroyed", kNone, false},         {"alone, cleared", kNone, true},
+        {"beside a text, destroyed", kText, false}, {"beside a text, cleared", kText, true},
+        {"beside a run, destroyed", kRun, false},   {"beside a run, cleared", kRun, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto other = std::make_unique<Text>();
+        pm::mle::Run run;
+        if (c.other != kNone) Import(*other, b);
+        if (c.other == kRun) {
+            ASSERT_TRUE(other->Splice(100, 40000, &run, nullptr));
+        }
+        const std::string kept = c.other == kRun ? run.ToString() : Export(*other);
+        size_t otherLive = pm::mle::QueryChunkPool().live;
+        {
+            auto t = std::make_unique<Text>();
+            Import(*t, a);
+            ASSERT_GT(pm::mle::QueryChunkPool().live, otherLive + 1024) << "more than one region";
+            if (c.clear) {
+                t->Clear();
+                EXPECT_EQ(pm::mle::QueryChunkPool().live, otherLive);
+                ExpectLikeRef(*t, "", "cleared");
+                // The cleared text and the pool take a new text.
+                Import(*t, a);
+                ExpectLikeRef(*t, a, "imported again");
+                EXPECT_TRUE(Export(*t) == a);
+            }
+        }
+        EXPECT_EQ(pm::mle::QueryChunkPool().live, otherLive);
+        if (c.other == kNone) {
+            EXPECT_EQ(pm::mle::QueryChunkPool().regions, 0u) << "the regions went with the text";
+        }
+        if (c.other == kRun) {
+            EXPECT_TRUE(run.ToString() == kept);
+        } else {
+            EXPECT_EQ(other->Check(), "");
+            EXPECT_TRUE(Export(*other) == kept);
+        }
+        run = pm::mle::Run();
+        other.reset();
+        EXPECT_EQ(pm::mle::QueryChunkPool().live, 0u);
+        EXPECT_EQ(pm::mle::QueryChunkPool().regions, 0u);
     }
 }
 
