@@ -116,6 +116,8 @@ MRESULT EXPENTRY ZQCLIENTPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, P
             return 0;
         case WM_CONTROL:
             if (SHORT2FROMMP(mp1) == MLN_CHANGE) RecoveryNoteChange(pState->hab);
+            /* Replacing all tells how far it has got. */
+            if (SHORT2FROMMP(mp1) == MLN_SEARCHPAUSE) ProgressAt((ULONG)LONGFROMMP(mp2));
             if (SHORT2FROMMP(mp1) == MLN_SETFOCUS &&
                 LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYWRAP, MPVOID, MPVOID)))
                 WinSendMsg(pState->hwndMenu, MM_SETITEMATTR, MPFROM2SHORT(IDM_WORDWRAP, TRUE),

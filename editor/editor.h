@@ -24,6 +24,11 @@ BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd);
 void ProgressBegin(PEDITORSTATE pState, PCSZ pszWhat);
 void ProgressStep(unsigned long long cbDone, unsigned long long cbAll);
 void ProgressEnd(void);
+/* Work that reports positions in a span rather than amounts done: the span,
+ * then each position reached (replacing all: the editing control's
+ * MLN_SEARCHPAUSE, handled by the client). */
+void ProgressSpan(unsigned long long ullFrom, unsigned long long ullTo);
+void ProgressAt(unsigned long long ullAt);
 BOOL ProgressText(char* pszText, size_t cbText);
 BOOL QuerySaveAsName(PEDITORSTATE pState);
 MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled);

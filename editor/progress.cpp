@@ -1,4 +1,4 @@
-/* Progress of long work (loading, saving) in the status strip: once the
+/* Progress of long work (loading, saving, replacing all) in the status strip: once the
  * work has taken half a second of real time, the strip shows what is done
  * as a percentage under the wait pointer, repainted about four times a
  * second. The work runs inside one message, so the strip is painted right
@@ -17,6 +17,7 @@ static unsigned long long msStart;
 static unsigned long long msShown;
 static int iPercentShown = -1; /* -1 while nothing is shown */
 static HPOINTER hptrBefore;
+static unsigned long long ullSpanFrom, ullSpanTo; /* ProgressAt's span */
 
 static unsigned long long MsNow(void) {
     struct timespec ts;
@@ -37,6 +38,7 @@ void ProgressBegin(PEDITORSTATE pState, PCSZ pszWhat) {
 #endif
     pszWork = pszWhat;
     pStateWork = pState;
+    ullSpanFrom = ullSpanTo = 0;
     msStart = MsNow();
     msShown = 0;
     iPercentShown = -1;
@@ -54,6 +56,16 @@ void ProgressStep(unsigned long long cbDone, unsigned long long cbAll) {
     msShown = msNow;
     WinInvalidateRect(pStateWork->hwndClient, NULL, FALSE);
     WinUpdateWindow(pStateWork->hwndClient);
+}
+
+void ProgressSpan(unsigned long long ullFrom, unsigned long long ullTo) {
+    ullSpanFrom = ullFrom;
+    ullSpanTo = ullTo;
+}
+
+void ProgressAt(unsigned long long ullAt) {
+    if (ullSpanTo <= ullSpanFrom) return;
+    ProgressStep(ullAt > ullSpanFrom ? ullAt - ullSpanFrom : 0, ullSpanTo - ullSpanFrom);
 }
 
 void ProgressEnd(void) {

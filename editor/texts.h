@@ -49,6 +49,7 @@
 #define SZ_PROGRESSFORMAT "  %s: %d %%"
 #define SZ_PROGRESSLOAD "Laden"
 #define SZ_PROGRESSSAVE "Speichern"
+#define SZ_PROGRESSREPLACE "Ersetzen"
 #define SZ_STATUSCHANGED "  Ge\204ndert" /* Geändert */
 
 #define SZ_PRINTCAPTION "Druckerunterst\201tzung" /* Druckerunterstützung */

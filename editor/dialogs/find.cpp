@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "../editor.h"
+#include "../texts.h"
 #include "wexa_res.h"
 
 #define CCHFINDMAX 100
@@ -74,11 +75,17 @@ static void Find_ReplaceAll(HWND hwnd) {
     sd.cchReplace = (SHORT)strlen(szReplaceText);
     sd.iptStart = -1;
     sd.iptStop = -1;
-    /* Replacing in a big text takes a while: the wait pointer shows it. */
-    HPOINTER hptrBefore = WinQueryPointer(HWND_DESKTOP);
-    WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
-    WinSendMsg(pFindState->hwndEdit, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd));
-    WinSetPointer(HWND_DESKTOP, hptrBefore);
+    /* Replacing in a big text takes a while: the wait pointer shows it, and
+     * the status strip how far the search has got from the cursor to the
+     * end (the control's MLN_SEARCHPAUSE positions). */
+    HWND hwndEdit = pFindState->hwndEdit;
+    ULONG iptFrom = LONGFROMMR(WinSendMsg(hwndEdit, MLM_QUERYSEL, MPFROMSHORT(MLFQS_CURSORSEL), MPVOID));
+    ULONG cchAll = LONGFROMMR(WinSendMsg(hwndEdit, MLM_QUERYTEXTLENGTH, MPVOID, MPVOID));
+    ProgressBegin(pFindState, SZ_PROGRESSREPLACE);
+    ProgressSpan(iptFrom, cchAll);
+    WinSendMsg(hwndEdit, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd));
+    ProgressAt(cchAll);
+    ProgressEnd();
     FindInfo(hwnd, "Alle Fundstellen ersetzt.");
 }
 

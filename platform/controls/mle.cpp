@@ -53,6 +53,9 @@ struct Mle {
     bool changed = false, readOnly = false, wrap = false, focus = false, tracking = false;
     bool caretOn = true, blink = false, overwrite = false;
     int refreshOff = 0;
+    // A replace-all is rewriting the text: the control does not paint (its
+    // window stays invalid until the text is whole again).
+    bool replacing = false;
     LONG textColor = CLR_BLACK, backColor = CLR_WHITE;
     FATTRS fat{};
     char* ieBuf = nullptr;
@@ -381,6 +384,7 @@ std::string ToCp850(const std::vector<Cell>& cells) {
 }
 
 void Paint(Mle* p) {
+    if (p->replacing) return;
     RECTL upd;
     HPS hps = WinBeginPaint(p->hwnd, 0, &upd);
     if (!hps) return;
@@ -1171,6 +1175,20 @@ MRESULT OnExport(Mle* p, PIPT pipt, PULONG pcb) {
     return MRFROMLONG(LONG(n));
 }
 
+// Tells the owner how far a replace-all has got: WM_CONTROL with
+// MLN_SEARCHPAUSE and, in mp2, the character position the search has
+// reached in the text as it was before the replace-all.
+struct OwnerProgress : pm::mle::SearchProgress {
+    Mle* p;
+    explicit OwnerProgress(Mle* m) : p(m) {}
+    void At(uint64_t, uint64_t ch) override {
+        HWND owner = WinQueryWindow(p->hwnd, QW_OWNER);
+        if (owner)
+            WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(p->hwnd, QWS_ID), MLN_SEARCHPAUSE),
+                       MPFROMLONG(LONG(std::min<uint64_t>(ch, 0x7fffffff))));
+    }
+};
+
 MRESULT OnSearch(Mle* p, ULONG fl, PMLE_SEARCHDATA psd) {
     if (!psd || !psd->pchFind) return 0;
     Text& t = p->text;
@@ -1188,7 +1206,12 @@ MRESULT OnSearch(Mle* p, ULONG fl, PMLE_SEARCHDATA psd) {
         pm::mle::BatchUndo u;
         bool ok = false;
         uint64_t cursorByte = t.ByteOfChar(p->cursor);
-        uint64_t n = pm::mle::ReplaceAll(t, s, bFrom, bTo, repl, &u, &ok);
+        // About 128 reports over the range, none closer than 64 KB.
+        OwnerProgress progress(p);
+        progress.every = std::max<uint64_t>((bTo - bFrom) / 128, uint64_t(64) << 10);
+        p->replacing = true;
+        uint64_t n = pm::mle::ReplaceAll(t, s, bFrom, bTo, repl, &u, &ok, &progress);
+        p->replacing = false;
         (void)cursorByte;
         if (u.Count()) {
             // The cursor goes to the end of the last replacement. When

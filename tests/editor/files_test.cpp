@@ -1,6 +1,7 @@
 // Files go through wexa byte for byte: what is loaded and saved again is
 // what was on disk, whatever its line ends, code page or size.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include "run_wexa.h"
 
@@ -149,6 +150,64 @@ TEST(WexaFiles, LoadAndSaveShowTheirProgressInTheStatusStrip) {
         EXPECT_TRUE(fCounted) << "the loaded text's lines were never shown";
         ASSERT_LT(lastSave + 1, t.lines.size());
         EXPECT_EQ(t.lines[lastSave + 1].find("  Zeile: "), 0u) << t.lines[lastSave + 1];
+    }
+}
+
+// "Alle ersetzen" in a long text shows how far it has got in the same
+// strip, rising to 100 %, and then the status line; the text is replaced as
+// ever and the same message follows. Quick replacing shows nothing.
+TEST(WexaFind, ReplacingAllShowsItsProgressInTheStatusStrip) {
+    std::string big;
+    for (int i = 0; i < 40000; ++i) big += "Zeile " + std::to_string(i) + (i % 2 ? " mit Wort\n" : " mit wORT\n");
+    struct Case {
+        const char* what;
+        const char* delayMs;  // null: the program's own delay
+        std::string bytes;
+        bool fProgress;
+    } cases[] = {{"every percentage shows", "0", big, true},
+                 {"quick replacing shows none", nullptr, "ein Wort, noch ein wort\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, c.bytes);
+        std::vector<std::string> env{"WEXA_STATUS_TRACE=" + dir.File("trace.txt")};
+        if (c.delayMs) env.push_back(std::string("WEXA_PROGRESS_MS=") + c.delayMs);
+        std::string script =
+            "wait 300\nkey alt+s\nexpect-window Text suchen und ersetzen\ntype wort\nclick-id 902\ntype X\n"
+            "click-id 1\nclick-id 904\nexpect-window Alle Fundstellen ersetzt.\nkey Enter\n"
+            "dump " +
+            dir.File("d.txt") + "\nkey Escape\nwait 300\nkey F2\nwait 300\nkey F3\n";
+        WexaRun run = RunWexa(dir, script, {name}, env);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string expected;
+        for (size_t at = 0; at < c.bytes.size();) {
+            size_t hit = at;
+            while (hit + 4 <= c.bytes.size() && strncasecmp(c.bytes.c_str() + hit, "wort", 4) != 0) ++hit;
+            if (hit + 4 > c.bytes.size()) {
+                expected.append(c.bytes, at, std::string::npos);
+                break;
+            }
+            expected.append(c.bytes, at, hit - at).append("X");
+            at = hit + 4;
+        }
+        EXPECT_TRUE(ReadFile(name) == expected) << "every occurrence replaced";
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_EQ(dump.find("pointer=SPTR_WAIT"), std::string::npos) << "the wait pointer is gone";
+        StripTrace t = ReadTrace(dir.File("trace.txt"));
+        size_t first = 0, last = 0;
+        std::vector<int> replace = t.Percents("Ersetzen", &first, &last);
+        if (!c.fProgress) {
+            EXPECT_TRUE(replace.empty()) << t.lines.size() << " paintings";
+            continue;
+        }
+        ASSERT_GE(replace.size(), 5u) << "a few steps on the way";
+        EXPECT_TRUE(Rising(replace));
+        EXPECT_LT(replace.front(), 50);
+        EXPECT_EQ(replace.back(), 100);
+        // The status line comes back after it.
+        ASSERT_LT(last + 1, t.lines.size());
+        EXPECT_EQ(t.lines[last + 1].find("  Zeile: "), 0u) << t.lines[last + 1];
     }
 }
 #endif  // PM_TEST_SEAMS

@@ -4,6 +4,7 @@
 // notifications to the owner, and what it draws.
 #include <cstring>
 #include <functional>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,67 @@ TEST_F(MleTest, ChangeAllIgnoresCaseAndUndoesWhole) {
     EXPECT_NE(Q(h, MLM_QUERYCHANGED), 0);
     WinSendMsg(h, MLM_UNDO, 0, 0);
     EXPECT_TRUE(Export(h) == s) << "one undo takes back every replacement";
+}
+
+// A long change-all tells its owner how far it has got: MLN_SEARCHPAUSE
+// with the character position reached, rising from the start to the end.
+// Meanwhile the control does not paint (its text is being rewritten), and
+// the outcome is the same as ever.
+TEST_F(MleTest, ChangeAllTellsItsOwnerHowFarItHasGot) {
+    HWND h = Mle();
+    std::string s;
+    for (int i = 0; s.size() < 1500000; ++i)
+        s += "Zeile " + std::to_string(i) + (i % 3 ? " Wort\r\n" : " \xC3\xA4 wORT\n");
+    Import(h, s);
+    const std::string repl[] = {"Satz", "ein Satz"};  // the same size (in place), longer (rebuilt)
+    for (const std::string& r : repl) {
+        SCOPED_TRACE(r);
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(40), MPFROMLONG(40));
+        Idle();
+        std::vector<std::string> before = Drawn(h);
+        ASSERT_FALSE(before.empty());
+        LONG all = Q(h, MLM_QUERYTEXTLENGTH);
+        std::vector<LONG> at;
+        bool drawnSame = true;
+        g_onNote = [&](const Rec& n) {
+            if (n.msg != WM_CONTROL || SHORT2FROMMP(MPARAM(n.mp1)) != MLN_SEARCHPAUSE) return;
+            at.push_back(LONG(n.mp2));
+            // An owner that paints meanwhile gets nothing new from the control.
+            WinInvalidateRect(h, nullptr, FALSE);
+            drawnSame = drawnSame && Drawn(h) == before;
+        };
+        MLE_SEARCHDATA sd{};
+        sd.cb = sizeof sd;
+        sd.pchFind = "wort";
+        sd.cchFind = 4;
+        sd.pchReplace = r.c_str();
+        sd.cchReplace = SHORT(r.size());
+        sd.iptStart = -1;
+        sd.iptStop = -1;
+        EXPECT_NE(LONGFROMMR(WinSendMsg(h, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd))), 0);
+        g_onNote = nullptr;
+        ASSERT_GE(at.size(), 8u);
+        EXPECT_GE(at.front(), 40);
+        EXPECT_LE(at.back(), all);
+        EXPECT_GT(at.back(), all / 2);
+        for (size_t i = 1; i < at.size(); ++i) EXPECT_GT(at[i], at[i - 1]);
+        EXPECT_TRUE(drawnSame) << "painted while the text was being rewritten";
+        std::string expect = s.substr(0, 40);
+        for (size_t k = 40; k < s.size();) {
+            if (k + 4 <= s.size() && strncasecmp(s.c_str() + k, "wort", 4) == 0) {
+                expect += r;
+                k += 4;
+            } else {
+                expect += s[k++];
+            }
+        }
+        EXPECT_TRUE(Export(h) == expect);
+        // Afterwards the control paints the new text.
+        Idle();
+        EXPECT_NE(Drawn(h), before);
+        WinSendMsg(h, MLM_UNDO, 0, 0);
+        ASSERT_TRUE(Export(h) == s) << "one undo takes back every replacement";
+    }
 }
 
 // ---- Clipboard ------------------------------------------------------------
