@@ -395,6 +395,23 @@ TEST(WexaSaveCases, ANewFileOfALivingSaveIsNotRemoved) {
     EXPECT_EQ(ReadFile(living), "halb");
 }
 
+// Each save by rename holds the old file open across the rename and lets it
+// go afterwards: forty saves in one session under a small limit of open
+// files all succeed, so none of them keeps a file open.
+TEST(WexaSaveCases, ManySavesInOneSessionKeepNoFileOpen) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    std::string script = "wait 200\n";
+    for (int i = 0; i < 40; i++) script += "type x\nkey F2\n";
+    script += "key F3\n";
+    const char* bin = getenv("PM_BIN");
+    ASSERT_NE(bin, nullptr);
+    WexaRun run = RunProgram("/usr/bin/prlimit", dir, script, {"--nofile=24", std::string(bin) + "/wexa", name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(ReadFile(name), std::string(40, 'x') + "alt");
+}
+
 }  // namespace
 
 namespace {
