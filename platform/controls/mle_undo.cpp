@@ -264,8 +264,11 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
                 if (!t.Splice(p.off, p.inserted.size(), nullptr, &p.run)) return false;
                 continue;
             }
+            // The removed bytes go in before the inserted ones go: an insert
+            // that runs out of memory then leaves the text and the step as
+            // they were.
+            if (!t.Insert(p.off + p.inserted.size(), p.removed)) return false;
             t.Erase(p.off, p.inserted.size());
-            if (!t.Insert(p.off, p.removed)) return false;
         }
     }
     *anchor = std::min<uint64_t>(s.anchor, t.Chars());

@@ -1040,6 +1040,47 @@ TEST(MleTextMemory, ReplaceAllOutOfMemoryChangesOnlyWhatItCounts) {
 #endif
 }
 
+// An undo that runs out of memory leaves the text as it was and the step
+// to be undone later.
+TEST(MleTextMemory, FailedUndoKeepsTheTextAndTheStep) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    const std::string q(20000, 'q');
+    const struct {
+        uint64_t off;
+        std::string removed, inserted;  // by the edit undone
+    } kCases[] = {
+        {100, std::string(9000, 'r'), "ab"},  // inside
+        {20000, std::string(9000, 'r'), "ab"},  // at the end
+        {20000, std::string(9000, 'r'), ""},  // a deletion at the end
+        {1990, "\xC3\xA4" + std::string(60, 'r'), "\xC3"},  // into a nearly full chunk
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.off) + ": " + std::to_string(c.removed.size()) + " bytes");
+        std::string before = q;
+        before.insert(size_t(c.off), c.removed);
+        std::string after = q;
+        after.insert(size_t(c.off), c.inserted);
+        Text t;
+        ASSERT_TRUE(t.Append(after));
+        pm::mle::UndoLog log;
+        log.Record(pm::mle::UndoLog::kOther, c.off, c.removed, c.inserted, 0, 0);
+        uint64_t a, cur;
+        pm::mle::FailAllocationsAfter(0);
+        bool ok = log.Undo(t, &a, &cur);
+        pm::mle::FailAllocationsAfter(-1);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(Export(t) == after) << "the text as it was";
+        ExpectLikeRef(t, after, "after the failed undo");
+        ASSERT_TRUE(log.CanUndo()) << "the step is still there";
+        ASSERT_TRUE(log.Undo(t, &a, &cur));
+        EXPECT_TRUE(Export(t) == before);
+        ExpectLikeRef(t, before, "after the undo");
+    }
+#endif
+}
+
 // An insert that runs out of memory leaves the text as it was, anywhere:
 // inside a chunk, at the text's end (into a nearly full last chunk, too)
 // and into an empty text.
