@@ -1680,6 +1680,16 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
             stopped = true;
             have = false;
         }
+        if (!b && !have) {
+            // Memory ran out before this chunk's edits: it stays as it is
+            // (copying it could fail too, with edits written in place
+            // before that cannot be taken back).
+            out.push_back(old[i]);
+            isNew.push_back(0);
+            kept[i] = 1;
+            s = end;
+            continue;
+        }
         if (!b) {
             b = newBuilder();
             // An edit at the very start of a chunk may join the chunk before:

@@ -1003,10 +1003,11 @@ TEST(MleTextMemory, ReplaceAllOutOfMemoryChangesOnlyWhatItCounts) {
         {"Wort", "Ein langes Wort"},  // every chunk overflows
         {"\xC3\xA4", ""},  // every match shrinks its chunk
         {"Wort \xC3\xA4\r\n", "x\n"},  // whole lines
+        {"Wort", "Satz"},  // written where they are, but for those across two chunks
     };
     for (const auto& c : kCases) {
         for (long after : {0L, 1L, 2L, 5L, 20L}) {
-            SCOPED_TRACE(std::string(c.pat) + " after " + std::to_string(after));
+            SCOPED_TRACE(std::string(c.pat) + " by " + c.repl + " after " + std::to_string(after));
             Text t;
             ASSERT_TRUE(t.Append(s));
             pm::mle::Searcher se(t, c.pat, true);
