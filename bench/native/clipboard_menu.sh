@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# What opening menus costs the editor while another program (xclip) holds
-# a big text on the clipboard, against an empty clipboard, in one fresh
-# Xvfb session: wexa starts on the desktop, opens "Bearbeiten" and the
-# context menu ten times each and ends. Prints the editor's CPU time (user
-# + system) and peak memory per run, then min/median of each case.
-#   bench/native/clipboard_menu.sh BUILD_DIR [SIZE_MB] [REPETITIONS]
+# What the clipboard and the host's selection cost the editor, in one fresh
+# Xvfb session, each case repeated and summed up as min/median:
+# - menus: wexa starts on the desktop, opens "Bearbeiten" and the context
+#   menu ten times each and ends, while another program (xclip) holds a big
+#   text on the clipboard, against an empty clipboard; the editor's CPU
+#   time (user + system) and peak memory.
+# - select-all: wexa opens a file of SIZE_MB, Ctrl+A, ends; CPU and peak
+#   memory (owning the selection of the moment must not make its text).
+# - primary read: after that Ctrl+A, another program reads the selection
+#   (`xclip -o -selection primary`): its wall time and bytes, and wexa's
+#   peak memory; beside it the same read of a clipboard that xclip itself
+#   holds (`xclip -o -selection clipboard`), the reference.
+# With a second build folder, every wexa case runs for both, interleaved.
+#   bench/native/clipboard_menu.sh BUILD_DIR [SIZE_MB] [REPETITIONS] [OTHER_BUILD_DIR]
 set -euo pipefail
 build=${1:?build folder}
 mb=${2:-100}
 reps=${3:-3}
+other=${4:-}
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ -z "${PM_CLIPBENCH_INNER:-}" ]; then
-    PM_CLIPBENCH_INNER=1 exec "$here/../../scripts/xvfb-run-wm.sh" "$0" "$build" "$mb" "$reps"
+    PM_CLIPBENCH_INNER=1 exec "$here/../../scripts/xvfb-run-wm.sh" "$0" "$build" "$mb" "$reps" "$other"
 fi
+builds=("$build")
+[ -n "$other" ] && builds+=("$other")
 for tool in xclip xdotool; do command -v $tool >/dev/null || { echo "needs $tool"; exit 1; }; done
 work=$(mktemp -d)
 xclipPid=""
@@ -33,37 +44,101 @@ hold() { # file: another program owns the clipboard with its text
     sleep 0.5
 }
 
-run() { # label
+name() { # build folder: its label
+    if [ "$1" = "$build" ]; then echo "this"; else echo "other"; fi
+}
+
+start() { # build [args]: starts wexa, waits for its window (in $win)
+    local b=$1
+    shift
     PM_BACKEND= PM_ROOT="$work/root" HOME="$work/root" \
-        /usr/bin/time -f "%U %S %M" -o "$work/time.txt" "$build/bin/wexa" >/dev/null 2>&1 &
-    local pid=$!
-    local win
+        /usr/bin/time -f "%U %S %M" -o "$work/time.txt" "$b/bin/wexa" "$@" >/dev/null 2>&1 &
+    pid=$!
     win=$(xdotool search --sync --onlyvisible --name '^Wexa' | head -1)
+}
+
+finish() { # label: ends wexa, notes its CPU time and peak memory
+    xdotool key alt+F4
+    local status=0
+    wait $pid || status=$?
+    # The last line has the figures (a failed run's status comes first).
+    read -r u s kib < <(tail -1 "$work/time.txt")
+    local note=""
+    [ "$status" -ne 0 ] && note="  (exit status $status: $(head -1 "$work/time.txt"))"
+    printf '%-34s cpu %6.2f s  peak %8d KiB%s\n' "$1" "$(echo "$u + $s" | bc)" "$kib" "$note"
+    echo "$1|$(echo "$u + $s" | bc)|$kib" >>"$work/all.txt"
+}
+
+run() { # build label
+    start "$1"
     sleep 0.5
     for _ in $(seq 10); do
         xdotool key --window "$win" alt+b; sleep 0.15; xdotool key Escape; sleep 0.1; xdotool key Escape; sleep 0.05
         xdotool key shift+F10; sleep 0.15; xdotool key Escape; sleep 0.1
     done
-    xdotool key alt+F4
-    wait $pid || true
-    read -r u s kib <"$work/time.txt"
-    printf '%-22s cpu %6.2f s  peak %8d KiB\n' "$1" "$(echo "$u + $s" | bc)" "$kib"
-    echo "$1 $(echo "$u + $s" | bc) $kib" >>"$work/all.txt"
+    finish "$(name "$1"): $2"
+}
+
+# Waits until the file is in: the title names it, and the load (well under
+# a second for 100 MB) is given time to end.
+loaded() {
+    xdotool search --sync --onlyvisible --name "big.txt" >/dev/null
+    sleep 2
+}
+
+selectall() { # build
+    start "$1" "$work/big.txt"
+    loaded
+    xdotool key --window "$win" ctrl+a
+    sleep 1
+    finish "$(name "$1"): open + Ctrl+A + exit"
+}
+
+readout() { # label command...: wall time and bytes of a read
+    local label=$1
+    shift
+    local t0 t1 n
+    t0=$(date +%s.%N)
+    # A read that fails (nothing owned, a dead owner) counts its 0 bytes.
+    n=$( ("$@" 2>/dev/null || true) | wc -c)
+    t1=$(date +%s.%N)
+    printf '%-34s wall %6.2f s  bytes %d\n' "$label" "$(echo "$t1 - $t0" | bc)" "$n"
+    echo "$label|$(echo "$t1 - $t0" | bc)|$n" >>"$work/reads.txt"
+}
+
+readprimary() { # build
+    start "$1" "$work/big.txt"
+    loaded
+    xdotool key --window "$win" ctrl+a
+    sleep 1
+    readout "$(name "$1"): xclip -o primary" timeout 120 xclip -o -selection primary
+    finish "$(name "$1"): Ctrl+A + primary read"
 }
 
 printf 'clipboard text: %d bytes\n' "$(stat -c %s "$work/big.txt")"
 for r in $(seq "$reps"); do
-    hold "$work/empty.txt"; run "empty clipboard"
-    hold "$work/big.txt"; run "${mb} MB on clipboard"
+    for b in "${builds[@]}"; do
+        hold "$work/empty.txt"; run "$b" "empty clipboard"
+        hold "$work/big.txt"; run "$b" "${mb} MB on clipboard"
+        hold "$work/empty.txt"
+        selectall "$b"
+        readprimary "$b"
+    done
+    hold "$work/big.txt"
+    readout "xclip -o clipboard (xclip holds)" timeout 120 xclip -o -selection clipboard
 done
-python3 - "$work/all.txt" <<'PY'
+python3 - "$work/all.txt" "$work/reads.txt" <<'PY'
 import sys, statistics, collections
-runs = collections.defaultdict(list)
-for l in open(sys.argv[1]):
-    *label, cpu, kib = l.split()
-    runs[" ".join(label)].append((float(cpu), int(kib)))
-for label, v in runs.items():
-    cpu = [c for c, _ in v]; kib = [k for _, k in v]
-    print(f"{label:22} cpu min {min(cpu):.2f} median {statistics.median(cpu):.2f} s   "
-          f"peak min {min(kib)} median {int(statistics.median(kib))} KiB")
+def table(path, first, second, fmt):
+    runs = collections.defaultdict(list)
+    for l in open(path):
+        label, a, b = l.rstrip("\n").split("|")
+        runs[label].append((float(a), int(b)))
+    for label, v in runs.items():
+        x = [p for p, _ in v]; y = [q for _, q in v]
+        print(f"{label:34} {first} min {min(x):.2f} median {statistics.median(x):.2f} s   "
+              f"{second} min {min(y)} median {int(statistics.median(y))} {fmt}")
+print("-- min/median")
+table(sys.argv[1], "cpu", "peak", "KiB")
+table(sys.argv[2], "wall", "bytes", "")
 PY

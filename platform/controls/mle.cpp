@@ -707,7 +707,9 @@ std::string SelectionUtf8(Mle* p) {
     Text& t = p->text;
     uint64_t b0 = t.ByteOfChar(SelMin(p)), b1 = t.ByteOfChar(SelMax(p));
     std::string bytes = t.Substr(b0, b1 - b0);
-    return t.IsUtf8() ? bytes : pm::cp850::ToUtf8(bytes);
+    // A UTF-8 text's bytes go out as they are, without a second copy.
+    if (t.IsUtf8()) return bytes;
+    return pm::cp850::ToUtf8(bytes);
 }
 
 // After input that may have changed the selection: a new selection made by

@@ -74,22 +74,27 @@ struct ErrorGuard {
     Display* d;
     XErrorHandler old;
     int before;
+    bool synced = false;
     explicit ErrorGuard(Display* dpy) : d(dpy), old(XSetErrorHandler(CountError)), before(g_errors) {}
     ~ErrorGuard() {
-        XSync(d, False);
+        if (!synced) XSync(d, False);
         XSetErrorHandler(old);
     }
+    // Whether a call since the guard began failed; no call may follow.
     bool Failed() {
         XSync(d, False);
+        synced = true;
         return g_errors != before;
     }
 };
 
-// Bytes that go into one property change: a quarter of the largest request
-// the server takes, as other owners keep to.
+// Bytes that go into one property change: a sixteenth of the largest
+// request the server takes (its size counts four-byte units), as other
+// owners keep to; pieces of that size pass quicker than larger ones.
 size_t PieceSize(Display* d) {
     long units = XExtendedMaxRequestSize(d);
     if (units <= 0) units = XMaxRequestSize(d);
+    units /= 4;
     return size_t(units > 1024 ? units : 1024);
 }
 
@@ -169,6 +174,7 @@ bool Send(Display* d, ::Window requestor, Atom property, Atom type, std::string 
     long size = long(data.size());
     XChangeProperty(d, requestor, property, A(d).incr, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
     if (guard.Failed()) {
+        ErrorGuard again(d);
         if (!WatchedByOthers(requestor, nullptr)) XSelectInput(d, requestor, NoEventMask);
         return false;
     }
