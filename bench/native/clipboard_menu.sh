@@ -7,6 +7,7 @@
 #   time (user + system) and peak memory.
 # - select-all: wexa opens a file of SIZE_MB, Ctrl+A, ends; CPU and peak
 #   memory (owning the selection of the moment must not make its text).
+#   The same headless (scripted Ctrl+A, F3).
 # - primary read: after that Ctrl+A, another program reads the selection
 #   (`xclip -o -selection primary`): its wall time and bytes, and wexa's
 #   peak memory; beside it the same read of a clipboard that xclip itself
@@ -106,6 +107,20 @@ readout() { # label command...: wall time and bytes of a read
     echo "$label|$(echo "$t1 - $t0" | bc)|$n" >>"$work/reads.txt"
 }
 
+# The same without a desktop: the scripted run's Ctrl+A, then F3.
+selectallheadless() { # build
+    printf 'wait 200\nkey ctrl+a\nwait 200\nkey F3\n' >"$work/script.txt"
+    local status=0
+    PM_BACKEND=headless PM_SCRIPT="$work/script.txt" PM_ROOT="$work/root" HOME="$work/root" \
+        /usr/bin/time -f "%U %S %M" -o "$work/time.txt" "$1/bin/wexa" "$work/big.txt" >/dev/null 2>&1 || status=$?
+    read -r u s kib < <(tail -1 "$work/time.txt")
+    local label
+    label="$(name "$1"): headless open + Ctrl+A + F3"
+    printf '%-34s cpu %6.2f s  peak %8d KiB%s\n' "$label" "$(echo "$u + $s" | bc)" "$kib" \
+        "$([ $status -ne 0 ] && echo "  (exit status $status)")"
+    echo "$label|$(echo "$u + $s" | bc)|$kib" >>"$work/all.txt"
+}
+
 readprimary() { # build
     start "$1" "$work/big.txt"
     loaded
@@ -122,6 +137,7 @@ for r in $(seq "$reps"); do
         hold "$work/big.txt"; run "$b" "${mb} MB on clipboard"
         hold "$work/empty.txt"
         selectall "$b"
+        selectallheadless "$b"
         readprimary "$b"
     done
     hold "$work/big.txt"
