@@ -43,6 +43,19 @@ void BM_Import(benchmark::State& st) {
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
+// Counting characters and lines of a piece of text, as an import does for
+// every chunk.
+void BM_Count(benchmark::State& st) {
+    const std::string& s = Corpus();
+    for (auto _ : st) {
+        uint64_t lines = 0;
+        for (size_t i = 0; i + 2000 <= s.size(); i += 2000) lines += pm::mle::CountRange(s, i, i + 2000).breaks;
+        benchmark::DoNotOptimize(lines);
+    }
+    st.SetBytesProcessed(int64_t(st.iterations() * s.size()));
+}
+BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
+
 void BM_Export(benchmark::State& st) {
     auto t = Imported();
     std::string buf(kBlock, '\0');

@@ -1150,6 +1150,7 @@ bool Text::Append(std::string_view s) {
     Path p;
     Descend(kBytes, total_.bytes, &p);
     std::vector<Entry> items;
+    items.reserve(s.size() / (kLeafCap - kImportRoom - 8) + 2);
     // Imported chunks keep a little room, so that typing into a loaded text
     // rarely splits one.
     LeafBuilder b(&items, p.leaf, kLeafCap - kImportRoom);
