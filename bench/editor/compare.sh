@@ -12,10 +12,17 @@
 # (about 53 bytes, CR LF, umlauts) and of about a megabyte, each round runs
 # one after the other:
 #   cat         cat FILE >/dev/null (the file is in the page cache)
+#   fresh       bin/mle_tool fresh FILE: only takes and touches the memory
+#               the import's chunks fill (the floor the kernel sets)
 #   import      bin/mle_tool import FILE: the text engine reads the file in
 #               the editor's blocks (the whole process)
 #   open+exit   bin/wexa FILE headless with a script that leaves (F3) as soon
 #               as the first frame is painted: open, first frame, exit
+#   desktop     with DESKTOP=1 and a display (scripts/xvfb-run-wm.sh): wexa
+#               FILE on the desktop backend with a new profile, F3 sent by
+#               xdotool half a second after its first window is there (the
+#               key waits for the load); its CPU time counts, its wall time
+#               holds the wait
 # Wall and CPU time (user + system, all threads) per run come from the
 # kernel's accounting of the child. Prints min/median per case and the
 # ratios of each case's min and median to cat's.
@@ -30,7 +37,7 @@ if [[ ${1:-} == --open ]]; then
     printf 'key F3\n' >"$work/quit.script"
     # shellcheck disable=SC2086
     python3 - "$work" "$reps" "$build" "${BEFORE:-}" $sizes <<'PY'
-import os, sys, time, statistics, collections, subprocess
+import os, sys, time, statistics, collections, subprocess, tempfile, shutil
 
 work, reps, build, before = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 sizes = [int(s) for s in sys.argv[5:]]
@@ -38,13 +45,28 @@ builds = [("", build)] + ([("before ", before)] if before else [])
 env = dict(os.environ, PM_BACKEND="headless", PM_ROOT=f"{work}/root", HOME=f"{work}/root",
            PM_SCRIPT=f"{work}/quit.script")
 
-def run(argv):
+desktop = os.environ.get("DESKTOP") == "1" and os.environ.get("DISPLAY")
+desktop_env = {k: v for k, v in env.items() if k not in ("PM_SCRIPT", "PM_BACKEND")}
+
+def run(argv, on_desktop=False):
     t0 = time.monotonic()
-    p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    e = env
+    if on_desktop:
+        # A profile of its own each time, as on a first start.
+        root = tempfile.mkdtemp(dir=work)
+        e = dict(desktop_env, PM_ROOT=root, HOME=root)
+    p = subprocess.Popen(argv, env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if on_desktop:
+        wid = subprocess.run(["xdotool", "search", "--sync", "--pid", str(p.pid)],
+                             capture_output=True, text=True, timeout=60).stdout.split()[-1]
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "--window", wid, "F3"], stderr=subprocess.DEVNULL)
     _, status, ru = os.wait4(p.pid, 0)
     wall = time.monotonic() - t0
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{' '.join(argv)} failed: status {status}")
+    if on_desktop:
+        shutil.rmtree(root)
     return wall, ru.ru_utime + ru.ru_stime
 
 for mb in sizes:
@@ -56,11 +78,14 @@ for mb in sizes:
         runs = collections.defaultdict(list)
         for r in range(reps):
             runs["cat"].append(run(["cat", path]))
+            runs["fresh"].append(run([f"{build}/bin/mle_tool", "fresh", path]))
             # The builds take turns to go first: a run may find the memory
             # the one before it gave back still at hand.
             for label, b in (builds if r % 2 == 0 else builds[::-1]):
                 runs[label + "import"].append(run([f"{b}/bin/mle_tool", "import", path]))
                 runs[label + "open+exit"].append(run([f"{b}/bin/wexa", path]))
+                if desktop:
+                    runs[label + "desktop"].append(run([f"{b}/bin/wexa", path], on_desktop=True))
         print(f"\n{os.path.getsize(path)} bytes ({mb} MB, {kind} lines), {reps} rounds")
         print(f"{'':18} {'wall min':>9} {'median':>8} {'/cat':>11}   {'CPU min':>8} {'median':>8} {'/cat min med':>13}")
         cw = [w for w, _ in runs["cat"]]

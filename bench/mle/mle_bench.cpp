@@ -43,18 +43,20 @@ void BM_Import(benchmark::State& st) {
 }
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 
-// Counting characters and lines of a piece of text, as an import does for
-// every chunk.
+// Counting characters and lines of a text piece by piece, as an import
+// does for every chunk.
 void BM_Count(benchmark::State& st) {
     const std::string& s = Corpus();
+    const size_t piece = size_t(st.range(0));
     for (auto _ : st) {
         uint64_t lines = 0;
-        for (size_t i = 0; i + 2000 <= s.size(); i += 2000) lines += pm::mle::CountRange(s, i, i + 2000).breaks;
+        for (size_t i = 0; i + piece <= s.size(); i += piece) lines += pm::mle::CountRange(s, i, i + piece).breaks;
         benchmark::DoNotOptimize(lines);
     }
     st.SetBytesProcessed(int64_t(st.iterations() * s.size()));
 }
-BENCHMARK(BM_Count)->Unit(benchmark::kMillisecond);
+// Pieces of a chunk's size and of a block's.
+BENCHMARK(BM_Count)->Arg(1960)->Arg(57344)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& st) {
     auto t = Imported();

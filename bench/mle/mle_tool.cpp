@@ -6,6 +6,9 @@
 //                                replaces, printing one "name value" a line
 //   mle_tool import FILE         the import alone, as the editor reads a file:
 //                                wall and CPU seconds (all threads)
+//   mle_tool fresh FILE          the memory floor of an import: takes and
+//                                touches as many chunks from the pool as
+//                                the import of FILE fills, copying nothing
 //   mle_tool whole FILE KIND     one whole-text edit as the control does it
 //                                (replace-all, select-all + delete, with or
 //                                without undo): wall and CPU seconds and the
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "mle_corpus.h"
+#include "mle_pool.h"
 #include "mle_text.h"
 
 namespace {
@@ -227,6 +231,32 @@ int Import(const char* path) {
     _exit(0);
 }
 
+// The chunks of an import of the file, taken from the pool and written to
+// once a page: what the kernel's fresh memory costs by itself.
+int Fresh(const char* path) {
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        std::perror(path);
+        return 1;
+    }
+    off_t size = lseek(fd, 0, SEEK_END);
+    close(fd);
+    double a = Now(), c = CpuSeconds();
+    // An import fills its chunks to about 1960 bytes.
+    size_t n = size_t(size) / 1960 + 1;
+    for (size_t i = 0; i < n; ++i) {
+        auto* p = static_cast<volatile char*>(pm::mle::ChunkAlloc());
+        if (!p) {
+            std::fprintf(stderr, "out of memory\n");
+            return 1;
+        }
+        if (i % 2 == 0) *p = 1;
+    }
+    std::printf("fresh %.4f %.4f %zu\n", Now() - a, CpuSeconds() - c, n);
+    std::fflush(stdout);
+    _exit(0);
+}
+
 int Whole(const char* path, const std::string& kind) {
     size_t base = mlebench::ResidentBytes();
     pm::mle::Text t;
@@ -291,8 +321,10 @@ int main(int argc, char** argv) {
         return Generate(argv[2], std::strtoul(argv[3], nullptr, 10), argc == 5);
     if (argc == 3 && std::strcmp(argv[1], "measure") == 0) return Measure(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "import") == 0) return Import(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "fresh") == 0) return Fresh(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "whole") == 0) return Whole(argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: mle_tool generate FILE MB [long] | mle_tool measure FILE | mle_tool whole FILE KIND\n");
+                 "usage: mle_tool generate FILE MB [long] | mle_tool import FILE | mle_tool fresh FILE | mle_tool "
+                 "measure FILE | mle_tool whole FILE KIND\n");
     return 2;
 }
