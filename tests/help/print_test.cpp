@@ -4,35 +4,22 @@
 // names a socket that does not exist), so the window asks for a PDF file,
 // proposed in the home folder; at the end a print system of the test's own
 // takes the job. PDFs are read back with pdfinfo and pdftotext.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "print_system.h"
-
-extern char** environ;
+#include "run_wexa.h"
 
 namespace {
 
-std::string Bin() { return getenv("PM_BIN") ? getenv("PM_BIN") : "bin"; }
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using wexatest::ReadFile;
 
 std::string Quoted(const std::string& s) {
     std::string q = "'";
@@ -77,47 +64,17 @@ std::string Squeezed(const std::string& s) {
 class HelpPrint : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/helpprint-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.path();
         home = dir + "/home";
         std::filesystem::create_directories(home);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Runs view on the manual with the script and the home folder
     // `homeDir`, with no reachable print system unless cupsEnv names one;
     // returns the exit status.
     int Run(const std::string& script, const std::string& homeDir, const std::string& cupsEnv = "") {
-        std::ofstream(dir + "/script.txt") << script;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string s = *e;
-            if (s.rfind("PM_", 0) != 0 && s.rfind("HOME=", 0) != 0 && s.rfind("CUPS_SERVER=", 0) != 0) env.push_back(s);
-        }
-        env.push_back("PM_SCRIPT=" + dir + "/script.txt");
-        env.push_back("PM_ROOT=" + dir);
-        env.push_back("HOME=" + homeDir);
-        env.push_back(cupsEnv.empty() ? "CUPS_SERVER=" + dir + "/no-such-socket" : cupsEnv);
-        std::string prog = Bin() + "/view";
-        std::vector<std::string> argvs{prog, PRINT_FIXTURE};
-        std::vector<char*> argv, envp;
-        for (auto& a : argvs) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        std::string err = dir + "/stderr.txt";
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-        pid_t pid;
-        int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return -1;
-        int st = 0;
-        waitpid(pid, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        std::string cups = cupsEnv.empty() ? "CUPS_SERVER=" + dir + "/no-such-socket" : cupsEnv;
+        return wexatest::RunProgram("view", tmp, script, {PRINT_FIXTURE}, {"HOME=" + homeDir, cups}).status;
     }
 
     std::vector<std::string> PdfsIn(const std::string& folder) {
@@ -127,6 +84,7 @@ protected:
         return v;
     }
 
+    wexatest::TempDir tmp;
     std::string dir, home;
 };
 
@@ -134,8 +92,8 @@ protected:
 // and its text with umlauts; the file dialog proposed the title's name in
 // the home folder.
 TEST_F(HelpPrint, APanelPrintsIntoTheProposedPdfFile) {
-    ASSERT_EQ(Run("key alt+d\ndump dlg.txt\nkey Enter\nkey Escape\n", home), 0) << ReadAll(dir + "/stderr.txt");
-    std::string dlg = ReadAll(dir + "/dlg.txt");
+    ASSERT_EQ(Run("key alt+d\ndump dlg.txt\nkey Enter\nkey Escape\n", home), 0) << ReadFile(dir + "/stderr.txt");
+    std::string dlg = ReadFile(dir + "/dlg.txt");
     EXPECT_NE(dlg.find("Kein Drucker eingerichtet"), std::string::npos) << dlg;
     std::string pdf = home + "/Kurzer Abschnitt.pdf";
     ASSERT_TRUE(std::filesystem::exists(pdf)) << dlg;
@@ -156,7 +114,7 @@ TEST_F(HelpPrint, APanelPrintsIntoTheProposedPdfFile) {
 // header: every paragraph is there in order and whole, also where it goes
 // on over a page's end.
 TEST_F(HelpPrint, ALongPanelPrintsOverSeveralPages) {
-    ASSERT_EQ(Run("key Tab\nkey Enter\nkey alt+d\nkey Enter\nkey Escape\n", home), 0) << ReadAll(dir + "/stderr.txt");
+    ASSERT_EQ(Run("key Tab\nkey Enter\nkey alt+d\nkey Enter\nkey Escape\n", home), 0) << ReadFile(dir + "/stderr.txt");
     std::string pdf = home + "/Langer Abschnitt.pdf";
     ASSERT_TRUE(std::filesystem::exists(pdf));
     int cPages = PdfPages(pdf);
@@ -192,14 +150,14 @@ TEST_F(HelpPrint, ALongPanelPrintsOverSeveralPages) {
 // Abbruch in the file dialog prints nothing; a file that cannot be made is
 // reported in a message box.
 TEST_F(HelpPrint, CancelledOrImpossibleFilesPrintNothing) {
-    ASSERT_EQ(Run("key alt+d\nkey Escape\ndump d.txt\nkey Escape\n", home), 0) << ReadAll(dir + "/stderr.txt");
+    ASSERT_EQ(Run("key alt+d\nkey Escape\ndump d.txt\nkey Escape\n", home), 0) << ReadFile(dir + "/stderr.txt");
     EXPECT_TRUE(PdfsIn(home).empty());
-    EXPECT_EQ(ReadAll(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
 
     // A folder where no file can be made.
     ASSERT_EQ(Run("key alt+d\nkey Enter\ndump d.txt\nkey Enter\nkey Escape\n", "/proc"), 0)
-        << ReadAll(dir + "/stderr.txt");
-    std::string d = ReadAll(dir + "/d.txt");
+        << ReadFile(dir + "/stderr.txt");
+    std::string d = ReadFile(dir + "/d.txt");
     EXPECT_NE(d.find("Kann die Datei /proc/Kurzer Abschnitt.pdf nicht anlegen."), std::string::npos) << d;
     EXPECT_NE(d.find("Fehlermeldung"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("/proc/Kurzer Abschnitt.pdf"));
@@ -216,11 +174,11 @@ TEST_F(HelpPrint, APrinterTakesThePageOrIsToldToRefuse) {
     printsystem::PrintSystem system;
     std::string why;
     ASSERT_TRUE(system.Start(cups, &why)) << why;
-    ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Escape\n", home, system.Env()), 0) << ReadAll(dir + "/stderr.txt");
-    EXPECT_EQ(ReadAll(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
+    ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Escape\n", home, system.Env()), 0) << ReadFile(dir + "/stderr.txt");
+    EXPECT_EQ(ReadFile(dir + "/d.txt").find("Fehlermeldung"), std::string::npos);
     EXPECT_TRUE(PdfsIn(home).empty());
     std::string job = system.PrinterOutput();
-    ASSERT_FALSE(job.empty()) << ReadAll(cups + "/log/error_log");
+    ASSERT_FALSE(job.empty()) << ReadFile(cups + "/log/error_log");
     std::ofstream(dir + "/job.pdf", std::ios::binary) << job;
     std::string text = Squeezed(PdfText(dir + "/job.pdf"));
     EXPECT_NE(text.find("Ein kurzer Text mit Umlauten: Größe, Übung, Äpfel."), std::string::npos) << text;
@@ -228,8 +186,8 @@ TEST_F(HelpPrint, APrinterTakesThePageOrIsToldToRefuse) {
     std::filesystem::remove(system.OutputFile());
     system.Cups("cupsreject Testdrucker");
     ASSERT_EQ(Run("key alt+d\ndump d.txt\nkey Enter\nkey Escape\n", home, system.Env()), 0)
-        << ReadAll(dir + "/stderr.txt");
-    std::string d = ReadAll(dir + "/d.txt");
+        << ReadFile(dir + "/stderr.txt");
+    std::string d = ReadFile(dir + "/d.txt");
     EXPECT_NE(d.find("Der Drucker Testdrucker hat den Auftrag nicht angenommen."), std::string::npos) << d;
     EXPECT_FALSE(std::filesystem::exists(system.OutputFile()));
 }

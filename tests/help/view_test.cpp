@@ -2,80 +2,41 @@
 // handbook opens at its first panel, names are found as host paths, drive
 // forms and along the help path, and a missing or damaged file is reported
 // in a message box before the program ends with status 1.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "codepage.h"
 #include "helpfile.h"
-
-extern char** environ;
+#include "run_wexa.h"
 
 namespace {
 
 std::string Bin() { return getenv("PM_BIN") ? getenv("PM_BIN") : "bin"; }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using wexatest::ReadFile;
 
 class View : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/viewtest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        dir = tmp.path();
         manual = Bin() + "/../dist/WEXA.INF";
         std::string why;
         ASSERT_EQ(pm::help::LoadFile(manual, &doc, &why), pm::help::LoadResult::Ok) << why;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Runs view with the argument (none when empty) and the script; returns
     // the exit status.
     int Run(const std::vector<std::string>& args, const std::string& script, const std::string& program = "view") {
-        std::ofstream(dir + "/script.txt") << script;
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("PM_", 0) != 0) env.push_back(*e);
-        env.push_back("PM_SCRIPT=" + dir + "/script.txt");
-        env.push_back("PM_ROOT=" + dir);
         // Tall enough for the whole contents of the handbook in one window.
-        env.push_back("PM_SCREEN=1024x3000");
-        std::string prog = Bin() + "/" + program;
-        std::vector<std::string> argvs{prog};
-        argvs.insert(argvs.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : argvs) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        std::string err = dir + "/stderr.txt";
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-        pid_t pid;
-        int rc = posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&fa);
-        if (rc != 0) return -1;
-        int st = 0;
-        waitpid(pid, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return wexatest::RunProgram(program, tmp, script, args, {"PM_SCREEN=1024x3000"}).status;
     }
 
+    wexatest::TempDir tmp;
     std::string dir, manual;
     pm::help::Document doc;
 };
@@ -97,8 +58,8 @@ TEST_F(View, OpensTheHandbookAtItsFirstPanelWhereverItIsNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int st = Run({c.arg}, "dump d.txt\nkey alt+i\ndump c.txt\nkey alt+F4\n");
-        ASSERT_EQ(st, 0) << ReadAll(dir + "/stderr.txt");
-        std::string d = ReadAll(dir + "/d.txt"), contents = ReadAll(dir + "/c.txt");
+        ASSERT_EQ(st, 0) << ReadFile(dir + "/stderr.txt");
+        std::string d = ReadFile(dir + "/d.txt"), contents = ReadFile(dir + "/c.txt");
         EXPECT_NE(d.find("class=WC_FRAME id=0 text=\"" + pm::cp850::ToUtf8(doc.title) + "\""), std::string::npos) << d;
         EXPECT_NE(d.find("drawn \"" + title + "\""), std::string::npos);
         // The contents name every chapter of the handbook.
@@ -120,13 +81,13 @@ TEST_F(View, TheBootDrivesViewExeOpensTheInstalledManual) {
     ASSERT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::canonical(link), std::filesystem::canonical(Bin() + "/view"));
     int st = Run({"C:\\OS2\\VIEW.EXE", "C:\\WEXA\\WEXA.INF"}, "dump d.txt\nkey alt+F4\n", "pmrun");
-    ASSERT_EQ(st, 0) << ReadAll(dir + "/stderr.txt");
-    EXPECT_NE(ReadAll(dir + "/d.txt").find("drawn \"" + pm::cp850::ToUtf8(doc.panels.front().title) + "\""),
+    ASSERT_EQ(st, 0) << ReadFile(dir + "/stderr.txt");
+    EXPECT_NE(ReadFile(dir + "/d.txt").find("drawn \"" + pm::cp850::ToUtf8(doc.panels.front().title) + "\""),
               std::string::npos);
 }
 
 TEST_F(View, MissingDamagedAndUnnamedFilesAreReported) {
-    std::string good = ReadAll(manual);
+    std::string good = ReadFile(manual);
     std::ofstream(dir + "/KAPUTT.INF", std::ios::binary) << good.substr(0, good.size() - 10);
     struct Case {
         std::vector<std::string> args;
@@ -139,8 +100,8 @@ TEST_F(View, MissingDamagedAndUnnamedFilesAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         int st = Run(c.args, "dump d.txt\nkey Enter\n");
-        EXPECT_EQ(st, 1) << ReadAll(dir + "/stderr.txt");
-        std::string d = ReadAll(dir + "/d.txt");
+        EXPECT_EQ(st, 1) << ReadFile(dir + "/stderr.txt");
+        std::string d = ReadFile(dir + "/d.txt");
         EXPECT_NE(d.find(c.text), std::string::npos) << d;
         EXPECT_NE(d.find("text=\"Handbuch\""), std::string::npos);
         EXPECT_EQ(d.find("PMHelpViewer"), std::string::npos);
