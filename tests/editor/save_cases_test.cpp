@@ -35,6 +35,37 @@ void Give(const User& u, const std::string& path) {
     }
 }
 
+// The file f.txt of the text in the folder, given to the user; with a
+// second name zweiter.txt when asked for (such a file is saved in place).
+std::string UsersFile(const User& u, const TempDir& d, const std::string& text, bool secondName = false) {
+    std::string name = d.File("f.txt");
+    WriteFile(name, text);
+    if (geteuid() == 0) {
+        EXPECT_EQ(lchown(name.c_str(), u.uid, u.gid), 0) << name;
+    }
+    if (secondName) {
+        EXPECT_EQ(link(name.c_str(), d.File("zweiter.txt").c_str()), 0);
+    }
+    return name;
+}
+
+// Another user's file f.txt (root's, readable and writable by everyone)
+// in a folder of root's with the mode given.
+void OthersFileIn(const TempDir& d, const std::string& folder, mode_t folderMode, Saved* s) {
+    std::filesystem::create_directory(d.File(folder));
+    chmod(d.File(folder).c_str(), folderMode);
+    s->file = d.File(folder + "/f.txt");
+    WriteFile(s->file, "alt");
+    chmod(s->file.c_str(), 0666);
+    if (geteuid() != 0) s->skip = "needs a second user to own the file";
+}
+
+void ExpectOwner(const Saved& s, uid_t uid) {
+    struct stat st;
+    ASSERT_EQ(stat(s.file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid);
+}
+
 // Files named .NAME.wexa-… left anywhere in the folder tree.
 std::vector<std::string> Leftovers(const std::string& dir) {
     std::vector<std::string> v;
@@ -60,6 +91,16 @@ struct MountedTmpfs {
     }
 };
 
+// Every case runs wexa as a user who is not root.
+class WexaSaveCases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        user = UnprivilegedUser();
+        if (!user.ok) GTEST_SKIP() << user.why;
+    }
+    User user;
+};
+
 struct SaveCase {
     const char* what;
     // Prepares the folder; returns the file to open, or sets skip.
@@ -70,22 +111,12 @@ struct SaveCase {
     std::string prefix;  // steps before the edit (the box of a file that does not exist)
 };
 
-TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
+TEST_F(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
     std::vector<SaveCase> cases = {
         {"a file of its own in a folder of its own",
-         [](const TempDir& d, Saved* s) {
-             s->file = d.File("f.txt");
-             WriteFile(s->file, "alt");
-             Give(s->user, s->file);
-         },
+         [](const TempDir& d, Saved* s) { s->file = UsersFile(s->user, d, "alt"); },
          [](const TempDir&, const Saved&) {}},
-        {"a file with a second name",
-         [](const TempDir& d, Saved* s) {
-             s->file = d.File("f.txt");
-             WriteFile(s->file, "alt");
-             Give(s->user, s->file);
-             ASSERT_EQ(link(s->file.c_str(), d.File("zweiter.txt").c_str()), 0);
-         },
+        {"a file with a second name", [](const TempDir& d, Saved* s) { s->file = UsersFile(s->user, d, "alt", true); },
          [](const TempDir& d, const Saved& s) {
              EXPECT_EQ(ReadFile(d.File("zweiter.txt")), "altneu");
              struct stat st;
@@ -106,9 +137,7 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
          }},
         {"a user extended attribute",
          [](const TempDir& d, Saved* s) {
-             s->file = d.File("f.txt");
-             WriteFile(s->file, "alt");
-             Give(s->user, s->file);
+             s->file = UsersFile(s->user, d, "alt");
              if (setxattr(s->file.c_str(), "user.wexa", "wert", 4, 0) != 0)
                  s->skip = std::string("no user extended attributes here: ") + strerror(errno);
          },
@@ -119,9 +148,7 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
          }},
         {"an access control list",
          [](const TempDir& d, Saved* s) {
-             s->file = d.File("f.txt");
-             WriteFile(s->file, "alt");
-             Give(s->user, s->file);
+             s->file = UsersFile(s->user, d, "alt");
              // Owner rw, user 0 r, group r, mask r, others nothing.
              const unsigned char acl[] = {2,    0, 0, 0,  //
                                           1,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,  // user::rw-
@@ -139,19 +166,8 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
              EXPECT_EQ(value[12], 2);  // the named user entry is still there
          }},
         {"another user's 0666 file in a folder the user cannot write",
-         [](const TempDir& d, Saved* s) {
-             std::filesystem::create_directory(d.File("fest"));
-             chmod(d.File("fest").c_str(), 0755);  // root's
-             s->file = d.File("fest/f.txt");
-             WriteFile(s->file, "alt");
-             chmod(s->file.c_str(), 0666);
-             if (geteuid() != 0) s->skip = "needs a second user to own the file";
-         },
-         [](const TempDir&, const Saved& s) {
-             struct stat st;
-             ASSERT_EQ(stat(s.file.c_str(), &st), 0);
-             EXPECT_EQ(st.st_uid, 0u);
-         }},
+         [](const TempDir& d, Saved* s) { OthersFileIn(d, "fest", 0755, s); },
+         [](const TempDir&, const Saved& s) { ExpectOwner(s, 0); }},
         {"the user's file in a folder the user cannot write",
          [](const TempDir& d, Saved* s) {
              std::filesystem::create_directory(d.File("fest"));
@@ -161,24 +177,13 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
              Give(s->user, s->file);
              if (geteuid() != 0) s->skip = "needs a folder of a second user";
          },
-         [](const TempDir&, const Saved& s) {
-             struct stat st;
-             ASSERT_EQ(stat(s.file.c_str(), &st), 0);
-             EXPECT_EQ(st.st_uid, s.user.uid);
-         }},
+         [](const TempDir&, const Saved& s) { ExpectOwner(s, s.user.uid); }},
         {"another user's 0666 file in a sticky folder",
-         [](const TempDir& d, Saved* s) {
-             std::filesystem::create_directory(d.File("tmp"));
-             chmod(d.File("tmp").c_str(), 01777);
-             s->file = d.File("tmp/f.txt");
-             WriteFile(s->file, "alt");
-             chmod(s->file.c_str(), 0666);
-             if (geteuid() != 0) s->skip = "needs a second user to own the file";
-         },
+         [](const TempDir& d, Saved* s) { OthersFileIn(d, "tmp", 01777, s); },
          [](const TempDir&, const Saved& s) {
+             ExpectOwner(s, 0);
              struct stat st;
              ASSERT_EQ(stat(s.file.c_str(), &st), 0);
-             EXPECT_EQ(st.st_uid, 0u);
              EXPECT_EQ(st.st_mode & 07777, 0666u);
          }},
         {"a dangling symbolic link",
@@ -196,18 +201,14 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
          "neu", "expect-window Kann Datei nicht öffnen\nkey Enter\n"},
         {"new files left by killed saves",
          [](const TempDir& d, Saved* s) {
-             s->file = d.File("f.txt");
-             WriteFile(s->file, "alt");
-             Give(s->user, s->file);
+             s->file = UsersFile(s->user, d, "alt");
              WriteFile(d.File(".f.txt.wexa-AbC123"), std::string(100000, 'k'));
              Give(s->user, d.File(".f.txt.wexa-AbC123"));
          },
          [](const TempDir& d, const Saved&) { EXPECT_FALSE(FileExists(d.File(".f.txt.wexa-AbC123"))); }},
         {"a bind-mounted file",
          [](const TempDir& d, Saved* s) {
-             s->file = d.File("f.txt");
-             WriteFile(s->file, "alt");
-             Give(s->user, s->file);
+             s->file = UsersFile(s->user, d, "alt");
              if (geteuid() != 0 || mount(s->file.c_str(), s->file.c_str(), nullptr, MS_BIND, nullptr) != 0)
                  s->skip = std::string("cannot bind-mount here: ") + strerror(errno);
          },
@@ -216,10 +217,6 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
              umount2(s.file.c_str(), MNT_DETACH);
          }},
     };
-    User user = UnprivilegedUser();
-    if (!user.ok) {
-        GTEST_SKIP() << user.why;
-    }
     for (const SaveCase& c : cases) {
         TempDir dir;
         Saved s;
@@ -241,11 +238,7 @@ TEST(WexaSaveCases, EverythingOfTheFileIsKeptAndEveryWritableFileIsSaved) {
     }
 }
 
-TEST(WexaSaveCases, ATextLargerThanTheRoomBesideTheFileIsWrittenInPlace) {
-    User user = UnprivilegedUser();
-    if (!user.ok) {
-        GTEST_SKIP() << user.why;
-    }
+TEST_F(WexaSaveCases, ATextLargerThanTheRoomBesideTheFileIsWrittenInPlace) {
     struct Case {
         const char* what;
         size_t cbOld;
@@ -283,14 +276,10 @@ TEST(WexaSaveCases, ATextLargerThanTheRoomBesideTheFileIsWrittenInPlace) {
 // rename and on one saved in place (it has a second name): the old file is
 // whole or the new one is, the error is shown when the save failed, the
 // text stays changed then, and nothing is left behind.
-TEST(WexaSaveCases, AFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
+TEST_F(WexaSaveCases, AFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
-    User user = UnprivilegedUser();
-    if (!user.ok) {
-        GTEST_SKIP() << user.why;
-    }
     const char* kWriteFailed = "Fehler beim Schreiben der Datei. Die Datei blieb unverändert.";
     const char* kCannotWrite = "Kann Datei nicht öffnen. Vielleicht schreibgeschützt ??";
     struct Case {
@@ -326,12 +315,7 @@ TEST(WexaSaveCases, AFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
     std::string old(200000, 'a');  // four blocks: the second write is inside the file
     for (const Case& c : cases) {
         TempDir dir;
-        std::string name = dir.File("f.txt");
-        WriteFile(name, old);
-        Give(user, name);
-        if (c.inPlace) {
-            ASSERT_EQ(link(name.c_str(), dir.File("zweiter.txt").c_str()), 0);
-        }
+        std::string name = UsersFile(user, dir, old, c.inPlace);
         std::string what = std::string(c.inPlace ? "in place, " : "by rename, ") + c.fault;
         std::string script = "wait 200\ntype neu\nkey F2\n";
         if (c.message) script += std::string("expect-window ") + c.message + "\nkey Enter\n";
@@ -348,20 +332,13 @@ TEST(WexaSaveCases, AFailureAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
 #endif
 }
 
-TEST(WexaSaveCases, ABackupThatCannotBePutBackStaysAndIsNamed) {
+TEST_F(WexaSaveCases, ABackupThatCannotBePutBackStaysAndIsNamed) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
-    User user = UnprivilegedUser();
-    if (!user.ok) {
-        GTEST_SKIP() << user.why;
-    }
     TempDir dir;
-    std::string name = dir.File("f.txt");
     std::string old(200000, 'a');
-    WriteFile(name, old);
-    Give(user, name);
-    ASSERT_EQ(link(name.c_str(), dir.File("zweiter.txt").c_str()), 0);
+    std::string name = UsersFile(user, dir, old, true);
     WexaRun run = RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\nwait 200\ndump " + dir.File("d.txt") + "\n", {name},
                             {"WEXA_FAULT=write:2,restore"});
     std::vector<std::string> left = Leftovers(dir.path());
@@ -373,15 +350,9 @@ TEST(WexaSaveCases, ABackupThatCannotBePutBackStaysAndIsNamed) {
 #endif
 }
 
-TEST(WexaSaveCases, ANewFileOfALivingSaveIsNotRemoved) {
-    User user = UnprivilegedUser();
-    if (!user.ok) {
-        GTEST_SKIP() << user.why;
-    }
+TEST_F(WexaSaveCases, ANewFileOfALivingSaveIsNotRemoved) {
     TempDir dir;
-    std::string name = dir.File("f.txt");
-    WriteFile(name, "alt");
-    Give(user, name);
+    std::string name = UsersFile(user, dir, "alt");
     std::string living = dir.File(".f.txt.wexa-LiVe42");
     WriteFile(living, "halb");
     Give(user, living);
@@ -419,14 +390,10 @@ namespace {
 // kill -9 at each step of a save: the file is the old text or the new one,
 // whole; what the killed save left is removed by the next save, except a
 // backup of an in-place write, which holds the old text.
-TEST(WexaSaveCases, KilledAtAnyStepOfASaveTheFileIsWholeAndTheNextSaveCleansUp) {
+TEST_F(WexaSaveCases, KilledAtAnyStepOfASaveTheFileIsWholeAndTheNextSaveCleansUp) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
 #else
-    User user = UnprivilegedUser();
-    if (!user.ok) {
-        GTEST_SKIP() << user.why;
-    }
     struct Case {
         bool inPlace;
         const char* point;
@@ -439,12 +406,7 @@ TEST(WexaSaveCases, KilledAtAnyStepOfASaveTheFileIsWholeAndTheNextSaveCleansUp) 
     std::string old(200000, 'a');
     for (const Case& c : cases) {
         TempDir dir;
-        std::string name = dir.File("f.txt");
-        WriteFile(name, old);
-        Give(user, name);
-        if (c.inPlace) {
-            ASSERT_EQ(link(name.c_str(), dir.File("zweiter.txt").c_str()), 0);
-        }
+        std::string name = UsersFile(user, dir, old, c.inPlace);
         WexaRun run =
             RunWexaAs(user, dir, "wait 200\ntype neu\nkey F2\n", {name}, {std::string("WEXA_KILL=") + c.point});
         ASSERT_EQ(run.status, 128 + 9) << c.point << ": " << run.stderrText;
