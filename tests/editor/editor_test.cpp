@@ -17,25 +17,22 @@ const char kStatusStart[] = "drawn \"  Zeile: 1     von: 1     Spalte: 1    \"";
 
 TEST(WexaStart, WithoutArgumentShowsEmptyUntitledText) {
     TempDir dir;
-    WexaRun run = RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n");
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    std::string dump = ReadFile(dir.File("d.txt"));
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa\"", "visible=1"})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "len=0"})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {kStatusStart})) << dump;
+    DumpedRun r = RunAndDump(dir, "wait 200\n");
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(), "visible=1"})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "len=0"})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {kStatusStart})) << r.dump;
 }
 
 TEST(WexaStart, OpensOnlyTheFirstArgument) {
     TempDir dir;
     WriteFile(dir.File("a.txt"), "erste Datei\n");
     WriteFile(dir.File("b.txt"), "zweite Datei\n");
-    WexaRun run =
-        RunWexa(dir, "wait 400\ndump " + dir.File("d.txt") + "\nkey F3\n", {dir.File("a.txt"), dir.File("b.txt")});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    std::string dump = ReadFile(dir.File("d.txt"));
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + dir.File("a.txt") + "\""})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"erste Datei\\n\"", "len=12"})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 1     von: 2     Spalte: 1    \""})) << dump;
+    DumpedRun r = RunAndDump(dir, "wait 200\n", {dir.File("a.txt"), dir.File("b.txt")});
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(dir.File("a.txt"))})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "text=\"erste Datei\\n\"", "len=12"})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"drawn \"  Zeile: 1     von: 2     Spalte: 1    \""})) << r.dump;
 }
 
 TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
@@ -57,8 +54,8 @@ TEST(WexaStart, MissingFileIsReportedAndSavedUnderItsNameLater) {
                               "key F3\n",
                           {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d1.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d2.txt")), {"class=WC_FRAME", "text=\"Wexa  " + name + "\""}));
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d1.txt")), {"class=WC_FRAME", FrameTitle()}));
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d2.txt")), {"class=WC_FRAME", FrameTitle(name)}));
     EXPECT_EQ(ReadFile(name), "Hallo");
 }
 
@@ -273,9 +270,9 @@ TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
     std::string d1 = ReadFile(dir.File("d1.txt"));
     std::string d2 = ReadFile(dir.File("d2.txt"));
     EXPECT_TRUE(DumpHas(d1, {"class=WC_MLE", "len=7"})) << d1;
-    EXPECT_TRUE(DumpHas(d1, {"class=WC_FRAME", "text=\"Wexa  " + name + "\""})) << d1;
+    EXPECT_TRUE(DumpHas(d1, {"class=WC_FRAME", FrameTitle(name)})) << d1;
     EXPECT_TRUE(DumpHas(d2, {"class=WC_MLE", "len=0"})) << d2;
-    EXPECT_TRUE(DumpHas(d2, {"class=WC_FRAME", "text=\"Wexa\""})) << d2;
+    EXPECT_TRUE(DumpHas(d2, {"class=WC_FRAME", FrameTitle()})) << d2;
     EXPECT_EQ(ReadFile(name), "Inhalt");
 }
 
@@ -283,29 +280,18 @@ TEST(WexaNew, NewAndOpenKeepTheTextWhenTheirPromptCannotBeShown) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS) for a message box that cannot be shown";
 #endif
-    struct Case {
-        const char* command;
-    } cases[] = {
-        {"click-item 2001\n"},
-        {"click-item 2002\nexpect-window Öffnen\ntype @B\nkey Enter\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "new");
         TempDir dir;
         std::string a = dir.File("a.txt"), b = dir.File("b.txt");
         WriteFile(a, "A");
         WriteFile(b, "B");
-        std::string command = c.command;
-        size_t at = command.find("@B");
-        if (at != std::string::npos) command.replace(at, 2, b);
-        WexaRun run =
-            RunWexa(dir, "wait 200\ntype x\n" + command + "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n", {a},
-                    {"PM_FAULT=msgbox"});
-        ASSERT_EQ(run.status, 0) << run.stderrText;
-        std::string dump = ReadFile(dir.File("d.txt"));
-        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"xA\""})) << dump;
-        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + a + "\""})) << dump;
-        EXPECT_TRUE(DumpHas(dump, {"Geändert\""})) << dump;
+        std::string command = open ? OpenSteps(b) : "click-item 2001\n";
+        DumpedRun r = RunAndDump(dir, "wait 200\ntype x\n" + command, {a}, {"PM_FAULT=msgbox"});
+        ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+        EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "text=\"xA\""})) << r.dump;
+        EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(a)})) << r.dump;
+        EXPECT_TRUE(DumpHas(r.dump, {"Geändert\""})) << r.dump;
         EXPECT_EQ(ReadFile(a), "A");
     }
 }
@@ -315,24 +301,10 @@ TEST(WexaOpen, ChoosesAFileThroughTheFileDialog) {
     std::string a = dir.File("a.txt"), b = dir.File("b.txt");
     WriteFile(a, "Datei A\n");
     WriteFile(b, "Datei B\n");
-    WexaRun run = RunWexa(dir,
-                          "wait 200\n"
-                          "click-item 2002\n"
-                          "expect-window Öffnen\n"
-                          "type " +
-                              b +
-                              "\n"
-                              "key Enter\n"
-                              "wait 200\n"
-                              "dump " +
-                              dir.File("d.txt") +
-                              "\n"
-                              "key F3\n",
-                          {a});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    std::string dump = ReadFile(dir.File("d.txt"));
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + b + "\""})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"Datei B\\n\""})) << dump;
+    DumpedRun r = RunAndDump(dir, "wait 200\n" + OpenSteps(b), {a});
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(b)})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "text=\"Datei B\\n\""})) << r.dump;
 }
 
 TEST(WexaOpen, CancelledNewPromptKeepsTheChangedText) {
@@ -340,86 +312,44 @@ TEST(WexaOpen, CancelledNewPromptKeepsTheChangedText) {
     std::string a = dir.File("a.txt"), b = dir.File("b.txt");
     WriteFile(a, "A");
     WriteFile(b, "B");
-    WexaRun run = RunWexa(dir,
-                          "wait 200\ntype x\n"
-                          "click-item 2002\n"
-                          "expect-window Öffnen\n"
-                          "type " +
-                              b +
-                              "\n"
-                              "key Enter\n"
-                              "expect-window Gegenwärtige Datei speichern\n"
-                              "key Escape\n"
-                              "wait 200\n"
-                              "dump " +
-                              dir.File("d.txt") +
-                              "\n"
-                              "key F3\n",
-                          {a});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    std::string dump = ReadFile(dir.File("d.txt"));
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + a + "\""})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"xA\""})) << dump;
+    DumpedRun r = RunAndDump(
+        dir, "wait 200\ntype x\n" + OpenSteps(b) + "expect-window Gegenwärtige Datei speichern\nkey Escape\n", {a});
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(a)})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "text=\"xA\""})) << r.dump;
 }
 
 TEST(WexaSaveAs, WritesUnderTheChosenNameAndTitlesTheFrame) {
     TempDir dir;
     std::string name = dir.File("neu.txt");
-    WexaRun run = RunWexa(dir,
-                          "wait 200\ntype Inhalt\n"
-                          "click-item 1001\n"
-                          "click-item 1005\n"
-                          "expect-window Sichern\n"
-                          "type " +
-                              name +
-                              "\n"
-                              "key Enter\n"
-                              "wait 200\n"
-                              "dump " +
-                              dir.File("d.txt") +
-                              "\n"
-                              "key alt+F4\n");
-    ASSERT_EQ(run.status, 0) << run.stderrText;  // saved: no exit prompt
+    DumpedRun r = RunAndDump(dir,
+                             "wait 200\ntype Inhalt\nclick-item 1001\nclick-item 1005\nexpect-window Sichern\ntype " +
+                                 name + "\nkey Enter\n",
+                             {}, {}, "key alt+F4\n");
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;  // saved: no exit prompt
     EXPECT_EQ(ReadFile(name), "Inhalt");
-    std::string dump = ReadFile(dir.File("d.txt"));
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa  " + name + "\""})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 1     von: 1     Spalte: 7    \""})) << dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(name)})) << r.dump;
+    EXPECT_TRUE(DumpHas(r.dump, {"drawn \"  Zeile: 1     von: 1     Spalte: 7    \""})) << r.dump;
 }
 
 TEST(WexaNew, YesSavesTheOldTextFirst) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "alt");
-    WexaRun run = RunWexa(dir,
-                          "wait 200\nkey ctrl+End\ntype neu\n"
-                          "click-item 2001\n"
-                          "expect-window Gegenwärtige Datei speichern\n"
-                          "key y\n"
-                          "wait 200\n"
-                          "dump " +
-                              dir.File("d.txt") +
-                              "\n"
-                              "key alt+F4\n",
-                          {name});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
+    DumpedRun r = RunAndDump(
+        dir, "wait 200\nkey ctrl+End\ntype neu\nclick-item 2001\nexpect-window Gegenwärtige Datei speichern\nkey y\n",
+        {name}, {}, "key alt+F4\n");
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
     EXPECT_EQ(ReadFile(name), "altneu");
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle()})) << r.dump;
 }
 
 TEST(WexaStart, OverlongCommandLineNameIsRefusedNotCut) {
     TempDir dir;
     std::string longName = dir.path() + "/" + std::string(520, 'n');
-    WexaRun run = RunWexa(dir,
-                          "expect-window Der Dateiname ist zu lang.\n"
-                          "key Enter\n"
-                          "wait 200\n"
-                          "dump " +
-                              dir.File("d.txt") +
-                              "\n"
-                              "key F3\n",
-                          {longName});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+    DumpedRun r = RunAndDump(dir, "expect-window Der Dateiname ist zu lang.\nkey Enter\n", {longName});
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle()})) << r.dump;
 }
 
 TEST(WexaTitle, LongNamesShowTheirEndWithinTheTitleField) {
@@ -627,20 +557,10 @@ TEST(WexaLoad, AFailedReadLeavesAnUntitledPartSoSaveCannotShortenTheFile) {
     std::string name = dir.File("f.txt");
     std::string big(200000, 'b');
     WriteFile(name, big);
-    WexaRun run = RunWexa(dir,
-                          "expect-window Fehler beim Lesen der Datei. Der Text ist unvollständig.\n"
-                          "key Enter\n"
-                          "wait 200\n"
-                          "dump " +
-                              dir.File("d.txt") +
-                              "\n"
-                              "key F2\n"
-                              "expect-window Sichern\n"
-                              "key Escape\n"
-                              "key F3\n",
-                          {name}, {"WEXA_FAULT=read:2"});
-    ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", "text=\"Wexa\""}));
+    DumpedRun r = RunAndDump(dir, "expect-window Fehler beim Lesen der Datei. Der Text ist unvollständig.\nkey Enter\n",
+                             {name}, {"WEXA_FAULT=read:2"}, "key F2\nexpect-window Sichern\nkey Escape\nkey F3\n");
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle()})) << r.dump;
     EXPECT_EQ(ReadFile(name), big);
 #endif
 }
@@ -710,7 +630,7 @@ TEST(WexaTitle, MinimisedFrameShowsTheProductNameOtherwiseTheFile) {
         std::string maxTitle = c.maximisedTitle ? c.maximisedTitle : "Wexa  " + name;
         EXPECT_TRUE(DumpHas(ReadFile(dir.File("max.txt")), {"class=WC_FRAME", "text=\"" + maxTitle + "\""}))
             << ReadFile(dir.File("max.txt"));
-        EXPECT_TRUE(DumpHas(ReadFile(dir.File("min.txt")), {"class=WC_FRAME", "text=\"Wexa\""}))
+        EXPECT_TRUE(DumpHas(ReadFile(dir.File("min.txt")), {"class=WC_FRAME", FrameTitle()}))
             << ReadFile(dir.File("min.txt"));
     }
 }
@@ -844,7 +764,7 @@ TEST(WexaMenus, HiddenLookOffersTheMainMenuAndItsCommandsRunFromIt) {
     // "~Neu" from the context menu ran as from the menu bar: an empty,
     // untitled text in a new editing control.
     EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "len=0"})) << dump;
-    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa\""})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", FrameTitle()})) << dump;
 }
 
 TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {

@@ -51,7 +51,12 @@ std::vector<std::string> WexaEnvironment(const TempDir& dir, const std::string& 
     envStrings.push_back("PM_SCRIPT=" + scriptPath);
     envStrings.push_back("PM_ROOT=" + dir.path());
     envStrings.push_back("HOME=" + dir.path());
-    for (const auto& e : env) envStrings.push_back(e);
+    // A variable given in `env` replaces the one set above.
+    for (const auto& e : env) {
+        std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
+        envStrings.push_back(e);
+    }
     return envStrings;
 }
 
@@ -136,29 +141,42 @@ WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector
     return RunProgram("wexa", dir, script, args, env);
 }
 
+DumpedRun RunAndDump(const TempDir& dir, const std::string& steps, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const std::string& end) {
+    std::string script = steps;
+    script += "wait 200\ndump ";
+    script += dir.File("d.txt");
+    script += "\n";
+    script += end;
+    DumpedRun r;
+    r.run = RunWexa(dir, script, args, env);
+    r.dump = ReadFile(dir.File("d.txt"));
+    return r;
+}
+
+std::string OpenSteps(const std::string& name) {
+    std::string steps = "click-item 2002\nexpect-window Öffnen\ntype ";
+    steps += name;
+    steps += "\nkey Enter\n";
+    return steps;
+}
+
+std::string FrameTitle(const std::string& name) {
+    std::string t = "text=\"Wexa";
+    if (!name.empty()) {
+        t += "  ";
+        t += name;
+    }
+    return t + "\"";
+}
+
 WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
                    const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd) {
     std::string scriptPath = dir.File("script.txt");
     WriteFile(scriptPath, script);
     std::string errPath = dir.File("stderr.txt");
 
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-        std::string s = *e;
-        if (s.rfind("PM_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("HOME=", 0) == 0 ||
-            s.rfind("WEXA_", 0) == 0)
-            continue;
-        envStrings.push_back(s);
-    }
-    envStrings.push_back("PM_SCRIPT=" + scriptPath);
-    envStrings.push_back("PM_ROOT=" + dir.path());
-    envStrings.push_back("HOME=" + dir.path());
-    // A variable given in `env` replaces the one set above.
-    for (const auto& e : env) {
-        std::string name = e.substr(0, e.find('=') + 1);
-        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(name, 0) == 0; });
-        envStrings.push_back(e);
-    }
+    std::vector<std::string> envStrings = WexaEnvironment(dir, scriptPath, env);
 
     std::string program = name.find('/') != std::string::npos ? name : BinDir() + "/" + name;
     std::vector<char*> argv{program.data()};

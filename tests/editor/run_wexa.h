@@ -33,6 +33,22 @@ private:
 WexaRun RunWexa(const TempDir& dir, const std::string& script, const std::vector<std::string>& args = {},
                 const std::vector<std::string>& env = {});
 
+// RunWexa with the steps, then a pause, a dump of the window tree into
+// d.txt of the folder and the steps that end wexa (F3 unless told): the
+// run and the dump.
+struct DumpedRun {
+    WexaRun run;
+    std::string dump;
+};
+DumpedRun RunAndDump(const TempDir& dir, const std::string& steps, const std::vector<std::string>& args = {},
+                     const std::vector<std::string>& env = {}, const std::string& end = "key F3\n");
+
+// Script steps that open a file through the Open dialog of the file menu.
+std::string OpenSteps(const std::string& name);
+
+// The dump's fragment of the frame's title for a file (untitled: "").
+std::string FrameTitle(const std::string& name = "");
+
 // The same for another program of the build (bin/NAME, or a path), in the
 // working directory `cwd` (the folder `dir` when empty).
 WexaRun RunProgram(const std::string& name, const TempDir& dir, const std::string& script,
