@@ -130,26 +130,17 @@ std::string XdoKey(std::string k) {
 class Dialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why = xs::MissingSession();
+        std::string why = xs::MissingWexa(&wexa_);
         if (!why.empty()) GTEST_SKIP() << why;
-        const char* bin = std::getenv("PM_BIN");
-        wexa_ = std::string(bin ? bin : ".") + "/wexa";
-        if (access(wexa_.c_str(), X_OK) != 0) GTEST_SKIP() << "wexa not built";
-        char dir[] = "/tmp/pmnative-dlgXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_NE(folder_.path(), "");
+        dir_ = folder_.path();
         file_ = dir_ + "/brief.txt";
         // The headless run's files stay out of the folder the file dialog lists.
-        char layout[] = "/tmp/pmnative-layoutXXXXXX";
-        ASSERT_NE(mkdtemp(layout), nullptr);
-        layoutDir_ = layout;
+        ASSERT_NE(layoutFolder_.path(), "");
+        layoutDir_ = layoutFolder_.path();
         Reset();
         std::ofstream(dir_ + "/b.txt", std::ios::binary) << "Andere Datei\n";
         Layouts();
-    }
-    void TearDown() override {
-        if (!dir_.empty()) Sh("rm -rf " + dir_);
-        if (!layoutDir_.empty()) Sh("rm -rf " + layoutDir_);
     }
     void Reset() { std::ofstream(file_, std::ios::binary) << "Zeile eins\nZeile zwei\nZeile drei\n"; }
 
@@ -194,11 +185,7 @@ protected:
             std::vector<std::string>{wexa_, file_},
             std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + layoutDir_ + "/root-" + std::to_string(int(place))});
         EXPECT_EQ(chdir(cwd), 0);
-        for (int i = 0; i < 200 && frame_.cx == 0; ++i) {
-            auto clients = xs::ClientWindows();
-            if (clients.size() == 1 && clients[0].cx > 200) frame_ = clients[0];
-            Pause(50);
-        }
+        if (frame_.cx == 0) frame_ = xs::OnlyClient(200, 10000);
         Pause(800);
         if (place == Place::Maximised) {
             // The frame's own maximise button, right in its title bar.
@@ -208,8 +195,7 @@ protected:
             Sh("xdotool windowmove " + std::to_string(frame_.window) + " 300 200");
             Pause(800);
         }
-        for (const xs::HostRect& r : xs::ClientWindows())
-            if (r.window == frame_.window) frame_ = r;
+        if (xs::HostRect now = xs::ClientNow(frame_.window); now.window) frame_ = now;
         return c;
     }
     // A click at a host point (host: y from the top) or a PM point.
@@ -295,6 +281,7 @@ protected:
     std::map<std::string, std::map<int, Ctl>> layout_;
     std::map<std::string, Ctl> frames_;
     xs::HostRect frame_;
+    xs::TempFolder folder_{"pmnative-dlg"}, layoutFolder_{"pmnative-layout"};
 };
 
 constexpr int kOk = 1, kCancel = 2;

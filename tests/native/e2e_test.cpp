@@ -26,10 +26,7 @@ using xs::Sh;
 
 constexpr int kScreenCy = 768;
 
-std::string Bin(const std::string& name) {
-    const char* bin = std::getenv("PM_BIN");
-    return std::string(bin ? bin : ".") + "/" + name;
-}
+using xs::Bin;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -59,6 +56,18 @@ protected:
         EXPECT_NE(xs::FindWindow(title, 5000), 0u) << title;
         Pause(300);
         return c;
+    }
+    // The text of every text event so far, one after the other.
+    static std::string TypedText(const xs::Child& p) {
+        std::string text;
+        for (const std::string& l : p.lines())
+            if (l.compare(0, 5, "text ") == 0) text += l.substr(5);
+        return text;
+    }
+    static bool HasLine(const xs::Child& p, const std::string& line) {
+        for (const std::string& l : p.lines())
+            if (l == line) return true;
+        return false;
     }
     // Clicks into the window so that it has the keyboard, and waits until
     // the program has taken the focus: keys typed before would meet a
@@ -115,14 +124,8 @@ TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
     Sh("xdotool key dead_circumflex a dead_acute e");
     p->Drain(500);
     Sh("setxkbmap us");
-    std::string text;
-    for (const std::string& l : p->lines())
-        if (l.compare(0, 5, "text ") == 0) text += l.substr(5);
-    auto has = [&](const std::string& line) {
-        for (const std::string& l : p->lines())
-            if (l == line) return true;
-        return false;
-    };
+    std::string text = TypedText(*p);
+    auto has = [&](const std::string& line) { return HasLine(*p, line); };
     // The space bar's blank comes with its virtual key, not a second time as text.
     EXPECT_EQ(text, "abcxyäöüß€@{}~âé");
     EXPECT_TRUE(has("key down vk=16 ch=32 shift=0 ctrl=0 alt=0"));
@@ -157,14 +160,8 @@ TEST_F(Probe, KeysReadLateKeepTheirModifiers) {
     ASSERT_EQ(kill(p->pid(), SIGCONT), 0);
     EXPECT_NE(p->WaitLine("button 1 up 300 300", 5000), "");
     EXPECT_EQ(p->WaitLine("wheel ", 5000), "wheel 1 200 320");
-    std::string text;
-    for (const std::string& l : p->lines())
-        if (l.compare(0, 5, "text ") == 0) text += l.substr(5);
-    auto has = [&](const std::string& line) {
-        for (const std::string& l : p->lines())
-            if (l == line) return true;
-        return false;
-    };
+    std::string text = TypedText(*p);
+    auto has = [&](const std::string& line) { return HasLine(*p, line); };
     // Neither Alt+X nor Ctrl+C types; Shift+Z types the capital.
     EXPECT_EQ(text, "yZ");
     EXPECT_TRUE(has("key down vk=0 ch=120 shift=0 ctrl=0 alt=1"));

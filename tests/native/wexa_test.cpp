@@ -33,19 +33,12 @@ std::string ReadFile(const std::string& path) {
 class Wexa : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string why = xs::MissingSession();
+        std::string why = xs::MissingWexa(&wexa_);
         if (!why.empty()) GTEST_SKIP() << why;
-        const char* bin = std::getenv("PM_BIN");
-        wexa_ = std::string(bin ? bin : ".") + "/wexa";
-        if (access(wexa_.c_str(), X_OK) != 0) GTEST_SKIP() << "wexa not built (PM_BUILD_EDITOR=ON builds it)";
-        char dir[] = "/tmp/pmnative-wexaXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
+        ASSERT_NE(folder_.path(), "");
+        dir_ = folder_.path();
         file_ = dir_ + "/brief.txt";
         std::ofstream(file_, std::ios::binary) << "Erste Zeile\n";
-    }
-    void TearDown() override {
-        if (!dir_.empty()) Sh("rm -rf " + dir_);
     }
     // Starts wexa on the file (untitled when fUntitled) and waits for its
     // frame; returns its rectangle.
@@ -54,17 +47,12 @@ protected:
         if (!fUntitled) argv.push_back(file_);
         auto c =
             std::make_unique<xs::Child>(argv, std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + dir_ + "/root"});
-        for (int i = 0; i < 200; ++i) {
-            auto clients = xs::ClientWindows();
-            if (clients.size() == 1 && clients[0].cx > 200) {
-                *frame = clients[0];
-                break;
-            }
-            Pause(50);
-        }
+        xs::HostRect only = xs::OnlyClient(200, 10000);
+        if (only.window) *frame = only;
         Pause(800);
         return c;
     }
+    xs::TempFolder folder_{"pmnative-wexa"};
     std::string wexa_, dir_, file_;
 };
 
@@ -174,12 +162,7 @@ TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
     Pause(300);
     Sh("xdotool key alt+F4");
     // A second window: the message box.
-    xs::HostRect box;
-    for (int i = 0; i < 100 && box.cx == 0; ++i) {
-        for (const xs::HostRect& r : xs::ClientWindows())
-            if (r.window != f.window) box = r;
-        Pause(50);
-    }
+    xs::HostRect box = xs::OtherClient(f.window, 5000);
     ASSERT_GT(box.cx, 0) << "no message box";
     EXPECT_NEAR(box.x + box.cx / 2.0, 512, 1.0);
     EXPECT_NEAR(box.y + box.cy / 2.0, 384, 1.0);
@@ -213,16 +196,10 @@ TEST_F(Wexa, TitleBarFollowsTheKeyboardAndDialogsAreCentred) {
     Pause(300);
 
     Sh("xdotool key alt+i");
-    xs::HostRect dlg;
-    for (int i = 0; i < 100 && dlg.cx == 0; ++i) {
-        for (const xs::HostRect& r : xs::ClientWindows())
-            if (r.window != f.window) dlg = r;
-        Pause(50);
-    }
+    xs::HostRect dlg = xs::OtherClient(f.window, 5000);
     ASSERT_GT(dlg.cx, 0) << "no go-to-line dialog";
     Pause(500);
-    for (const xs::HostRect& r : xs::ClientWindows())
-        if (r.window == dlg.window) dlg = r;
+    dlg = xs::ClientNow(dlg.window);
     EXPECT_NEAR(dlg.x + dlg.cx / 2.0, 512, 1.0);
     EXPECT_NEAR(dlg.y + dlg.cy / 2.0, 384, 1.0);
     Sh("xdotool key Escape");
@@ -230,9 +207,7 @@ TEST_F(Wexa, TitleBarFollowsTheKeyboardAndDialogsAreCentred) {
 
     // Another program below the editor takes the keyboard, then the user
     // clicks into the editor again and types.
-    const char* bin = std::getenv("PM_BIN");
-    xs::Child other({std::string(bin ? bin : ".") + "/pmnative-probe", "700", "40", "200", "150", "--title", "anderes"},
-                    {"PM_BACKEND="});
+    xs::Child other({xs::Bin("pmnative-probe"), "700", "40", "200", "150", "--title", "anderes"}, {"PM_BACKEND="});
     ASSERT_NE(other.WaitLine("ready", 10000), "") << other.err();
     ASSERT_NE(xs::FindWindow("anderes", 5000), 0u);
     Pause(300);
@@ -312,12 +287,7 @@ TEST_F(Wexa, FindDialogStaysAboveTheEditor) {
     auto w = Start(&f);
     ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
     Sh("xdotool key alt+s");
-    xs::HostRect dlg;
-    for (int i = 0; i < 100 && dlg.cx == 0; ++i) {
-        for (const xs::HostRect& r : xs::ClientWindows())
-            if (r.window != f.window) dlg = r;
-        Pause(50);
-    }
+    xs::HostRect dlg = xs::OtherClient(f.window, 5000);
     ASSERT_GT(dlg.cx, 0) << "no find dialog";
     Pause(500);
     EXPECT_EQ(Property(dlg.window, "WM_TRANSIENT_FOR"), HexId(f.window));
@@ -336,10 +306,7 @@ TEST_F(Wexa, FindDialogStaysAboveTheEditor) {
     Pause(600);
     Sh("xdotool key Escape");
     Pause(600);
-    bool gone = true;
-    for (const xs::HostRect& r : xs::ClientWindows())
-        if (r.window == dlg.window) gone = false;
-    EXPECT_TRUE(gone) << "Escape did not reach the find dialog";
+    EXPECT_EQ(xs::ClientNow(dlg.window).window, 0u) << "Escape did not reach the find dialog";
     Sh("xdotool key F2");
     Pause(800);
     EXPECT_EQ(ReadFile(file_), "Erste Zeile\nvorn ") << "the typing did not go to the editor";
@@ -441,7 +408,7 @@ TEST_F(Wexa, FilesDraggedFromAFileManagerAreAnsweredAndOpened) {
     xs::HostRect f;
     auto w = Start(&f);
     ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
-    const std::string drag = std::string(std::getenv("PM_BIN") ? std::getenv("PM_BIN") : ".") + "/pmxdnd-drag";
+    const std::string drag = xs::Bin("pmxdnd-drag");
     const std::string at = " " + std::to_string(f.x + f.cx / 2) + " " + std::to_string(f.y + f.cy / 2) + " ";
     struct Case {
         const char* what;
@@ -637,9 +604,7 @@ TEST_F(Wexa, MinimiseAndMaximiseGoThroughTheWindowManager) {
     state = Prop(f.window, "_NET_WM_STATE");
     EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_VERT"), std::string::npos) << state;
     EXPECT_NE(state.find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << state;
-    xs::HostRect big;
-    for (const xs::HostRect& r : xs::ClientWindows())
-        if (r.window == f.window) big = r;
+    xs::HostRect big = xs::ClientNow(f.window);
     EXPECT_GE(big.cx, 1024);
     EXPECT_GE(big.cy, 760);
     ASSERT_TRUE(xs::TakeShot(&shot));

@@ -15,8 +15,6 @@
 // Exit status 0 when the target answered every message, 1 when there is no
 // XDND window at the point or the target did not answer in time, 2 for bad
 // arguments.
-#include <poll.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +24,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "xsession_x.h"
 
 namespace {
 
@@ -64,59 +64,22 @@ Window AwareWindowAt(int rx, int ry, long* version) {
 }
 
 void Send(Window to, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
-    XEvent ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = target;
-    ev.xclient.message_type = type;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = l0;
-    ev.xclient.data.l[1] = l1;
-    ev.xclient.data.l[2] = l2;
-    ev.xclient.data.l[3] = l3;
-    ev.xclient.data.l[4] = l4;
-    XSendEvent(d, to, False, NoEventMask, &ev);
-    XFlush(d);
+    xs::SendClientMessage(d, to, target, type, l0, l1, l2, l3, l4);
 }
 
-// Serves the target's requests for the drag's data (as text/uri-list or
-// text/plain); other targets are refused.
-void Serve(const XSelectionRequestEvent& r, const std::string& uris) {
-    XEvent reply;
-    std::memset(&reply, 0, sizeof reply);
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = r.requestor;
-    reply.xselection.selection = r.selection;
-    reply.xselection.target = r.target;
-    reply.xselection.time = r.time;
-    reply.xselection.property = 0;
-    if (r.target == aUri || r.target == aText) {
-        Atom prop = r.property ? r.property : r.target;
-        XChangeProperty(d, r.requestor, prop, r.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
-        reply.xselection.property = prop;
-    }
-    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-    XFlush(d);
-}
-
-// Waits for a client message of the type, serving data requests meanwhile.
+// Waits for a client message of the type, serving the target's requests
+// for the drag's data (as text/uri-list or text/plain) meanwhile.
 bool WaitFor(Atom type, const std::string& uris, XClientMessageEvent* out, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    XEvent ev;
     for (;;) {
-        while (XPending(d) > 0) {
-            XEvent ev;
-            XNextEvent(d, &ev);
-            if (ev.type == SelectionRequest) Serve(ev.xselectionrequest, uris);
-            if (ev.type == ClientMessage && ev.xclient.message_type == type) {
-                *out = ev.xclient;
-                return true;
-            }
-        }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{ConnectionNumber(d), POLLIN, 0};
-        poll(&p, 1, int(left.count()));
+        if (!xs::NextEvent(d, &ev, int(left.count() > 0 ? left.count() : 0))) return false;
+        if (ev.type == SelectionRequest) xs::ServeSelection(d, ev.xselectionrequest, uris, {aUri, aText});
+        if (ev.type == ClientMessage && ev.xclient.message_type == type) {
+            *out = ev.xclient;
+            return true;
+        }
     }
 }
 

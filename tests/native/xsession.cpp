@@ -1,6 +1,8 @@
 // Helpers for the end-to-end tests of the desktop backend (see xsession.h).
 #include "xsession.h"
 
+#include "xsession_x.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -202,7 +204,8 @@ namespace {
 // are expected and must not end the test program.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-// Waits up to ms for the next X event; false on timeout.
+}  // namespace
+
 bool NextEvent(Display* d, XEvent* ev, int ms) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -217,7 +220,7 @@ bool NextEvent(Display* d, XEvent* ev, int ms) {
     }
 }
 
-void SendXdnd(Display* d, Window to, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
+void SendClientMessage(Display* d, Window to, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
     XEvent ev;
     std::memset(&ev, 0, sizeof ev);
     ev.xclient.type = ClientMessage;
@@ -233,10 +236,8 @@ void SendXdnd(Display* d, Window to, Window target, Atom type, long l0, long l1,
     XFlush(d);
 }
 
-// Serves a request for the drag's data; true when it was one.
-bool ServeSelection(Display* d, const XEvent& ev, const std::string& data) {
-    if (ev.type != SelectionRequest) return false;
-    const XSelectionRequestEvent& r = ev.xselectionrequest;
+void ServeSelection(Display* d, const XSelectionRequestEvent& r, const std::string& data,
+                    const std::vector<Atom>& offered) {
     XEvent reply;
     std::memset(&reply, 0, sizeof reply);
     reply.xselection.type = SelectionNotify;
@@ -244,15 +245,19 @@ bool ServeSelection(Display* d, const XEvent& ev, const std::string& data) {
     reply.xselection.selection = r.selection;
     reply.xselection.target = r.target;
     reply.xselection.time = r.time;
-    reply.xselection.property = r.property;
-    XChangeProperty(d, r.requestor, r.property, r.target, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+    reply.xselection.property = 0;
+    bool offers = offered.empty();
+    for (Atom a : offered) offers = offers || a == r.target;
+    if (offers) {
+        // A requestor of the old kind names no property: the target serves.
+        Atom prop = r.property ? r.property : r.target;
+        XChangeProperty(d, r.requestor, prop, r.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+        reply.xselection.property = prop;
+    }
     XSendEvent(d, r.requestor, False, NoEventMask, &reply);
     XFlush(d);
-    return true;
 }
-
-}  // namespace
 
 std::vector<HostRect> ClientWindows() {
     std::vector<HostRect> out;
@@ -285,6 +290,66 @@ std::vector<HostRect> ClientWindows() {
     return out;
 }
 
+HostRect ClientNow(unsigned long window) {
+    for (const HostRect& r : ClientWindows())
+        if (r.window == window) return r;
+    return HostRect{};
+}
+
+HostRect OtherClient(unsigned long except, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        for (const HostRect& r : ClientWindows())
+            if (r.window != except) return r;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return HostRect{};
+}
+
+HostRect OnlyClient(int minCx, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        std::vector<HostRect> clients = ClientWindows();
+        if (clients.size() == 1 && clients[0].cx > minCx) return clients[0];
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return HostRect{};
+}
+
+std::string Bin(const std::string& name) {
+    const char* bin = std::getenv("PM_BIN");
+    std::string path = bin ? bin : ".";
+    path += "/";
+    path += name;
+    return path;
+}
+
+std::string MissingWexa(std::string* wexa) {
+    std::string why = MissingSession();
+    if (!why.empty()) return why;
+    *wexa = Bin("wexa");
+    if (access(wexa->c_str(), X_OK) != 0) return "wexa not built (PM_BUILD_EDITOR=ON builds it)";
+    return {};
+}
+
+TempFolder::TempFolder(const std::string& prefix) {
+    std::string tmpl = "/tmp/";
+    tmpl += prefix;
+    tmpl += "XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path_ = buf.data();
+}
+
+void TempFolder::Remove() {
+    if (path_.empty()) return;
+    std::string rm = "rm -rf '";
+    rm += path_;
+    rm += "'";
+    Sh(rm);
+    path_.clear();
+}
+
 DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int ry, bool drop) {
     DragResult res;
     Display* d = XOpenDisplay(nullptr);
@@ -312,27 +377,33 @@ DragResult DragUri(unsigned long target, const std::string& uriList, int rx, int
 
     Window src = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(d, aSelection, src, CurrentTime);
-    SendXdnd(d, to, target, aEnter, long(src), 5L << 24, long(aUri), 0, 0);
-    SendXdnd(d, to, target, aPosition, long(src), 0, (long(rx) << 16) | long(ry), CurrentTime, long(aCopy));
+    SendClientMessage(d, to, target, aEnter, long(src), 5L << 24, long(aUri), 0, 0);
+    SendClientMessage(d, to, target, aPosition, long(src), 0, (long(rx) << 16) | long(ry), CurrentTime, long(aCopy));
     XEvent ev;
     while (!res.status && NextEvent(d, &ev, 3000)) {
-        if (ServeSelection(d, ev, uriList)) continue;
+        if (ev.type == SelectionRequest) {
+            ServeSelection(d, ev.xselectionrequest, uriList);
+            continue;
+        }
         if (ev.type == ClientMessage && ev.xclient.message_type == aStatus) {
             res.status = true;
             res.accepted = (ev.xclient.data.l[1] & 1) != 0;
         }
     }
     if (drop) {
-        SendXdnd(d, to, target, aDrop, long(src), 0, CurrentTime, 0, 0);
+        SendClientMessage(d, to, target, aDrop, long(src), 0, CurrentTime, 0, 0);
         while (!res.finished && NextEvent(d, &ev, 3000)) {
-            if (ServeSelection(d, ev, uriList)) continue;
+            if (ev.type == SelectionRequest) {
+                ServeSelection(d, ev.xselectionrequest, uriList);
+                continue;
+            }
             if (ev.type == ClientMessage && ev.xclient.message_type == aFinished) {
                 res.finished = true;
                 res.dropTaken = (ev.xclient.data.l[1] & 1) != 0;
             }
         }
     } else {
-        SendXdnd(d, to, target, aLeave, long(src), 0, 0, 0, 0);
+        SendClientMessage(d, to, target, aLeave, long(src), 0, 0, 0, 0);
     }
     XDestroyWindow(d, src);
     XCloseDisplay(d);

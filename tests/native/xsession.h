@@ -71,6 +71,41 @@ struct HostRect {
 };
 std::vector<HostRect> ClientWindows();
 
+// The window manager's client window `window` as it is now (window 0 when
+// it is gone): its place after the manager moved or sized it.
+HostRect ClientNow(unsigned long window);
+
+// Waits up to timeoutMs for a client window other than `except` (a dialog
+// or message box of that frame); window 0 when none came.
+HostRect OtherClient(unsigned long except, int timeoutMs);
+
+// Waits up to timeoutMs until the window manager lists exactly one client
+// window wider than minCx (a program's frame); window 0 when none came.
+HostRect OnlyClient(int minCx, int timeoutMs);
+
+// The path of a program of the build: PM_BIN/name (PM_BIN unset: ./name).
+std::string Bin(const std::string& name);
+
+// For a fixture of desktop runs of the editor: empty when the X session
+// and the editor are there (*wexa is then its path), else why not.
+std::string MissingWexa(std::string* wexa);
+
+// A fresh folder /tmp/PREFIXxxxxxx, removed with everything in it by
+// Remove() or with the object.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix);
+    ~TempFolder() { Remove(); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    // Empty when the folder could not be made.
+    const std::string& path() const { return path_; }
+    void Remove();
+
+private:
+    std::string path_;
+};
+
 // A file dragged from another program with the XDND protocol, acting as
 // that program: over root position (rx, ry) of target window `target`
 // (through its XdndProxy), then dropped or taken away again.
