@@ -369,7 +369,7 @@ TEST_F(WexaSaveCases, ANewFileOfALivingSaveIsNotRemoved) {
 // Each save by rename holds the old file open across the rename and lets it
 // go afterwards: forty saves in one session under a small limit of open
 // files all succeed, so none of them keeps a file open.
-TEST(WexaSaveCases, ManySavesInOneSessionKeepNoFileOpen) {
+TEST_F(WexaSaveCases, ManySavesInOneSessionKeepNoFileOpen) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "alt");
