@@ -649,7 +649,8 @@ TEST_F(Wexa, PrimarySelectionBothWays) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
-// The host's selection as its owner: a line selected with the mouse, then
+// The host's selection as its owner: a line selected with the mouse (in
+// each format a reader may ask for), then
 // the whole text (17 MB of code page 850: more than the largest request the
 // test's server takes, 16 MB, so it must go out in pieces) is what other
 // programs read, as
@@ -685,6 +686,25 @@ TEST_F(Wexa, PrimarySelectionOfMegabytesAndItsLoss) {
         dragged = Sh("timeout 10 xclip -o -selection primary");
     }
     EXPECT_EQ(dragged, first);
+    // The formats a reader may ask for: the list of them, UTF-8 under its
+    // names, Latin-1 for the old STRING.
+    struct Target {
+        const char* target;
+        std::string text;
+    } targets[] = {
+        {"UTF8_STRING", first},
+        {"text/plain;charset=utf-8", first},
+        {"TEXT", first},
+        {"STRING",
+         "Zeile 0: Gr\xfc\xdf"
+         "e, \xc4pfel, \xd6l, \xdc"
+         "berma\xdf"},
+    };
+    for (const Target& t : targets)
+        EXPECT_EQ(Sh(std::string("timeout 10 xclip -o -selection primary -t '") + t.target + "'"), t.text) << t.target;
+    std::string offered = Sh("timeout 10 xclip -o -selection primary -t TARGETS");
+    for (const char* name : {"TARGETS", "TIMESTAMP", "UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8"})
+        EXPECT_NE(offered.find(std::string(name) + "\n"), std::string::npos) << name << " not in\n" << offered;
     std::string out = dir_ + "/out.txt";
     struct Case {
         const char* keys;
