@@ -1597,8 +1597,10 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
         Descend(kBytes, 0, &p);
         uint64_t at = 0;
         do {
+            // The counts in the node, so that chunks without edits are
+            // never read.
             old.push_back({p.leaf, p.node[p.depth - 1]->Get(p.idx[p.depth - 1])});
-            at += p.leaf->len;
+            at += old.back().c.bytes;
             ends.push_back(at);
         } while (NextLeaf(p));
     }
@@ -1649,7 +1651,7 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
     bool touched = false;  // a chunk kept was written where it is
     for (size_t i = 0; i < old.size() && !fail; ++i) {
         Leaf* l = static_cast<Leaf*>(old[i].p);
-        uint64_t end = s + l->len;
+        uint64_t end = s + old[i].c.bytes;
         bool last = i + 1 == old.size();
         auto inHere = [&] { return have && (e.off < end || last); };
         if (have && e.off < end && i + 2 < old.size()) {
