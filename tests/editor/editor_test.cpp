@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "run_wexa.h"
 
@@ -342,6 +344,44 @@ TEST(WexaNew, YesSavesTheOldTextFirst) {
     ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
     EXPECT_EQ(ReadFile(name), "altneu");
     EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle()})) << r.dump;
+}
+
+// A field "name=NUMBER" of a dump line (0 when it has none).
+long DumpField(const std::string& line, const std::string& name) {
+    size_t at = line.find(" " + name + "=");
+    return at == std::string::npos ? 0 : std::atol(line.c_str() + at + name.size() + 2);
+}
+
+// On a narrow screen the menu bar wraps into several rows; the frame's
+// client (the text and its status line) starts below the last of them and
+// keeps room, and the menu bar stays inside the frame.
+TEST(WexaLayout, AMenuBarOfSeveralRowsPushesTheTextDown) {
+    for (const char* screen : {"320x300", "240x400"}) {
+        SCOPED_TRACE(screen);
+        TempDir dir;
+        DumpedRun r = RunAndDump(dir, "wait 200\n", {}, {std::string("PM_SCREEN=") + screen});
+        ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+        std::vector<std::string> frame = DumpLines(r.dump, {"class=WC_FRAME", FrameTitle()});
+        std::vector<std::string> client = DumpLines(r.dump, {"id=32776", "visible=1"});
+        ASSERT_EQ(frame.size(), 1u) << r.dump;
+        ASSERT_EQ(client.size(), 1u) << r.dump;
+        // The text menu bar: the frame's menu whose first item is "~Datei".
+        std::string bar;
+        std::istringstream in(r.dump);
+        std::string line, menu;
+        while (std::getline(in, line)) {
+            if (line.rfind("    hwnd=", 0) == 0) menu = line.find("class=WC_MENU") != std::string::npos ? line : "";
+            if (!menu.empty() && line.find("item ") != std::string::npos &&
+                line.find("text=\"~Datei\"") != std::string::npos)
+                bar = menu;
+        }
+        ASSERT_NE(bar, "") << r.dump;
+        long cyRow = 20;
+        EXPECT_GE(DumpField(bar, "cy"), 2 * cyRow) << "the menu bar does not wrap here: " << bar;
+        EXPECT_LE(DumpField(client[0], "y") + DumpField(client[0], "cy"), DumpField(bar, "y")) << client[0];
+        EXPECT_GT(DumpField(client[0], "cy"), cyRow) << client[0];
+        EXPECT_GE(DumpField(bar, "y"), DumpField(frame[0], "y")) << bar;
+    }
 }
 
 TEST(WexaStart, OverlongCommandLineNameIsRefusedNotCut) {
