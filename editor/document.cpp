@@ -116,6 +116,10 @@ static unsigned long long MemoryLeft(void) {
  * half times the file's size. */
 #define CB_MEMORYRESERVE (48ULL << 20)
 #define CB_CHECKEVERY (4ULL << 20)
+/* Each check of a file of known size counts all of the file still to come,
+ * so that checks can grow apart as the load goes on, up to this far: every
+ * check reads several kernel files. */
+#define CB_CHECKMOST (64ULL << 20)
 static BOOL FitsInMemory(unsigned long long cbMore) {
     if (FaultInjected("memory")) return FALSE;
     unsigned long long cbLeft = MemoryLeft();
@@ -179,6 +183,7 @@ void LoadFile(PEDITORSTATE pState) {
     IPT ipt = -1;
     unsigned long long cbTotal = 0;
     unsigned long long cbChecked = 0;
+    unsigned long long cbCheckStep = CB_CHECKEVERY;
     CHECKSUM ck;
     ChecksumBegin(&ck);
     unsigned long long cbStartLeft = MemoryLeft();
@@ -196,8 +201,9 @@ void LoadFile(PEDITORSTATE pState) {
             pszProblem = SZ_CHANGEDWHILEREAD;
             break;
         }
-        if (cbTotal + (unsigned long long)cbRead >= cbChecked + CB_CHECKEVERY) {
+        if (cbTotal + (unsigned long long)cbRead >= cbChecked + cbCheckStep) {
             cbChecked = cbTotal;
+            if (st.st_size > 0 && cbCheckStep < CB_CHECKMOST) cbCheckStep *= 2;
             /* A file of unknown size (a kernel file) may take at most half
              * of the memory there was when the load began. */
             BOOL fOverBudget = st.st_size == 0 && (cbTotal + cbTotal / 2) > cbStartLeft / 2;

@@ -57,10 +57,16 @@ def run(argv, on_desktop=False):
         e = dict(desktop_env, PM_ROOT=root, HOME=root)
     p = subprocess.Popen(argv, env=e, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if on_desktop:
-        wid = subprocess.run(["xdotool", "search", "--sync", "--pid", str(p.pid)],
-                             capture_output=True, text=True, timeout=60).stdout.split()[-1]
+        wid = []
+        while not wid and p.poll() is None and time.monotonic() - t0 < 60:
+            time.sleep(0.02)
+            wid = subprocess.run(["xdotool", "search", "--pid", str(p.pid)], capture_output=True,
+                                 text=True).stdout.split()
+        if not wid:
+            p.kill()
+            sys.exit(f"{' '.join(argv)}: no window (status {p.wait()})")
         time.sleep(0.5)
-        subprocess.run(["xdotool", "key", "--window", wid, "F3"], stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool", "key", "--window", wid[-1], "F3"], stderr=subprocess.DEVNULL)
     _, status, ru = os.wait4(p.pid, 0)
     wall = time.monotonic() - t0
     if os.waitstatus_to_exitcode(status) != 0:

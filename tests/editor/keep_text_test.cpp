@@ -118,10 +118,13 @@ TEST(WexaLoad, WhatCannotBeLoadedWholeIsReportedAndLeavesTheTextUntitled) {
         {"a sparse file larger than the memory", kNoMemory, {}},
         {"the memory running short before the load", kNoMemory, {"WEXA_FAULT=memory:1"}},
         {"the memory running short during the load", kNoMemory, {"WEXA_FAULT=memory:2"}},
+        {"the memory running short late in a long load", kNoMemory, {"WEXA_FAULT=memory:4"}},
         {"the control refusing a block", kNoMemory, {"WEXA_FAULT=import:3"}},
         {"the transfer buffer missing", kNoMemory, {"WEXA_FAULT=alloc:1"}},
     };
     std::string big(5 << 20, 'z');  // more than one memory check apart
+    // Checks grow apart as a load goes on: the fourth comes within 30 MB.
+    std::string longer(30 << 20, 'y');
     for (const Case& c : cases) {
 #ifndef PM_TEST_SEAMS
         if (!c.env.empty()) continue;  // the fault seam is not built in
@@ -137,12 +140,12 @@ TEST(WexaLoad, WhatCannotBeLoadedWholeIsReportedAndLeavesTheTextUntitled) {
             WriteFile(name, "");
             ASSERT_EQ(truncate(name.c_str(), 1LL << 42), 0);  // 4 TiB of holes
         } else {
-            WriteFile(name, big);
+            WriteFile(name, what.find("long load") != std::string::npos ? longer : big);
         }
         ExpectRefusedAndUntitled(dir, what, name, c.message, c.env);
         if (name != "/dev/zero" && what != "a FIFO without a writer" &&
             what != "a sparse file larger than the memory") {
-            EXPECT_TRUE(ReadFile(name) == big) << what;
+            EXPECT_TRUE(ReadFile(name) == (what.find("long load") != std::string::npos ? longer : big)) << what;
         }
     }
 }
