@@ -970,7 +970,20 @@ MRESULT OnChar(Mle* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
 bool Undo(Mle* p) {
     if (p->readOnly || !p->undo.CanUndo()) return false;
     uint64_t a, c;
-    if (!p->undo.Undo(p->text, &a, &c)) return false;
+    bool partly = false;
+    if (!p->undo.Undo(p->text, &a, &c, &partly)) {
+        Notify(p, MLN_MEMERROR);
+        if (partly) {
+            // Part of a change-all was taken back: the text changed.
+            uint64_t n = p->text.Chars();
+            p->anchor = std::min(p->anchor, n);
+            p->cursor = std::min(p->cursor, n);
+            TextChanged(p);
+            ShowCursor(p);
+            Redraw(p);
+        }
+        return false;
+    }
     p->anchor = a;
     p->cursor = c;
     TextChanged(p);

@@ -424,8 +424,11 @@ public:
     // Ends the current run, so that the next edit starts a new step.
     void Seal();
     bool CanUndo() const { return !steps_.empty(); }
-    // Takes back the last step; restores the selection it recorded.
-    bool Undo(Text& t, uint64_t* anchor, uint64_t* cursor);
+    // Takes back the last step; restores the selection it recorded. False
+    // when memory runs out: the text is as it was, or, when *partly is set,
+    // a replace-all's step was taken back in part (the replacements taken
+    // back stay so, the step keeps the others for the next undo).
+    bool Undo(Text& t, uint64_t* anchor, uint64_t* cursor, bool* partly = nullptr);
     void Reset();
     size_t Steps() const { return steps_.size(); }
     // Bound on the bytes the log keeps; the oldest steps go first.

@@ -188,7 +188,8 @@ void UndoLog::Reset() {
     bytes_ = 0;
 }
 
-bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
+bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor, bool* partly) {
+    if (partly) *partly = false;
     if (steps_.empty()) return false;
     Step& s = steps_.back();
     if (s.batch) {
@@ -241,18 +242,30 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor) {
             ok = t.ApplyBatch(inv, &applied);
             if (!ok && applied) {
                 // Memory ran out partway: the replacements taken back so far
-                // are made again (which gives memory back), and the step stays.
-                std::vector<Edit> redo;
-                redo.reserve(size_t(applied));
+                // stay so (making them again could run out of memory as
+                // well), and the step keeps the others, at their offsets in
+                // the text as it is now, for the next undo.
+                BatchUndo rest;
+                rest.ins = s.b.ins;
+                rest.insLen = s.b.insLen;
                 BatchUndo::Reader r(s.b);
                 int64_t shift = 0;
                 uint64_t off;
                 std::string_view rem;
-                for (uint64_t k = 0; k < applied && r.Next(&off, &rem); ++k) {
-                    redo.push_back({uint64_t(int64_t(off) + shift), rem.size(), s.b.ins});
-                    shift += int64_t(rem.size()) - int64_t(s.b.insLen);
+                for (uint64_t k = 0; r.Next(&off, &rem); ++k) {
+                    if (k < applied)
+                        shift += int64_t(rem.size()) - int64_t(s.b.insLen);
+                    else
+                        rest.Add(uint64_t(int64_t(off) + shift), rem);
                 }
-                t.ApplyBatch(redo);
+                if (rest.Count() == 0) {
+                    ok = true;  // it stopped after the last one
+                } else {
+                    bytes_ -= s.Size();
+                    s.b = std::move(rest);
+                    bytes_ += s.Size();
+                    if (partly) *partly = true;
+                }
             }
         }
         if (!ok) return false;

@@ -160,7 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!log.CanUndo()) break;
                 pm::mle::SetInPlaceLimit(in.ConsumeBool() ? 0 : size_t(1) << 20);
                 uint64_t a, cur;
-                Expect(log.Undo(t, &a, &cur), "an undo failed with memory to spare");
+                bool partly = false;
+                pm::mle::FailAllocationsAfter(failAfter);
+                bool ok = log.Undo(t, &a, &cur, &partly);
+                pm::mle::FailAllocationsAfter(-1);
+                if (!ok) {
+                    // The text as it was, or a replace-all taken back in
+                    // part; the step is still there, and taking it back
+                    // later must give the text before it.
+                    Expect(failAfter >= 0, "an undo failed with memory to spare");
+                    Expect(log.CanUndo(), "a failed undo kept its step");
+                    if (partly) m = t.Substr(0, t.Bytes());
+                    break;
+                }
                 focus = size_t(cur);
                 m = snapshots.back();
                 snapshots.pop_back();

@@ -915,6 +915,59 @@ TEST(MleTextMemory, ReplaceAllStoppedByMemoryKeepsWhatItDidAndUndoesIt) {
 #endif
 }
 
+// The undo of a replace-all that runs out of memory: nothing is taken
+// back, or the replacements taken back stay so and the step keeps the
+// others; the next undo with memory gives the text before the replace-all.
+TEST(MleTextMemory, UndoOfReplaceAllStoppedByMemoryFinishesLater) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    const struct {
+        const char* line;  // every seventh line, the others "fill"
+        const char* pat;
+        const char* repl;
+    } kCases[] = {
+        {"ein viel langes Wort\n", "ein viel langes Wort", "x"},  // the undo grows the text
+        {"Wort \xC3\xA4\r\n", "Wort", "ein viel l\xC3\xA4ngeres Wort"},  // it shrinks it
+        {"abcdefgh\n", "abcdefgh", "ABCDEFGH"},  // the same size
+    };
+    for (const auto& c : kCases) {
+        std::string s;
+        for (int i = 0; i < 30000; ++i) s += i % 7 ? "fill fill fill\n" : c.line;
+        for (long after : {0L, 9L, 30L}) {
+            SCOPED_TRACE(std::string(c.pat) + " after " + std::to_string(after));
+            Text t;
+            ASSERT_TRUE(t.Append(s));
+            pm::mle::Searcher se(t, c.pat, true);
+            pm::mle::BatchUndo u;
+            bool ok = false;
+            uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, &u, &ok);
+            ASSERT_TRUE(ok);
+            ASSERT_EQ(n, 30000u / 7 + 1);
+            std::string replaced = Export(t);
+            pm::mle::UndoLog log;
+            log.RecordBatch(std::move(u), 0, 0);
+            uint64_t a, cur;
+            bool partly = false;
+            pm::mle::FailAllocationsAfter(after);
+            ok = log.Undo(t, &a, &cur, &partly);
+            pm::mle::FailAllocationsAfter(-1);
+            if (!ok) {
+                if (!partly) {
+                    EXPECT_TRUE(Export(t) == replaced) << "the text as it was";
+                }
+                ExpectLikeRef(t, Export(t), "after the failed undo");
+                ASSERT_TRUE(log.CanUndo());
+                ASSERT_TRUE(log.Undo(t, &a, &cur));
+            }
+            EXPECT_FALSE(log.CanUndo());
+            EXPECT_TRUE(Export(t) == s) << "the text before the replace-all";
+            ExpectLikeRef(t, s, "after the undo");
+        }
+    }
+#endif
+}
+
 // An import appended to a text, with the allocations failing at several
 // points or not at all: what went in is a prefix of the import after every
 // byte the text had, and the tree stays sound, whatever the state of the
