@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mle_pool.h"
 #include "mle_ref_find.h"
 #include "mle_text.h"
 
@@ -78,7 +79,10 @@ enum Op { kImport, kInsert, kDelete, kUndo, kSeal, kFind, kReplaceAll, kOps };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// Runs the input's program on a text of its own.
+void RunProgram(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     Text t;
     pm::mle::UndoLog log;
@@ -236,5 +240,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Compare(t, m, r, focus);
     }
     pm::mle::SetInPlaceLimit(size_t(1) << 20);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RunProgram(data, size);
+    // The chunks come from a pool of their own, out of the leak checker's
+    // sight: with the text and its undo steps gone, every one is back.
+    size_t live = pm::mle::QueryChunkPool().live;
+    if (live != 0) {
+        fprintf(stderr, "text engine lost chunks: %zu still out after the text went\n", live);
+        abort();
+    }
     return 0;
 }
