@@ -143,16 +143,18 @@ TEST_F(Probe, KeysGiveVirtualKeysCharactersAndGermanText) {
 // A program that lags behind the keyboard reads a whole run of keys at
 // once (here: stopped while they are typed). Each key, its text and each
 // click still come with the modifiers held at that moment, not those of
-// the end of the run, and the wheel where the pointer was when it turned.
-TEST_F(Probe, KeysReadLateKeepTheirModifiers) {
+// the end of the run, clicks count as double clicks by their own times, and
+// the wheel turns where the pointer was then.
+TEST_F(Probe, InputReadLateKeepsItsModifiersPlacesAndTimes) {
     auto p = Start("late", 100, 200, 300, 150);
     Focus(*p, 250, 275);
     Sh("setxkbmap us");
     ASSERT_EQ(kill(p->pid(), SIGSTOP), 0);
     Sh("xdotool key alt+x ctrl+c y shift+z");
     Sh("xdotool keydown shift mousemove " + HostPoint(150, 250) + " click 1 keyup shift");
-    Pause(300);
-    // Far enough from the first that the two are not a double click.
+    // Longer than the double-click time: read together, still two clicks.
+    Pause(700);
+    Sh("xdotool mousemove " + HostPoint(155, 252) + " click 1");
     Sh("xdotool mousemove " + HostPoint(300, 300) + " click 1");
     // The wheel turned at one place, the pointer moved on afterwards.
     Sh("xdotool mousemove " + HostPoint(200, 320) + " click 4 mousemove " + HostPoint(380, 210));
@@ -168,6 +170,7 @@ TEST_F(Probe, KeysReadLateKeepTheirModifiers) {
     EXPECT_TRUE(has("key down vk=0 ch=99 shift=0 ctrl=1 alt=0"));
     EXPECT_TRUE(has("key down vk=0 ch=121 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("button 1 down 150 250 clicks=1 shift=1 ctrl=0 alt=0"));
+    EXPECT_TRUE(has("button 1 down 155 252 clicks=1 shift=0 ctrl=0 alt=0"));
     EXPECT_TRUE(has("button 1 down 300 300 clicks=1 shift=0 ctrl=0 alt=0"));
 }
 

@@ -5,6 +5,8 @@
 #include <SDL2/SDL_mouse.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "backend/native/hostmap.h"
 #include "pm/pmwin.h"
 
@@ -125,6 +127,37 @@ TEST(Pointers, SystemPointersHaveHostCursors) {
         {SPTR_ILLEGAL, SDL_SYSTEM_CURSOR_NO},        {9999, SDL_SYSTEM_CURSOR_ARROW},
     };
     for (const Case& c : cases) EXPECT_EQ(SystemCursorFor(c.sptr), c.cursor) << c.sptr;
+}
+
+// Runs of presses of one button, by the display's times (500 ms and 32
+// pixels as SDL counts by default): each press's count in the run.
+TEST(Clicks, PressesCountOnWithinTheTimeAndTheRadius) {
+    struct Press {
+        unsigned long time;
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Press> presses;
+        std::vector<int> counts;
+    } cases[] = {
+        {"one press", {{1000, 10, 10}}, {1}},
+        {"a double click", {{1000, 10, 10}, {1300, 12, 9}}, {1, 2}},
+        {"three in a row", {{1000, 10, 10}, {1200, 10, 10}, {1400, 10, 10}}, {1, 2, 3}},
+        {"at the double-click time still counts", {{1000, 10, 10}, {1500, 10, 10}}, {1, 2}},
+        {"after it starts again", {{1000, 10, 10}, {1501, 10, 10}}, {1, 1}},
+        {"at the radius still counts", {{1000, 10, 10}, {1100, 42, 42}}, {1, 2}},
+        {"beyond it sideways", {{1000, 10, 10}, {1100, 43, 10}}, {1, 1}},
+        {"beyond it up", {{1000, 10, 10}, {1100, 10, -23}}, {1, 1}},
+        {"across the wrap of the display's clock", {{0xFFFFFF00ul, 5, 5}, {0x40ul, 5, 5}}, {1, 2}},
+        {"a late run: far apart in time, read at once", {{1000, 10, 10}, {2000, 10, 10}, {2100, 10, 10}}, {1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        ClickRun run;
+        std::vector<int> counts;
+        for (const Press& p : c.presses) counts.push_back(NextClick(&run, p.time, p.x, p.y, 500, 32));
+        EXPECT_EQ(counts, c.counts) << c.what;
+    }
 }
 
 TEST(HitAreas, TitleAndSizingBorder) {

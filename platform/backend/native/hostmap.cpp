@@ -3,6 +3,8 @@
 // host paths.
 #include "backend/native/hostmap.h"
 
+#include <cstdlib>
+
 #include <SDL2/SDL_keyboard.h>
 #include <SDL2/SDL_keycode.h>
 #include <SDL2/SDL_mouse.h>
@@ -150,6 +152,19 @@ int SystemCursorFor(int sptr) {
         case SPTR_ILLEGAL: return SDL_SYSTEM_CURSOR_NO;
         default: return SDL_SYSTEM_CURSOR_ARROW;
     }
+}
+
+int NextClick(ClickRun* run, unsigned long time, int x, int y, unsigned long doubleClickMs, int radius) {
+    // The display's clock wraps after 49 days: the difference is taken modulo.
+    unsigned long since = (time - run->time) & 0xFFFFFFFFul;
+    bool near = std::abs(x - run->x) <= radius && std::abs(y - run->y) <= radius;
+    if (!run->any || since > doubleClickMs || !near) run->count = 0;
+    run->any = true;
+    run->time = time;
+    run->x = x;
+    run->y = y;
+    if (run->count < 255) run->count++;
+    return run->count;
 }
 
 Hit ClassifyHit(const HitAreas& a, int cx, int cy, int x, int y) {

@@ -47,6 +47,20 @@ bool ModifiersGiveText(uint16_t sdlMod, bool raltIsAltGr);
 // (SPTR_*); unknown ids show the arrow.
 int SystemCursorFor(int sptr);
 
+// ---- Clicks ----------------------------------------------------------
+// The presses of one mouse button in a row: a press within the
+// double-click time of the one before and within the radius of it (either
+// way, in pixels) counts on, any other starts again at 1. Times are the
+// display's own (milliseconds, wrapping), so presses that a program reads
+// late still count as they were made.
+struct ClickRun {
+    bool any = false;
+    unsigned long time = 0;
+    int x = 0, y = 0;
+    int count = 0;
+};
+int NextClick(ClickRun* run, unsigned long time, int x, int y, unsigned long doubleClickMs, int radius);
+
 // ---- Hit areas -------------------------------------------------------
 // Where the window manager may move or size a window, in window
 // coordinates with the PM orientation, as the frame reports them.

@@ -85,6 +85,12 @@ constexpr uint64_t kImeWindowMs = 500, kImeStepMs = 10;
 // see Alt+X's text after Alt went up again, and a Shift+click without its
 // Shift.
 uint16_t g_keyMod = 0;
+// The presses of each mouse button (1 to 3, left, middle, right) counted
+// by the display's own times, which SDL's count (taken when it reads the
+// events) is not: two clicks read late together are no double click. A
+// count is due for the SDL press that follows the X press it was made of.
+ClickRun g_clickRuns[4];
+int g_clickDue[4] = {0, 0, 0, 0};
 int g_cxScreen = 0, g_cyScreen = 0, g_xOrigin = 0, g_yOrigin = 0;
 std::chrono::steady_clock::time_point g_t0;
 
@@ -656,6 +662,15 @@ void XEventSeen(const XEvent& xe) {
         if (w->xwin && w->xwin == xe.xany.window) hw = w.get();
     if (!hw) return;
     switch (xe.type) {
+        case ButtonPress: {
+            unsigned b = xe.xbutton.button;
+            if (b < 1 || b > 3) break;
+            const char* ms = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+            const char* radius = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS);
+            g_clickDue[b] = NextClick(&g_clickRuns[b], xe.xbutton.time, xe.xbutton.x_root, xe.xbutton.y_root,
+                                      ms ? std::strtoul(ms, nullptr, 10) : 500, radius ? std::atoi(radius) : 32);
+            break;
+        }
         case ConfigureNotify:
             hw->rootCx = xe.xconfigure.width;
             hw->rootCy = xe.xconfigure.height;
@@ -830,8 +845,13 @@ void Translate(const SDL_Event& e) {
             ev.window = hw ? hw->id : 0;
             ev.button = b;
             ev.down = e.button.state == SDL_PRESSED;
+            int clicks = e.button.clicks;
+            if (ev.down && g_clickDue[e.button.button] > 0) {
+                clicks = g_clickDue[e.button.button];
+                g_clickDue[e.button.button] = 0;
+            }
             // A third press within the double-click time starts the next pair.
-            ev.clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
+            ev.clicks = (clicks >= 2 && clicks % 2 == 0) ? 2 : 1;
             ToScreen(hw, e.button.x, e.button.y, &ev);
             ModifierState(&ev);
             g_queue.push_back(ev);
