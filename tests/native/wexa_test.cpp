@@ -649,30 +649,61 @@ TEST_F(Wexa, PrimarySelectionBothWays) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
-// The host's selection as its owner: a line selected with the mouse (in
-// each format a reader may ask for), then
-// the whole text (17 MB of code page 850: more than the largest request the
-// test's server takes, 16 MB, so it must go out in pieces) is what other
-// programs read, as
-// the selection is when they read it; when another program selects, wexa
-// gives its own up and pastes that program's with the middle button.
-TEST_F(Wexa, PrimarySelectionOfMegabytesAndItsLoss) {
-    std::string cp850, utf8, lastLine;
+// The host's selections with wexa as their owner, each in a run of its
+// own: the selection of the moment (PRIMARY: what is selected, read as it
+// is when read) and the clipboard (CLIPBOARD: what was copied, as it was
+// then). The text is 17 MB of code page 850 (20 MB as UTF-8: more than
+// the largest request the test's server takes, 16 MB, so it must go out
+// in pieces).
+// - A line selected with the mouse (and copied) is read in each format a
+//   reader may ask for.
+// - The whole text (and changes of the selection after it) is what other
+//   programs read, byte for byte.
+// - wexa pastes its own (the clipboard's 17 MB) and still runs.
+// - Another program takes the selection: wexa gives its own up and pastes
+//   that program's text, through its menu for the clipboard (so
+//   "Einfügen" is enabled for it), with the middle button for PRIMARY.
+struct OwnedSelection {
+    const char* name;  // xclip's name of it
+    const char* copy;  // keys after a selection that put it there ("": none)
+    struct Step {
+        std::vector<const char*> keys;  // xdotool key groups, a pause after each
+        bool fOthers;  // the whole text for the others (else all but its last line)
+    };
+    std::vector<Step> steps;
+    std::vector<const char*> ownPaste;  // keys pasting wexa's own (all but the last line)
+    const char* pasteOthers;  // xdotool commands after a click on the first row
+};
+
+class WexaSelection : public Wexa, public ::testing::WithParamInterface<OwnedSelection> {};
+
+TEST_P(WexaSelection, OfMegabytesReadByOthersAndItsLoss) {
+    const OwnedSelection& sel = GetParam();
+    const std::string name = sel.name;
+    std::string cp850, utf8, lastLine, lastCp850;
     const std::string first = "Zeile 0: Grüße, Äpfel, Öl, Übermaß";
     for (int i = 0; cp850.size() < 17u << 20; ++i) {
         std::string n = std::to_string(i);
         lastLine = "Zeile " + n + ": Grüße, Äpfel, Öl, Übermaß\r\n";
-        cp850.append("Zeile ")
-            .append(n)
-            .append(": Gr\x81\xe1")
-            .append("e, \x8epfel, \x99l, \x9a")
-            .append("berma\xe1\r\n");
+        lastCp850 = std::string("Zeile ")
+                        .append(n)
+                        .append(": Gr\x81\xe1")
+                        .append("e, \x8epfel, \x99l, \x9a")
+                        .append("berma\xe1\r\n");
+        cp850 += lastCp850;
         utf8 += lastLine;
     }
     std::ofstream(file_, std::ios::binary) << cp850;
     xs::HostRect f;
     auto w = Start(&f);
     ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    auto keys = [](const std::vector<const char*>& groups) {
+        for (const char* k : groups) {
+            Sh(std::string("xdotool key ") + k);
+            Pause(400);
+        }
+    };
+    const std::string read = "timeout 10 xclip -o -selection " + name;
     // Dragged from the first row's start to past its end; again until the
     // text is in (a big file takes a moment to load under the sanitizers).
     std::string y = std::to_string(f.y + 90);
@@ -683,7 +714,8 @@ TEST_F(Wexa, PrimarySelectionOfMegabytesAndItsLoss) {
         for (int x = f.x + 40; x < f.x + f.cx - 60; x += 40) Sh("xdotool mousemove " + std::to_string(x) + " " + y);
         Sh("xdotool mouseup 1");
         Pause(300);
-        dragged = Sh("timeout 10 xclip -o -selection primary");
+        if (*sel.copy) keys({sel.copy});
+        dragged = Sh(read + " 2>/dev/null");
     }
     EXPECT_EQ(dragged, first);
     // The formats a reader may ask for: the list of them, UTF-8 under its
@@ -700,49 +732,74 @@ TEST_F(Wexa, PrimarySelectionOfMegabytesAndItsLoss) {
          "e, \xc4pfel, \xd6l, \xdc"
          "berma\xdf"},
     };
-    for (const Target& t : targets)
-        EXPECT_EQ(Sh(std::string("timeout 10 xclip -o -selection primary -t '") + t.target + "'"), t.text) << t.target;
-    std::string offered = Sh("timeout 10 xclip -o -selection primary -t TARGETS");
-    for (const char* name : {"TARGETS", "TIMESTAMP", "UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8"})
-        EXPECT_NE(offered.find(std::string(name) + "\n"), std::string::npos) << name << " not in\n" << offered;
+    for (const Target& t : targets) EXPECT_EQ(Sh(read + " -t '" + t.target + "'"), t.text) << t.target;
+    std::string offered = Sh(read + " -t TARGETS");
+    for (const char* target : {"TARGETS", "TIMESTAMP", "UTF8_STRING", "STRING", "TEXT", "text/plain;charset=utf-8"})
+        EXPECT_NE(offered.find(std::string(target) + "\n"), std::string::npos) << target << " not in\n" << offered;
     std::string out = dir_ + "/out.txt";
-    struct Case {
-        const char* keys;
-        std::string text;
-    } cases[] = {
-        {"ctrl+a", utf8},
-        // A change of the selection after it owns the host's: read as it is now.
-        {"shift+Up", utf8.substr(0, utf8.size() - lastLine.size())},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys);
-        Sh(std::string("xdotool key ") + c.keys);
-        Pause(500);
+    const std::string butLast = utf8.substr(0, utf8.size() - lastLine.size());
+    for (const OwnedSelection::Step& step : sel.steps) {
+        SCOPED_TRACE(step.keys.front());
+        keys(step.keys);
         int status = -1;
-        Sh("timeout 60 xclip -o -selection primary > " + out, &status);
+        Sh("timeout 60 xclip -o -selection " + name + " > " + out, &status);
         EXPECT_EQ(status, 0);
         std::string got = ReadFile(out);
-        EXPECT_EQ(got.size(), c.text.size());
-        EXPECT_TRUE(got == c.text);
+        const std::string& want = step.fOthers ? utf8 : butLast;
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want);
     }
-    // Another program selects: wexa gives its own up, so its middle click
-    // (on a row of the end of the text, where the view is now) pastes that
-    // program's text, and the click collapsing wexa's selection leaves it.
-    Sh("printf 'anders ' | xclip -selection primary -i >/dev/null 2>&1");
+    // Saves with F2 and waits until the file has `size` bytes (a big
+    // paste and save take a while under the sanitizers).
+    auto saved = [&](size_t size) {
+        Sh("xdotool key F2");
+        std::string bytes;
+        for (int i = 0; i < 60 && bytes.size() != size; ++i) {
+            Pause(500);
+            bytes = ReadFile(file_);
+        }
+        return bytes;
+    };
+    // wexa's own paste of it, at the end.
+    std::string expected = cp850;
+    if (!sel.ownPaste.empty()) {
+        keys(sel.ownPaste);
+        expected += cp850.substr(0, cp850.size() - lastCp850.size());
+        std::string got = saved(expected.size());
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+    // Another program takes it: wexa gives its own up and pastes that
+    // program's text (on the first row of the view: the click collapses
+    // wexa's selection), which stays that program's.
+    Sh("printf 'anders ' | xclip -selection " + name + " -i >/dev/null 2>&1");
     Pause(300);
-    Sh("xdotool mousemove " + std::to_string(f.x + 6) + " " + y + " click 2");
-    Pause(500);
-    EXPECT_EQ(Sh("xclip -o -selection primary"), "anders ");
-    Sh("xdotool key F2");
-    Pause(3000);
-    std::string saved = ReadFile(file_);
-    size_t at = saved.find("anders ");
+    Sh("xdotool mousemove " + std::to_string(f.x + 6) + " " + y + " " + sel.pasteOthers);
+    Pause(800);
+    EXPECT_EQ(Sh(read), "anders ");
+    std::string after = saved(expected.size() + 7);
+    size_t at = after.find("anders ");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(saved.size(), cp850.size() + 7);
-    EXPECT_TRUE(saved.substr(0, at) + saved.substr(at + 7) == cp850);
+    EXPECT_EQ(after.size(), expected.size() + 7);
+    EXPECT_TRUE(after.substr(0, at) + after.substr(at + 7) == expected);
     Sh("xdotool key alt+F4");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, WexaSelection,
+    ::testing::Values(
+        // Selecting is enough; a read gives the selection as it is then.
+        OwnedSelection{
+            "primary", "", {{{"ctrl+a"}, true}, {{"shift+Up"}, false}, {{"shift+Down"}, true}}, {}, "click 2"},
+        // Copied with the keys and with the menu; a changed selection
+        // leaves the copy as it was.
+        OwnedSelection{"clipboard",
+                       "ctrl+Insert",
+                       {{{"ctrl+a ctrl+Insert"}, true}, {{"shift+Up", "alt+b", "k"}, false}, {{"shift+Down"}, false}},
+                       {"ctrl+End", "shift+Insert"},
+                       "click 1 key alt+b sleep 0.4 key e"}),
+    [](const ::testing::TestParamInfo<OwnedSelection>& i) { return std::string(i.param.name); });
 
 }  // namespace
 

@@ -1025,33 +1025,19 @@ void Alarm(unsigned) {
     XFlush(g_dpy);
 }
 
-// What this program copied, while it owns the clipboard: read back
-// without a round trip through the X server.
-std::string g_copied;
-::Window g_copiedOwner = 0;
-
-::Window ClipboardOwner() {
-    Display* d = OwnDisplay();
-    return d ? XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)) : 0;
-}
-
+// The clipboard: a copy here is owned and answered by selection.cpp,
+// which holds the text; while the clipboard is ours it is read back from
+// there without a round trip through the X server.
 void SetClipboard(const std::string& utf8) {
     if (!g_started || g_dead) return;
-    if (SDL_SetClipboardText(utf8.c_str()) != 0) return;
-    // SDL's request to own the selection must reach the server before the
-    // owner is asked for on the other connection.
-    XSync(g_dpy, False);
-    g_copied = utf8.substr(0, utf8.find('\0'));
-    g_copiedOwner = ClipboardOwner();
+    ClipboardOwn(utf8);
 }
 
 bool GetClipboard(std::string* utf8) {
     if (!g_started || g_dead) return false;
-    ::Window owner = ClipboardOwner();
-    if (owner == 0) return false;
-    if (owner == g_copiedOwner) {
-        if (g_copied.empty()) return false;
-        *utf8 = g_copied;
+    if (const std::string* own = ClipboardOwnText()) {
+        if (own->empty()) return false;
+        *utf8 = *own;
         return true;
     }
     return ReadForeignSelection("CLIPBOARD", utf8);
@@ -1059,14 +1045,12 @@ bool GetClipboard(std::string* utf8) {
 
 bool HasClipboardText() {
     if (!g_started || g_dead) return false;
-    ::Window owner = ClipboardOwner();
-    if (owner == 0) return false;
-    if (owner == g_copiedOwner) return !g_copied.empty();
+    if (const std::string* own = ClipboardOwnText()) return !own->empty();
     return ForeignSelectionHasText("CLIPBOARD");
 }
 
 // The selection of the moment (PRIMARY): this program's own is answered
-// by primary.cpp, whose text is made only when someone reads it.
+// by selection.cpp, whose text is made only when someone reads it.
 void OwnPrimary(PrimaryText text) {
     if (!g_started || g_dead) return;
     PrimaryOwn(std::move(text));

@@ -62,20 +62,30 @@ bool ReadForeignSelection(const char* selectionName, std::string* utf8);
 // Whether that selection's owner offers a text, asked without fetching it.
 bool ForeignSelectionHasText(const char* selectionName);
 
-// ---- The selection of the moment as its owner (primary.cpp) -----------
-// This program owns PRIMARY from now on (again), on the own connection;
-// `text` is called only when a reader asks for the text. An empty function
-// gives the ownership up, unless another program has taken it since.
+// ---- This program's selections as their owner (selection.cpp) -------
+// Both are owned on the own connection and answered there, large texts in
+// pieces; another program taking one ends this program's ownership.
+// The selection of the moment (PRIMARY): this program owns it from now on
+// (again), and `text` is called only when a reader asks for the text. An
+// empty function gives the ownership up, unless another program has taken
+// it since.
 void PrimaryOwn(PrimaryText text);
 // Whether this program owns PRIMARY (as far as the server has told it).
 bool PrimaryOwned();
 // This program's own selection text, made now; false when it owns none.
 bool PrimaryOwnText(std::string* utf8);
-// Handles an event of the own connection that belongs to the selection
-// (requests, the loss of it, the readers of a large text taking their
+// The clipboard (CLIPBOARD): this program owns it with this text (up to a
+// zero byte), held as it is now until the next copy or until another
+// program takes the clipboard; false when the server refused.
+bool ClipboardOwn(const std::string& utf8);
+// The text this program holds on the clipboard, null when the clipboard
+// is not (any more) this program's.
+const std::string* ClipboardOwnText();
+// Handles an event of the own connection that belongs to a selection
+// (requests, the loss of one, the readers of a large text taking their
 // pieces); false: not one of these.
-bool PrimaryHandleEvent(const XEvent& ev);
-// Forgets the ownership and the transfers (the connection closes).
-void PrimaryShutdown();
+bool SelectionHandleEvent(const XEvent& ev);
+// Forgets the ownerships and the transfers (the connection closes).
+void SelectionShutdown();
 
 }  // namespace pm::native

@@ -288,7 +288,7 @@ void XdndPump() {
         XEvent ev;
         XNextEvent(g_xd, &ev);
         if (!XDisplay()) return;
-        if (PrimaryHandleEvent(ev)) continue;
+        if (SelectionHandleEvent(ev)) continue;
         if (ev.type == SelectionNotify) {
             OnSelectionNotify(ev.xselection);
         } else if (ev.type == ClientMessage) {
@@ -321,7 +321,7 @@ Display* OwnDisplay() { return XDisplay() ? g_xd : nullptr; }
 
 void XdndShutdown() {
     if (!g_xd) return;
-    PrimaryShutdown();
+    SelectionShutdown();
     if (XDisplay()) {
         XDestroyWindow(g_xd, g_proxy);
         XCloseDisplay(g_xd);
