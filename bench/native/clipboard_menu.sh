@@ -8,10 +8,13 @@
 # - select-all: wexa opens a file of SIZE_MB, Ctrl+A, ends; CPU and peak
 #   memory (owning the selection of the moment must not make its text).
 #   The same headless (scripted Ctrl+A, F3).
-# - primary read: after that Ctrl+A, another program reads the selection
-#   (`xclip -o -selection primary`): its wall time and bytes, and wexa's
-#   peak memory; beside it the same read of a clipboard that xclip itself
-#   holds (`xclip -o -selection clipboard`), the reference.
+# - copy: the same with Ctrl+Ins after Ctrl+A (the whole text copied to
+#   the clipboard); CPU and peak memory.
+# - reads: after Ctrl+A (and Ctrl+Ins), another program reads the
+#   selection (`xclip -o -selection primary`) or the clipboard
+#   (`xclip -o -selection clipboard`): its wall time and bytes, and wexa's
+#   peak memory; beside them the same read of a clipboard that xclip
+#   itself holds, the reference.
 # With a second build folder, every wexa case runs for both, interleaved.
 #   bench/native/clipboard_menu.sh BUILD_DIR [SIZE_MB] [REPETITIONS] [OTHER_BUILD_DIR]
 set -euo pipefail
@@ -66,7 +69,7 @@ finish() { # label: ends wexa, notes its CPU time and peak memory
     read -r u s kib < <(tail -1 "$work/time.txt")
     local note=""
     [ "$status" -ne 0 ] && note="  (exit status $status: $(head -1 "$work/time.txt"))"
-    printf '%-34s cpu %6.2f s  peak %8d KiB%s\n' "$1" "$(echo "$u + $s" | bc)" "$kib" "$note"
+    printf '%-42s cpu %6.2f s  peak %8d KiB%s\n' "$1" "$(echo "$u + $s" | bc)" "$kib" "$note"
     echo "$1|$(echo "$u + $s" | bc)|$kib" >>"$work/all.txt"
 }
 
@@ -87,12 +90,12 @@ loaded() {
     sleep 2
 }
 
-selectall() { # build
+selectall() { # build keys label: opens the big file, the keys, ends
     start "$1" "$work/big.txt"
     loaded
-    xdotool key --window "$win" ctrl+a
+    xdotool key --window "$win" $2
     sleep 1
-    finish "$(name "$1"): open + Ctrl+A + exit"
+    finish "$(name "$1"): open + $3 + exit"
 }
 
 readout() { # label command...: wall time and bytes of a read
@@ -103,7 +106,7 @@ readout() { # label command...: wall time and bytes of a read
     # A read that fails (nothing owned, a dead owner) counts its 0 bytes.
     n=$( ("$@" 2>/dev/null || true) | wc -c)
     t1=$(date +%s.%N)
-    printf '%-34s wall %6.2f s  bytes %d\n' "$label" "$(echo "$t1 - $t0" | bc)" "$n"
+    printf '%-42s wall %6.2f s  bytes %d\n' "$label" "$(echo "$t1 - $t0" | bc)" "$n"
     echo "$label|$(echo "$t1 - $t0" | bc)|$n" >>"$work/reads.txt"
 }
 
@@ -116,18 +119,18 @@ selectallheadless() { # build
     read -r u s kib < <(tail -1 "$work/time.txt")
     local label
     label="$(name "$1"): headless open + Ctrl+A + F3"
-    printf '%-34s cpu %6.2f s  peak %8d KiB%s\n' "$label" "$(echo "$u + $s" | bc)" "$kib" \
+    printf '%-42s cpu %6.2f s  peak %8d KiB%s\n' "$label" "$(echo "$u + $s" | bc)" "$kib" \
         "$([ $status -ne 0 ] && echo "  (exit status $status)")"
     echo "$label|$(echo "$u + $s" | bc)|$kib" >>"$work/all.txt"
 }
 
-readprimary() { # build
+readselection() { # build selection keys label: the keys, then another program reads
     start "$1" "$work/big.txt"
     loaded
-    xdotool key --window "$win" ctrl+a
+    xdotool key --window "$win" $3
     sleep 1
-    readout "$(name "$1"): xclip -o primary" timeout 120 xclip -o -selection primary
-    finish "$(name "$1"): Ctrl+A + primary read"
+    readout "$(name "$1"): xclip -o $2" timeout 120 xclip -o -selection "$2"
+    finish "$(name "$1"): $4 + $2 read"
 }
 
 printf 'clipboard text: %d bytes\n' "$(stat -c %s "$work/big.txt")"
@@ -136,9 +139,11 @@ for r in $(seq "$reps"); do
         hold "$work/empty.txt"; run "$b" "empty clipboard"
         hold "$work/big.txt"; run "$b" "${mb} MB on clipboard"
         hold "$work/empty.txt"
-        selectall "$b"
+        selectall "$b" ctrl+a "Ctrl+A"
+        selectall "$b" "ctrl+a ctrl+Insert" "Ctrl+A + Ctrl+Ins"
         selectallheadless "$b"
-        readprimary "$b"
+        readselection "$b" primary ctrl+a "Ctrl+A"
+        readselection "$b" clipboard "ctrl+a ctrl+Insert" "Ctrl+A + Ctrl+Ins"
     done
     hold "$work/big.txt"
     readout "xclip -o clipboard (xclip holds)" timeout 120 xclip -o -selection clipboard
@@ -152,7 +157,7 @@ def table(path, first, second, fmt):
         runs[label].append((float(a), int(b)))
     for label, v in runs.items():
         x = [p for p, _ in v]; y = [q for _, q in v]
-        print(f"{label:34} {first} min {min(x):.2f} median {statistics.median(x):.2f} s   "
+        print(f"{label:42} {first} min {min(x):.2f} median {statistics.median(x):.2f} s   "
               f"{second} min {min(y)} median {int(statistics.median(y))} {fmt}")
 print("-- min/median")
 table(sys.argv[1], "cpu", "peak", "KiB")

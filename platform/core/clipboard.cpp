@@ -10,8 +10,11 @@
 // a hundred megabytes held by another program as with nothing. The text is
 // fetched when WinQueryClipbrdData asks for it, held once while the
 // clipboard is open, and let go when it closes if the host keeps it anyway.
+// A text set here is shared with the host's clipboard, not copied to it:
+// a copied text is held once, in its UTF-8 form (and its CF_TEXT view).
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <map>
 #include <string>
 
@@ -28,7 +31,7 @@ struct Clipboard {
     bool fOwn = false;  // it was set here (and handed to the host)
     bool fCp850 = false;  // cp850 holds its CF_TEXT view
     bool fEmptied = false;  // emptied while open: the host is told at closing
-    std::string utf8;  // CF_UTF8TEXT
+    pm::SharedText utf8;  // CF_UTF8TEXT (shared with the host), null without text
     std::string cp850;  // CF_TEXT, made when first asked for
     std::map<ULONG, uintptr_t> other;  // formats that are not text
     std::map<ULONG, ULONG> otherInfo;
@@ -75,8 +78,8 @@ void SyncFromHost() {
         if (!c.fOwn) c.fText = false;
         return;
     }
-    if (c.fText && c.fOwn && s == c.utf8) return;
-    c.utf8 = std::move(s);
+    if (c.fText && c.fOwn && c.utf8 && s == *c.utf8) return;
+    c.utf8 = std::make_shared<const std::string>(std::move(s));
     Release(&c.cp850);
     c.fCp850 = false;
     c.fOwn = false;
@@ -94,7 +97,7 @@ bool HostHasText() {
 const std::string& CfText() {
     Clipboard& c = Clip();
     if (!c.fCp850) {
-        c.cp850 = ToCfText(c.utf8);
+        c.cp850 = c.utf8 ? ToCfText(*c.utf8) : std::string();
         c.fCp850 = true;
     }
     return c.cp850;
@@ -207,7 +210,7 @@ BOOL WinCloseClipbrd(HAB) {
     if (--c.cOpen == 0 && c.fText && !c.fOwn) {
         c.fText = false;
         c.fCp850 = false;
-        Release(&c.utf8);
+        c.utf8.reset();
         Release(&c.cp850);
     }
     return TRUE;
@@ -220,7 +223,7 @@ BOOL WinEmptyClipbrd(HAB) {
     c.fOwn = false;
     c.fCp850 = false;
     c.fEmptied = true;
-    Release(&c.utf8);
+    c.utf8.reset();
     Release(&c.cp850);
     c.other.clear();
     c.otherInfo.clear();
@@ -234,12 +237,12 @@ BOOL WinSetClipbrdData(HAB, uintptr_t ulData, ULONG fmt, ULONG rgfFmtInfo) {
         if (!ulData) return FALSE;
         const char* psz = reinterpret_cast<const char*>(ulData);
         if (fmt == CF_UTF8TEXT) {
-            c.utf8 = psz;
+            c.utf8 = std::make_shared<const std::string>(psz);
             Release(&c.cp850);
             c.fCp850 = false;
         } else {
             c.cp850 = psz;
-            c.utf8 = pm::cp850::ToUtf8(c.cp850);
+            c.utf8 = std::make_shared<const std::string>(pm::cp850::ToUtf8(c.cp850));
             c.fCp850 = true;
         }
         c.fText = true;
@@ -257,8 +260,8 @@ uintptr_t WinQueryClipbrdData(HAB, ULONG fmt) {
     if (c.cOpen == 0) return 0;
     if (IsText(fmt)) {
         SyncFromHost();
-        if (!c.fText) return 0;
-        return reinterpret_cast<uintptr_t>(fmt == CF_UTF8TEXT ? c.utf8.c_str() : CfText().c_str());
+        if (!c.fText || !c.utf8) return 0;
+        return reinterpret_cast<uintptr_t>(fmt == CF_UTF8TEXT ? c.utf8->c_str() : CfText().c_str());
     }
     auto it = c.other.find(fmt);
     return it == c.other.end() ? 0 : it->second;

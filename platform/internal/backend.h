@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ using HostWindow = uintptr_t;
 // Gives the text of this program's selection (UTF-8) when another program
 // or the program itself reads it; false: there is none any more.
 using PrimaryText = std::function<bool(std::string* utf8)>;
+
+// A text handed to the host's clipboard: shared between the PM clipboard
+// and the backend, so that a copied text is held once; null is no text.
+using SharedText = std::shared_ptr<const std::string>;
 
 enum class EventType {
     None,
@@ -108,7 +113,7 @@ inline bool WaitEvent(Event*, long) { return false; }  // nothing ever comes
 inline uint64_t Now() { return 0; }
 inline void SetPointer(const uint32_t*, int, int, int, int, int) {}
 inline void Alarm(unsigned) {}
-inline void SetClipboard(const std::string&) {}
+inline void SetClipboard(SharedText) {}
 inline bool GetClipboard(std::string*) { return false; }
 inline bool HasClipboardText() { return false; }
 inline void OwnPrimary(PrimaryText) {}
@@ -166,8 +171,10 @@ struct BackendFuncs {
     void (*setPointer)(const uint32_t* argb, int cx, int cy, int xHot, int yHot, int sptr) = nulldrv::SetPointer;
     void (*alarm)(unsigned type) = nulldrv::Alarm;
 
-    // Clipboard text, UTF-8. getClipboard returns false when it holds no text.
-    void (*setClipboard)(const std::string& utf8) = nulldrv::SetClipboard;
+    // Clipboard text, UTF-8. setClipboard keeps the shared text as it is
+    // (null or empty: the clipboard holds no text); getClipboard returns
+    // false when it holds no text.
+    void (*setClipboard)(SharedText utf8) = nulldrv::SetClipboard;
     bool (*getClipboard)(std::string* utf8) = nulldrv::GetClipboard;
     // Whether the clipboard holds a text, asked without fetching it (on the
     // desktop: the formats its owner offers).

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                     std::printf("clip %d %zu %s\n", any, t.size(),
                                 t.size() <= 200 ? t.c_str() : t.substr(0, 200).c_str());
                 } else if (ev.down && ev.vk == 0x25 /* F6 */) {
-                    b->setClipboard("Grüße aus PM");
+                    b->setClipboard(std::make_shared<const std::string>("Grüße aus PM"));
                     std::printf("copied\n");
                 } else if (ev.down && ev.vk == 0x26 /* F7 */) {
                     b->alarm(0);

@@ -17,7 +17,7 @@ namespace {
 
 std::deque<Event> g_events;
 uint64_t g_clock = 0;
-std::string g_clipboard;
+SharedText g_clipboard;  // shared with the PM clipboard when set there
 bool g_haveClipboard = false;
 // The host's selection: another program's text (a script's `primary`
 // step), or this program's, given by g_primaryText only when it is read.
@@ -42,7 +42,7 @@ bool ParseScreen(const char* s, int* cx, int* cy) {
 bool Init(int* cxScreen, int* cyScreen) {
     g_events.clear();
     g_clock = 0;
-    g_clipboard.clear();
+    g_clipboard.reset();
     g_haveClipboard = false;
     g_primary.clear();
     g_havePrimary = false;
@@ -77,13 +77,13 @@ bool WaitEvent(Event* ev, long timeoutMs) {
 
 uint64_t Now() { return g_clock; }
 
-void SetClipboard(const std::string& utf8) {
-    g_clipboard = utf8;
+void SetClipboard(SharedText utf8) {
+    g_clipboard = std::move(utf8);
     g_haveClipboard = true;
 }
 
 void TakeClipboardText(std::string utf8) {
-    g_clipboard = std::move(utf8);
+    g_clipboard = std::make_shared<const std::string>(std::move(utf8));
     g_haveClipboard = true;
 }
 
@@ -102,11 +102,11 @@ bool GetPrimary(std::string* utf8) {
 }
 
 // An empty text is no text, as on the desktop.
-bool HasClipboardText() { return g_haveClipboard && !g_clipboard.empty(); }
+bool HasClipboardText() { return g_haveClipboard && g_clipboard && !g_clipboard->empty(); }
 
 bool GetClipboard(std::string* utf8) {
     if (!HasClipboardText()) return false;
-    *utf8 = g_clipboard;
+    *utf8 = *g_clipboard;
     return true;
 }
 

@@ -1028,9 +1028,9 @@ void Alarm(unsigned) {
 // The clipboard: a copy here is owned and answered by selection.cpp,
 // which holds the text; while the clipboard is ours it is read back from
 // there without a round trip through the X server.
-void SetClipboard(const std::string& utf8) {
+void SetClipboard(SharedText utf8) {
     if (!g_started || g_dead) return;
-    ClipboardOwn(utf8);
+    ClipboardOwn(std::move(utf8));
 }
 
 bool GetClipboard(std::string* utf8) {

@@ -75,9 +75,10 @@ bool PrimaryOwned();
 // This program's own selection text, made now; false when it owns none.
 bool PrimaryOwnText(std::string* utf8);
 // The clipboard (CLIPBOARD): this program owns it with this text (up to a
-// zero byte), held as it is now until the next copy or until another
-// program takes the clipboard; false when the server refused.
-bool ClipboardOwn(const std::string& utf8);
+// zero byte; null: none), shared with the PM clipboard and kept as it is
+// until the next copy or until another program takes the clipboard; false
+// when the server refused.
+bool ClipboardOwn(SharedText utf8);
 // The text this program holds on the clipboard, null when the clipboard
 // is not (any more) this program's.
 const std::string* ClipboardOwnText();

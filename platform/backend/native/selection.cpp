@@ -31,7 +31,7 @@ namespace {
 constexpr auto kStallLimit = std::chrono::seconds(30);
 constexpr int kStampMs = 2000;  // the server's answer to a property change
 
-using Text = std::shared_ptr<const std::string>;
+using Text = SharedText;
 
 struct Atoms {
     Atom clipboard, targets, timestamp, utf8, text, plainUtf8, incr, stamp;
@@ -380,11 +380,14 @@ bool PrimaryOwned() { return g_primary.owned && g_primary.make && OwnDisplay(); 
 
 bool PrimaryOwnText(std::string* utf8) { return PrimaryOwned() && g_primary.make(utf8); }
 
-bool ClipboardOwn(const std::string& utf8) {
+bool ClipboardOwn(SharedText utf8) {
     Display* d = OwnDisplay();
     if (!d) return false;
-    // The text up to a zero byte, which ends a C string for the readers.
-    auto text = std::make_shared<const std::string>(utf8, 0, utf8.find('\0'));
+    // The text up to a zero byte, which ends a C string for the readers
+    // (a copy only for a text that has one).
+    Text text = utf8 ? std::move(utf8) : std::make_shared<const std::string>();
+    if (size_t end = text->find('\0'); end != std::string::npos)
+        text = std::make_shared<const std::string>(*text, 0, end);
     // Owned anew even when it is ours already: watchers of the clipboard
     // learn of a new copy from the new owner's time.
     if (!Take(d, A(d).clipboard, &g_clipboard)) {
