@@ -11,11 +11,13 @@
 // fetched when WinQueryClipbrdData asks for it, held once while the
 // clipboard is open, and let go when it closes if the host keeps it anyway.
 // A text set here is shared with the host's clipboard, not copied to it:
-// a copied text is held once, in its UTF-8 form (and its CF_TEXT view).
+// a copied text is held once, in its UTF-8 form. A text set as CF_TEXT
+// gets its CF_TEXT view back from it byte for byte (each code page 850
+// byte has a character of its own), made only when asked for.
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "backend.h"
@@ -30,6 +32,7 @@ struct Clipboard {
     bool fText = false;  // a text is held in utf8
     bool fOwn = false;  // it was set here (and handed to the host)
     bool fCp850 = false;  // cp850 holds its CF_TEXT view
+    bool fSetAsCfText = false;  // set here as CF_TEXT: its view is those bytes again
     bool fEmptied = false;  // emptied while open: the host is told at closing
     pm::SharedText utf8;  // CF_UTF8TEXT (shared with the host), null without text
     std::string cp850;  // CF_TEXT, made when first asked for
@@ -82,6 +85,7 @@ void SyncFromHost() {
     c.utf8 = std::make_shared<const std::string>(std::move(s));
     Release(&c.cp850);
     c.fCp850 = false;
+    c.fSetAsCfText = false;
     c.fOwn = false;
     c.fText = true;
 }
@@ -97,7 +101,12 @@ bool HostHasText() {
 const std::string& CfText() {
     Clipboard& c = Clip();
     if (!c.fCp850) {
-        c.cp850 = c.utf8 ? ToCfText(*c.utf8) : std::string();
+        if (!c.utf8)
+            c.cp850.clear();
+        else if (c.fSetAsCfText)
+            pm::cp850::FromUtf8(*c.utf8, &c.cp850);
+        else
+            c.cp850 = ToCfText(*c.utf8);
         c.fCp850 = true;
     }
     return c.cp850;
@@ -222,6 +231,7 @@ BOOL WinEmptyClipbrd(HAB) {
     c.fText = false;
     c.fOwn = false;
     c.fCp850 = false;
+    c.fSetAsCfText = false;
     c.fEmptied = true;
     c.utf8.reset();
     Release(&c.cp850);
@@ -238,13 +248,13 @@ BOOL WinSetClipbrdData(HAB, uintptr_t ulData, ULONG fmt, ULONG rgfFmtInfo) {
         const char* psz = reinterpret_cast<const char*>(ulData);
         if (fmt == CF_UTF8TEXT) {
             c.utf8 = std::make_shared<const std::string>(psz);
-            Release(&c.cp850);
-            c.fCp850 = false;
+            c.fSetAsCfText = false;
         } else {
-            c.cp850 = psz;
-            c.utf8 = std::make_shared<const std::string>(pm::cp850::ToUtf8(c.cp850));
-            c.fCp850 = true;
+            c.utf8 = std::make_shared<const std::string>(pm::cp850::ToUtf8(psz));
+            c.fSetAsCfText = true;
         }
+        Release(&c.cp850);
+        c.fCp850 = false;
         c.fText = true;
         c.fEmptied = false;
         PushToHost();

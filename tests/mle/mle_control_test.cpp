@@ -609,6 +609,23 @@ TEST_F(MleTest, ClipboardFormats) {
     WinCloseClipbrd(g_hab);
     buf[0] = 'X';
     EXPECT_EQ(Clipboard(CF_TEXT), "kopie");
+    // A text set as CF_TEXT reads back as it was set, its line ends and
+    // control bytes too, and its UTF-8 view is the same text.
+    struct Set {
+        const char* cp850;
+        const char* utf8;
+    } sets[] = {
+        {"a\nb\rc\r\n", "a\nb\rc\r\n"},
+        {"\x84\x01\x7f\xff", "\xC3\xA4\x01\x7f\xC2\xA0"},
+    };
+    for (const Set& t : sets) {
+        ASSERT_TRUE(WinOpenClipbrd(g_hab));
+        WinEmptyClipbrd(g_hab);
+        WinSetClipbrdData(g_hab, reinterpret_cast<uintptr_t>(t.cp850), CF_TEXT, CFI_POINTER);
+        WinCloseClipbrd(g_hab);
+        EXPECT_EQ(Clipboard(CF_UTF8TEXT), t.utf8) << t.cp850;
+        EXPECT_EQ(Clipboard(CF_TEXT), t.cp850) << t.utf8;
+    }
 }
 
 // ---- Mouse, pointer, focus notifications --------------------------------------
