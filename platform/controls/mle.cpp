@@ -618,18 +618,31 @@ std::string ToApp(Mle* p, uint64_t lo, uint64_t hi) {
 // Clipboard
 // ===================================================================
 
+// The UTF-8 length of a code page 850 byte's character.
+size_t Utf8Size(uint8_t b) {
+    char32_t cp = pm::cp850::ToUnicode(b);
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+}
+
 bool Copy(Mle* p) {
     if (!HasSel(p)) return false;
     Text& t = p->text;
     uint64_t b0 = t.ByteOfChar(SelMin(p)), b1 = t.ByteOfChar(SelMax(p));
-    std::string bytes = t.Substr(b0, b1 - b0);
-    if (!WinOpenClipbrd(0)) return false;
-    WinEmptyClipbrd(0);
-    // A UTF-8 text goes as UTF-8 (nothing lost), any other as code page 850.
-    BOOL f = WinSetClipbrdData(0, reinterpret_cast<uintptr_t>(bytes.c_str()), t.IsUtf8() ? CF_UTF8TEXT : CF_TEXT,
-                               CFI_POINTER);
-    WinCloseClipbrd(0);
-    return f != FALSE;
+    // A UTF-8 text goes as UTF-8 (nothing lost), any other as code page
+    // 850. The clipboard takes the UTF-8 over; a code page 850 text is
+    // converted piece by piece into a string of its exact size, so that
+    // the text is held only once more, whatever its size.
+    if (t.IsUtf8()) return pm::core::SetClipboardText(t.Substr(b0, b1 - b0), false);
+    constexpr uint64_t kPiece = 1 << 20;
+    size_t size = 0;
+    for (uint64_t at = b0; at < b1; at += kPiece)
+        for (char c : t.Substr(at, std::min(kPiece, b1 - at))) size += Utf8Size(static_cast<uint8_t>(c));
+    std::string utf8;
+    utf8.reserve(size);
+    for (uint64_t at = b0; at < b1; at += kPiece)
+        for (char c : t.Substr(at, std::min(kPiece, b1 - at)))
+            pm::cp850::AppendUtf8(&utf8, pm::cp850::ToUnicode(static_cast<uint8_t>(c)));
+    return pm::core::SetClipboardText(std::move(utf8), true);
 }
 
 bool Clear(Mle* p) {

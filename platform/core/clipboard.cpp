@@ -159,6 +159,20 @@ int ClipboardReads() { return g_cReads; }
 
 int PrimaryTexts() { return g_cPrimaryTexts; }
 
+bool SetClipboardText(std::string utf8, bool fFromCfText) {
+    Clipboard& c = Clip();
+    if (!WinOpenClipbrd(0)) return false;
+    WinEmptyClipbrd(0);
+    if (size_t end = utf8.find('\0'); end != std::string::npos) utf8.resize(end);
+    c.utf8 = std::make_shared<const std::string>(std::move(utf8));
+    c.fSetAsCfText = fFromCfText;
+    c.fText = true;
+    c.fEmptied = false;
+    PushToHost();
+    WinCloseClipbrd(0);
+    return true;
+}
+
 void OwnPrimary(HWND hwnd, std::function<std::string()> text) {
     PrimaryOwner& o = Owner();
     o.hwnd = hwnd;

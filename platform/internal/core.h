@@ -145,6 +145,14 @@ void UseBackendForTesting(pm::BackendFuncs* backend);
 // top-level frame, for the host's window manager to move and size it by.
 void SetHitAreas(HWND hwndTopLevel, const RECTL& rclTitle, int cxBorder);
 
+// ---- The clipboard ------------------------------------------------------
+// Empties the clipboard and sets this UTF-8 text on it (up to a zero
+// byte), taken over rather than copied, as WinSetClipbrdData with
+// CF_UTF8TEXT would, or with CF_TEXT for its code page 850 bytes when
+// fFromCfText (whose CF_TEXT view is then those bytes again). A control
+// copying a large text hands it over without a second copy.
+bool SetClipboardText(std::string utf8, bool fFromCfText);
+
 // ---- The host's selection (PRIMARY) -----------------------------------
 // What the user selected in a control owns the host's selection of the
 // moment. `text` gives the selected text as UTF-8 as it is when the
