@@ -67,6 +67,10 @@ def run(argv, on_desktop=False):
             sys.exit(f"{' '.join(argv)}: no window (status {p.wait()})")
         time.sleep(0.5)
         subprocess.run(["xdotool", "key", "--window", wid[-1], "F3"], stderr=subprocess.DEVNULL)
+        # The program ends on the press; xdotool then fails on the window
+        # that went away before its release, and the server would keep F3
+        # held down and repeat it into the next run's window.
+        subprocess.run(["xdotool", "keyup", "F3"], stderr=subprocess.DEVNULL)
     _, status, ru = os.wait4(p.pid, 0)
     wall = time.monotonic() - t0
     if os.waitstatus_to_exitcode(status) != 0:
