@@ -77,6 +77,19 @@ std::vector<double> TimeEach(int n, F&& f) {
 
 double Quantile(const std::vector<double>& v, double q) { return v[size_t(double(v.size() - 1) * q)]; }
 
+// Reads the open file in the editor's blocks into the text, as the editor's
+// load does; false (said on stderr) when the text runs out of memory.
+bool ImportBlocks(int fd, pm::mle::Text& t, std::vector<char>& buf) {
+    for (;;) {
+        ssize_t n = read(fd, buf.data(), kBlock);
+        if (n <= 0) return true;
+        if (!t.Append(std::string_view(buf.data(), size_t(n)))) {
+            std::fprintf(stderr, "import failed: out of memory\n");
+            return false;
+        }
+    }
+}
+
 int Measure(const char* path) {
     int fd = open(path, O_RDONLY);
     if (fd < 0) {
@@ -87,14 +100,7 @@ int Measure(const char* path) {
     size_t rssBefore = mlebench::ResidentBytes();
     pm::mle::Text t;
     double a = Now();
-    for (;;) {
-        ssize_t n = read(fd, buf.data(), kBlock);
-        if (n <= 0) break;
-        if (!t.Append(std::string_view(buf.data(), size_t(n)))) {
-            std::fprintf(stderr, "import failed: out of memory\n");
-            return 1;
-        }
-    }
+    if (!ImportBlocks(fd, t, buf)) return 1;
     double importS = Now() - a;
     close(fd);
     size_t rssAfter = mlebench::ResidentBytes();
@@ -215,14 +221,7 @@ int Import(const char* path) {
     std::vector<char> buf(61440);
     double a = Now(), c = CpuSeconds();
     pm::mle::Text t;
-    for (;;) {
-        ssize_t n = read(fd, buf.data(), kBlock);
-        if (n <= 0) break;
-        if (!t.Append(std::string_view(buf.data(), size_t(n)))) {
-            std::fprintf(stderr, "import failed: out of memory\n");
-            return 1;
-        }
-    }
+    if (!ImportBlocks(fd, t, buf)) return 1;
     double wall = Now() - a, cpu = CpuSeconds() - c;
     close(fd);
     std::printf("import %.4f %.4f %llu %zu\n", wall, cpu, (unsigned long long)t.Bytes(), t.ChunkCount());
