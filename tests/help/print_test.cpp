@@ -19,30 +19,11 @@
 
 namespace {
 
+using printsystem::PdfPages;
+using printsystem::Quoted;
 using wexatest::ReadFile;
 
-std::string Quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-int PdfPages(const std::string& pdf) {
-    std::string info = Output("pdfinfo " + Quoted(pdf) + " 2>/dev/null");
-    size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : atoi(info.c_str() + at + 6);
-}
+std::string Output(const std::string& command) { return printsystem::Run(command); }
 
 // The text of one page (1-based), or of all pages for 0.
 std::string PdfText(const std::string& pdf, int page = 0) {

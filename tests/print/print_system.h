@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,20 @@ inline std::string Run(const std::string& cmd) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// A word for the shell, in single quotes.
+inline std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The page count pdfinfo gives for a PDF file, -1 when it reads none.
+inline int PdfPages(const std::string& pdf) {
+    std::string info = Run("pdfinfo " + Quoted(pdf) + " 2>/dev/null");
+    size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 inline std::string Slurp(const std::string& path) {

@@ -23,28 +23,15 @@ using namespace wexatest;
 
 namespace {
 
-// What a command prints on standard output.
-std::string Output(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using printsystem::PdfPages;
+using printsystem::Quoted;
 
-int PdfPages(const std::string& pdf) {
-    std::string info = Output("pdfinfo '" + pdf + "' 2>/dev/null");
-    std::smatch m;
-    if (!std::regex_search(info, m, std::regex(R"(Pages:\s+(\d+))"))) return -1;
-    return std::stoi(m[1]);
-}
+// What a command prints on standard output.
+std::string Output(const std::string& cmd) { return printsystem::Run(cmd); }
 
 std::string PdfPage(const std::string& pdf, int page) {
-    return Output("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf +
-                  "' - 2>/dev/null");
+    return Output("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + Quoted(pdf) +
+                  " - 2>/dev/null");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
