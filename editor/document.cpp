@@ -213,13 +213,16 @@ void LoadFile(PEDITORSTATE pState) {
                 break;
             }
         }
+        /* The block is hashed while the read has just left it in the
+         * cache, before the import copies it (a load that stops short
+         * leaves no checksum). */
+        ChecksumBytes(&ck, pbBuffer, (size_t)cbRead);
         ULONG cbTaken = LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG((ULONG)cbRead)));
         if (cbTaken < (ULONG)cbRead || FaultInjected("import")) {
             pszProblem = SZ_NOMEMORY;
             break;
         }
         cbTotal += (unsigned long long)cbRead;
-        ChecksumBytes(&ck, pbBuffer, (size_t)cbRead);
         if (cbRead == 0) break;
         ProgressStep(cbTotal, (unsigned long long)st.st_size);
     }
