@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "gpi.h"
+#include "modules.h"
 #include "wm.h"
 
 namespace pm::core {
@@ -97,11 +98,14 @@ void ChooseBackend() {
     const char* display = getenv("DISPLAY");
     const char* wayland = getenv("WAYLAND_DISPLAY");
     bool haveDisplay = (display && *display) || (wayland && *wayland);
-    if (haveDisplay && NativeBackend()) {
+    if (haveDisplay) {
         g_backend = NativeBackend();
-        return;
+        if (g_backend) return;
+        fprintf(stderr, "%s: cannot use the display without its backend (or PM_BACKEND=headless)\n",
+                program_invocation_short_name);
+    } else {
+        fprintf(stderr, "%s: needs a display (or PM_BACKEND=headless)\n", program_invocation_short_name);
     }
-    fprintf(stderr, "%s: needs a display (or PM_BACKEND=headless)\n", program_invocation_short_name);
     fflush(stderr);
     _exit(1);
 }
@@ -124,10 +128,17 @@ namespace pm {
 
 BackendFuncs* Backend() { return core::CurrentBackend(); }
 
-#ifndef PM_HAVE_SDL2
-// Built without SDL2: there is no native backend.
-BackendFuncs* NativeBackend() { return nullptr; }
+// The desktop backend is a module of its own (libpm_native.so, with SDL2
+// and X11), loaded only when a program starts on a display; built without
+// SDL2 there is none.
+BackendFuncs* NativeBackend() {
+#ifdef PM_HAVE_SDL2
+    auto entry = reinterpret_cast<BackendFuncs* (*)()>(ModuleEntry("native", "PmNativeBackend"));
+    return entry ? entry() : nullptr;
+#else
+    return nullptr;
 #endif
+}
 
 }  // namespace pm
 

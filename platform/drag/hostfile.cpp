@@ -1,6 +1,7 @@
 // Host files as drag items: the split of a path into folder and name, and
 // whether the file is a text, as the shared MIME database of the desktop
-// says (through GIO, which reads it the way file managers do).
+// says (through the module drag/host, loaded when a file is first described;
+// without it only the names below count as texts).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,7 @@
 #include <cctype>
 
 #include "drag.h"
-
-#include <gio/gio.h>
+#include "modules.h"
 
 namespace pm::drag {
 namespace {
@@ -46,17 +46,11 @@ std::string FirstBytes(const std::string& path) {
 }
 
 bool DatabaseSaysText(const std::string& path, const std::string& name) {
+    using SaysText = int (*)(const char*, const unsigned char*, size_t);
+    auto says = reinterpret_cast<SaysText>(ModuleEntry("mime", "PmMimeSaysText"));
+    if (!says) return false;
     std::string data = FirstBytes(path);
-    gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(
-        name.c_str(), data.empty() ? nullptr : reinterpret_cast<const guchar*>(data.data()), data.size(), &uncertain);
-    if (!type) return false;
-    gchar* mime = g_content_type_get_mime_type(type);
-    std::string m = mime ? mime : type;
-    bool text = m.rfind("text/", 0) == 0 || g_content_type_is_a(type, "text/plain");
-    g_free(mime);
-    g_free(type);
-    return text;
+    return says(name.c_str(), reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 0;
 }
 
 }  // namespace

@@ -1,33 +1,27 @@
-// Print queues: the destinations of the host's print system (CUPS, at the
-// server its client settings or CUPS_SERVER name), listed for SplEnumQueue
-// and given the documents the printer device makes.
+// Print queues: the destinations of the host's print system, listed for
+// SplEnumQueue and given the documents the printer device makes, through
+// the print module (print/host).
 #include "print/spooler.h"
 
-#include <cups/cups.h>
 #include <string.h>
 
 #include <string>
 
 #include "codepage.h"
+#include "modules.h"
 #include "pm/pmdev.h"
+#include "print/printhost.h"
 
 namespace pm::print {
 
+const PrintHost* Host() {
+    auto entry = reinterpret_cast<const PrintHost* (*)()>(ModuleEntry("print", "PmPrintHost"));
+    return entry ? entry() : nullptr;
+}
+
 std::vector<Queue> Queues() {
-    std::vector<Queue> out;
-    cups_dest_t* dests = nullptr;
-    int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < n; ++i) {
-        if (dests[i].instance) continue;  // instances are option sets of a queue, not queues
-        Queue q;
-        q.name = dests[i].name;
-        const char* info = cupsGetOption("printer-info", dests[i].num_options, dests[i].options);
-        q.description = info && *info ? info : q.name;
-        q.isDefault = dests[i].is_default != 0;
-        out.push_back(std::move(q));
-    }
-    cupsFreeDests(n, dests);
-    return out;
+    const PrintHost* host = Host();
+    return host ? host->queues() : std::vector<Queue>();
 }
 
 bool QueueExists(const std::string& name) {
@@ -37,14 +31,8 @@ bool QueueExists(const std::string& name) {
 }
 
 int SubmitFile(const std::string& queue, const std::string& path, const std::string& title, int copies) {
-    cups_option_t* options = nullptr;
-    int num = 0;
-    std::string sCopies = std::to_string(copies);
-    num = cupsAddOption("copies", sCopies.c_str(), num, &options);
-    int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.c_str(), path.c_str(), title.empty() ? "Text" : title.c_str(),
-                             num, options);
-    cupsFreeOptions(num, options);
-    return job;
+    const PrintHost* host = Host();
+    return host ? host->submitFile(queue, path, title, copies) : 0;
 }
 
 }  // namespace pm::print

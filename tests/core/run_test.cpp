@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -197,5 +198,37 @@ TEST_F(Run, WithoutADisplayTheProgramSaysSoAndEnds) {
     Result headless = Start({"PM_BACKEND=headless"});
     EXPECT_EQ(headless.status, 3) << headless.err;
 }
+
+// A program that runs headless loads none of the libraries of the desktop,
+// the print system or the desktop's file types: they come with the modules
+// that need them, which it never loads.
+TEST_F(Run, TheHeadlessRunLoadsNoLibraryOfTheDesktopOrThePrintSystem) {
+    Result r = Start({"PM_BACKEND=headless", "LD_DEBUG=files"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    // The loader names every object it maps ("file=NAME [0];  needed by …").
+    std::vector<std::string> loaded;
+    for (size_t at = 0; (at = r.err.find("file=", at)) != std::string::npos; at += 5)
+        loaded.push_back(r.err.substr(at + 5, r.err.find_first_of(" \n", at + 5) - at - 5));
+    ASSERT_NE(std::find(loaded.begin(), loaded.end(), "libpm.so"), loaded.end()) << r.err.substr(0, 2000);
+    for (const std::string& name : loaded)
+        for (const char* notWanted : {"libSDL2", "libX11", "libcairo", "libcups", "libgio", "libglib", "libpm_"})
+            EXPECT_EQ(name.find(notWanted), std::string::npos) << name;
+}
+
+#ifdef PM_TEST_SEAMS
+// The desktop backend is a module loaded only on a display. Where it cannot
+// be loaded (its libraries missing), a program on a display says so and
+// ends; the headless run never needs it, nor the other modules.
+TEST_F(Run, ADisplayWithoutItsBackendModuleIsToldAndEnds) {
+    Result r = Start({"DISPLAY=:4711", "PM_FAULT=module:native"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pmdemo: libpm_native.so: not loaded (PM_FAULT)\n"
+              "pmdemo: cannot use the display without its backend (or PM_BACKEND=headless)\n");
+    Result headless = Start({"PM_BACKEND=headless", "DISPLAY=:4711", "PM_FAULT=module"});
+    EXPECT_EQ(headless.status, 3) << headless.err;
+    EXPECT_EQ(headless.err.find("libpm_"), std::string::npos) << headless.err;
+}
+#endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -220,6 +221,31 @@ TEST(HostFile, TextsByNameOrByTheMimeDatabase) {
         EXPECT_EQ(f.fFolder, c.folder) << c.path;
     }
 }
+
+#ifdef PM_TEST_SEAMS
+// The database is read through a module of its own, loaded when a file is
+// first described. Without it (its libraries missing) only the text names
+// count, and nothing else changes; once it can be loaded again, it is.
+TEST(HostFile, WithoutTheDatabasesModuleOnlyTextNamesCount) {
+    TempFolder t;
+    const std::string notes = t.Put("notes.md", "# Titel\n");
+    const std::string brief = t.Put("brief.txt", "Hallo\r\n");
+    struct Case {
+        const char* fault;
+        bool notesText;
+    } const cases[] = {{"module:mime", false}, {"module", false}, {"module:print", true}, {nullptr, true}};
+    for (const Case& c : cases) {
+        if (c.fault)
+            setenv("PM_FAULT", c.fault, 1);
+        else
+            unsetenv("PM_FAULT");
+        EXPECT_EQ(pm::drag::DescribeHostFile(notes).fText, c.notesText) << (c.fault ? c.fault : "no fault");
+        EXPECT_TRUE(pm::drag::DescribeHostFile(brief).fText) << (c.fault ? c.fault : "no fault");
+        EXPECT_TRUE(pm::drag::DescribeHostFile(t.path()).fFolder) << (c.fault ? c.fault : "no fault");
+    }
+    unsetenv("PM_FAULT");
+}
+#endif
 
 // ---- The conversation ---------------------------------------------------------------
 

@@ -296,4 +296,38 @@ TEST_F(PrintSystemTest, APrinterThatRefusesJobsIsTold) {
     EXPECT_FALSE(FileExists(out_));
 }
 
+#ifdef PM_TEST_SEAMS
+// The print system and the PDF writer are a module of their own, loaded when
+// a program first asks for a queue or starts a document. Without it (its
+// libraries missing) no printer is listed, a document into a file cannot be
+// started, each told as on the host's own failures, and nothing is printed
+// or left behind.
+TEST_F(PrintSystemTest, WithoutThePrintModuleNoPrinterIsListedAndNoDocumentStarts) {
+    const std::string txt = dir.File("t.txt");
+    WriteFile(txt, "kurz\n");
+    struct Case {
+        const char* name;
+        std::string script;
+    } const cases[] = {
+        {"no printer",
+         "click-id 5009\nkey Enter\nexpect-window Kein Drucker eingerichtet. Der Text kann in eine Datei (PDF) "
+         "gedruckt werden.\nkey Enter\nexpect-window Drucken\nkey Escape\n"},
+        {"into a file",
+         "key Enter\nexpect-window Kann die Datei " + dir.File("t.pdf") + " nicht anlegen.\nkey Enter\n"},
+    };
+    std::vector<std::string> env = Env();
+    env.push_back("PM_FAULT=module:print");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WexaRun run = Print(dir, c.script, txt, env);
+        EXPECT_EQ(run.status, 1) << run.stderrText;
+        EXPECT_NE(run.stderrText.find("libpm_print.so: not loaded"), std::string::npos) << run.stderrText;
+        EXPECT_FALSE(FileExists(dir.File("t.pdf")));
+        EXPECT_EQ(Output("ls -A " + Quoted(dir.path()) + " | grep -c pm- || true"), "0\n")
+            << "a temporary file was left";
+    }
+    EXPECT_FALSE(FileExists(out_));
+}
+#endif
+
 }  // namespace

@@ -1132,3 +1132,7 @@ BackendFuncs* NativeBackend() {
 }
 
 }  // namespace pm
+
+// The entry of the desktop backend's module (libpm_native.so), which the
+// core loads when a program starts on a display.
+extern "C" __attribute__((visibility("default"))) pm::BackendFuncs* PmNativeBackend() { return pm::NativeBackend(); }
