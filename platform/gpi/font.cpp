@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "codepage.h"
+#include "gpi/fontmatch.h"
 #include "gpi/gpi_impl.h"
 
 // The window core answers the presentation-parameter queries; the graphics
@@ -73,13 +74,6 @@ FT_Library Library() {
 
 // Resolves a family and style to a font file through fontconfig. Returns
 // false when fontconfig does not know the family (it would substitute).
-struct Match {
-    bool ok = false;
-    std::string path;
-    int index = 0;
-    bool bold = false, italic = false;
-};
-
 bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path,
                        int* index, bool* gotBold, bool* gotItalic);
 
@@ -88,16 +82,21 @@ bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool r
 constexpr const char* kNoSuchFamily = "PM No Such Family 0x7f";
 
 // Fontconfig matching takes a good part of a millisecond, and every
-// presentation space selects its font again: answers are kept.
+// presentation space selects its font again: answers are kept, also for
+// later runs (fontmatch.h), so that a run whose fontconfig would read the
+// same files as the run before never starts it.
 bool MatchFile(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path, int* index,
                bool* gotBold, bool* gotItalic) {
-    static std::unordered_map<std::string, Match> cache;
+    static FontMatches cache = fontmatch::Load();
     std::string key = family + (bold ? "|b" : "|") + (italic ? "i" : "") + (requireFamily ? "r" : "");
     auto it = cache.find(key);
     if (it == cache.end()) {
-        Match m;
+        FontMatch m;
         m.ok = MatchFileUncached(family, bold, italic, requireFamily, &m.path, &m.index, &m.bold, &m.italic);
+        // (The answer for an unknown family that this one may have asked
+        // for first is in the cache by now.)
         it = cache.emplace(key, std::move(m)).first;
+        fontmatch::Save(cache);
     }
     if (!it->second.ok) return false;
     *path = it->second.path;

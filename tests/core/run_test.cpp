@@ -215,6 +215,69 @@ TEST_F(Run, TheHeadlessRunLoadsNoLibraryOfTheDesktopOrThePrintSystem) {
             EXPECT_EQ(name.find(notWanted), std::string::npos) << name;
 }
 
+// Fontconfig's answers are kept for the next run (fontmatch.cache in
+// PM_ROOT): a run whose fontconfig would read the same files never starts
+// it and draws the same pixels; a changed configuration is followed at once.
+TEST_F(Run, FontsMatchedInARunBeforeAreTakenUntilTheConfigurationChanges) {
+    const std::string conf = File("fonts.conf");
+    auto writeConf = [&](const std::string& rules) {
+        std::ofstream(conf, std::ios::binary | std::ios::trunc)
+            << "<?xml version=\"1.0\"?>\n<fontconfig>\n<include "
+               "ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+            << rules << "</fontconfig>\n";
+    };
+    // The system's proportional face drawn with a serif face instead.
+    const std::string serif =
+        "<match target=\"pattern\"><test name=\"family\"><string>DejaVu Sans</string></test>"
+        "<edit name=\"family\" mode=\"assign\" binding=\"strong\"><string>Liberation Serif</string></edit></match>\n";
+    // A run with its shot; the loader's bindings tell whether fontconfig was
+    // started (FcInit is bound at its first call).
+    struct Shot {
+        std::string png;
+        bool fontconfigStarted;
+    };
+    auto run = [&](const std::string& root, const std::string& name) {
+        std::filesystem::create_directories(root);
+        std::ofstream(File("shot.script"), std::ios::binary | std::ios::trunc) << "shot " << File(name) << "\n";
+        Result r = Start(
+            {"PM_SCRIPT=" + File("shot.script"), "PM_ROOT=" + root, "FONTCONFIG_FILE=" + conf, "LD_DEBUG=bindings"});
+        EXPECT_EQ(r.status, 3) << name;
+        return Shot{Read(File(name)), r.err.find("`FcInit'") != std::string::npos};
+    };
+    const std::string root = File("root");
+    writeConf("");
+    Shot first = run(root, "first.png");
+    EXPECT_TRUE(first.fontconfigStarted);
+    EXPECT_TRUE(std::filesystem::exists(root + "/fontmatch.cache"));
+    Shot again = run(root, "again.png");
+    EXPECT_FALSE(again.fontconfigStarted) << "the answers of the run before were not taken";
+    ASSERT_FALSE(first.png.empty());
+    EXPECT_TRUE(again.png == first.png) << "another picture from the answers kept";
+    // The configuration changes: the next run asks fontconfig again and draws
+    // what a run without kept answers draws.
+    writeConf(serif);
+    Shot changed = run(root, "changed.png");
+    EXPECT_TRUE(changed.fontconfigStarted);
+    Shot fresh = run(File("fresh-root"), "fresh.png");
+    EXPECT_TRUE(fresh.fontconfigStarted);
+    EXPECT_TRUE(changed.png != first.png) << "the serif face was not drawn";
+    EXPECT_TRUE(changed.png == fresh.png) << "not what fontconfig answers now";
+    EXPECT_FALSE(run(root, "kept.png").fontconfigStarted);
+    // A file of the answers that is not whole, or not one of ours, is not taken.
+    std::string kept = Read(root + "/fontmatch.cache");
+    ASSERT_GT(kept.size(), 5u);
+    ASSERT_EQ(kept.substr(kept.size() - 4), "end\n");
+    const std::string cut = kept.substr(0, kept.size() - 4);
+    const std::string longer = kept + "match\tDejaVu Sans|\t1\t0\t0\t0\t/nowhere.ttf\n";
+    for (const std::string& bad :
+         {cut, longer, std::string("pm-fontmatch\t1\n"), std::string("kaputt"), std::string()}) {
+        std::ofstream(root + "/fontmatch.cache", std::ios::binary | std::ios::trunc) << bad;
+        Shot s = run(root, "bad.png");
+        EXPECT_TRUE(s.fontconfigStarted) << bad;
+        EXPECT_TRUE(s.png == fresh.png) << bad;
+    }
+}
+
 #ifdef PM_TEST_SEAMS
 // The desktop backend is a module loaded only on a display. Where it cannot
 // be loaded (its libraries missing), a program on a display says so and
