@@ -103,34 +103,80 @@ bool DetectAvx2() {
 }
 const bool g_avx2 = DetectAvx2();
 
-// From the character start x, whole blocks of 64 bytes made of ASCII and
-// two-byte sequences (every continuation byte right after a lead byte
-// C2..DF, no lead or CR in the last place), while no more than maxChars
-// are counted; returns where it stopped.
-__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, size_t x, size_t toByte, uint64_t maxChars,
-                                                           uint64_t* chars, uint64_t* breaks) {
+// From the character start x, blocks of 64 bytes made of ASCII and two-byte
+// sequences (every continuation byte right after a lead byte C2..DF), while
+// no more than maxChars are counted; returns where it stopped, at a
+// character's start. A lead byte or a CR in a block's last place carries
+// into the next block; where the run stops after one, it steps back onto
+// it. The last piece, shorter than a block, is counted the same way, the
+// bytes past the end of d read as zeros; it may end one byte past toByte,
+// after the character that straddles it.
+__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, size_t len, size_t x, size_t toByte,
+                                                           uint64_t maxChars, uint64_t* chars, uint64_t* breaks) {
 #define PM_MLE_BITS(lo, hi) \
     (uint64_t(uint32_t(_mm256_movemask_epi8(lo))) | (uint64_t(uint32_t(_mm256_movemask_epi8(hi))) << 32))
     const __m256i c63 = _mm256_set1_epi8(-63), c32 = _mm256_set1_epi8(-32), c64 = _mm256_set1_epi8(-64);
     const __m256i nl = _mm256_set1_epi8('\n'), rt = _mm256_set1_epi8('\r');
+    uint64_t ch = *chars, br = *breaks;
+    uint64_t carryLead = 0, carryCr = 0;  // the last block's last byte
+    uint64_t high, lead, cont, lf, cr;
+    // Bit masks of the 64 bytes at q: above 0x7F, lead bytes C2..DF,
+    // continuation bytes, LF, CR.
+#define PM_MLE_CLASSIFY(q) \
+    do { \
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); \
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>((q) + 32)); \
+        high = PM_MLE_BITS(a, b); \
+        lead = PM_MLE_BITS(_mm256_and_si256(_mm256_cmpgt_epi8(a, c63), _mm256_cmpgt_epi8(c32, a)), \
+                           _mm256_and_si256(_mm256_cmpgt_epi8(b, c63), _mm256_cmpgt_epi8(c32, b))); \
+        cont = PM_MLE_BITS(_mm256_cmpgt_epi8(c64, a), _mm256_cmpgt_epi8(c64, b)); \
+        lf = PM_MLE_BITS(_mm256_cmpeq_epi8(a, nl), _mm256_cmpeq_epi8(b, nl)); \
+        cr = PM_MLE_BITS(_mm256_cmpeq_epi8(a, rt), _mm256_cmpeq_epi8(b, rt)); \
+    } while (0)
     while (x + 64 <= toByte) {
-        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
-        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x + 32));
-        uint64_t high = PM_MLE_BITS(a, b);
-        uint64_t lead = PM_MLE_BITS(_mm256_and_si256(_mm256_cmpgt_epi8(a, c63), _mm256_cmpgt_epi8(c32, a)),
-                                    _mm256_and_si256(_mm256_cmpgt_epi8(b, c63), _mm256_cmpgt_epi8(c32, b)));
-        uint64_t cont = PM_MLE_BITS(_mm256_cmpgt_epi8(c64, a), _mm256_cmpgt_epi8(c64, b));
-        uint64_t lf = PM_MLE_BITS(_mm256_cmpeq_epi8(a, nl), _mm256_cmpeq_epi8(b, nl));
-        uint64_t cr = PM_MLE_BITS(_mm256_cmpeq_epi8(a, rt), _mm256_cmpeq_epi8(b, rt));
-        if ((lead | cont) != high || (lead << 1) != cont || (lead >> 63) || (cr >> 63)) break;
-        uint64_t pairs = (cr << 1) & lf;
+        PM_MLE_CLASSIFY(d + x);
+        if ((lead | cont) != high || ((lead << 1) | carryLead) != cont) break;
+        uint64_t pairs = ((cr << 1) | carryCr) & lf;
         uint64_t starts = 64 - uint64_t(_mm_popcnt_u64(cont)) - uint64_t(_mm_popcnt_u64(pairs));
-        if (*chars + starts > maxChars) break;
-        *chars += starts;
-        *breaks += uint64_t(_mm_popcnt_u64(lf | cr)) - uint64_t(_mm_popcnt_u64(pairs));
+        if (ch + starts > maxChars) break;
+        ch += starts;
+        br += uint64_t(_mm_popcnt_u64(lf | cr)) - uint64_t(_mm_popcnt_u64(pairs));
+        carryLead = lead >> 63;
+        carryCr = cr >> 63;
         x += 64;
     }
+    if (x < toByte && x + 64 > toByte) {
+        // The last piece: r bytes to count, one more to see whether the
+        // last character goes on past them.
+        const size_t r = toByte - x;
+        alignas(32) uint8_t pad[64];
+        const uint8_t* p = d + x;
+        if (len - x < 64) {
+            std::memset(pad, 0, sizeof pad);
+            std::memcpy(pad, p, len - x);
+            p = pad;
+        }
+        PM_MLE_CLASSIFY(p);
+        const uint64_t in = (uint64_t(1) << r) - 1, upTo = (uint64_t(2) << r) - 1;
+        uint64_t pairs = ((cr << 1) | carryCr) & lf & in;
+        uint64_t starts = r - uint64_t(_mm_popcnt_u64(cont & in)) - uint64_t(_mm_popcnt_u64(pairs));
+        bool plain = !(((lead | cont) ^ high) & in) && !((((lead << 1) | carryLead) ^ cont) & upTo);
+        if (plain && ch + starts <= maxChars) {
+            *chars = ch + starts;
+            *breaks = br + uint64_t(_mm_popcnt_u64((lf | cr) & in)) - uint64_t(_mm_popcnt_u64(pairs));
+            // A two-byte sequence or a CR LF pair at the end goes on by one.
+            return toByte + (((lead | (cr & (lf >> 1))) >> (r - 1)) & 1);
+        }
+    }
+    if (carryLead | carryCr) {
+        --x;
+        --ch;
+        br -= carryCr;
+    }
+    *chars = ch;
+    *breaks = br;
     return x;
+#undef PM_MLE_CLASSIFY
 #undef PM_MLE_BITS
 }
 #endif
@@ -142,15 +188,17 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
     uint64_t chars = 0, breaks = 0, bad = 0;
     while (x < toByte && chars < maxChars) {
 #if defined(__SSE2__)
-        if (x + 64 <= toByte) {
 #if defined(PM_MLE_AVX2)
-            if (g_avx2) {
-                size_t y = PlainRunAvx2(d, x, toByte, maxChars, &chars, &breaks);
-                if (y != x) {
-                    x = y;
-                    continue;
-                }
+        if (g_avx2) {
+            size_t y = PlainRunAvx2(d, len, x, toByte, maxChars, &chars, &breaks);
+            if (y != x) {
+                x = y;
+                continue;
             }
+        }
+        if (!g_avx2 && x + 64 <= toByte) {
+#else
+        if (x + 64 <= toByte) {
 #endif
             // 64 bytes of ASCII and two-byte sequences at once: every
             // continuation byte right after a lead byte C2..DF.

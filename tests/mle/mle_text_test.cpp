@@ -261,6 +261,138 @@ TEST(MleTextPositions, EveryPositionThroughTheEndOfTheLastLine) {
     }
 }
 
+// ---- Counting in blocks ----------------------------------------------------
+
+// Counts of the characters starting before each byte of s, from the
+// reference: those starting in [from, to) are at[to] - at[from].
+std::vector<pm::mle::Counts> RefCountsBefore(const std::string& s) {
+    mletest::Ref r(s);
+    std::vector<pm::mle::Counts> at(s.size() + 1);
+    pm::mle::Counts c;
+    size_t k = 0;
+    for (size_t x = 0; x <= s.size(); ++x) {
+        at[x] = c;
+        if (k < r.chars() && r.starts[k] == x) {
+            uint8_t v = uint8_t(s[x]);
+            ++c.chars;
+            if (v == '\r' || v == '\n') ++c.breaks;
+            if (v >= 0x80 && r.starts[k + 1] == x + 1) ++c.bad;
+            ++k;
+        }
+    }
+    return at;
+}
+
+// Counts of pieces of s against the reference: every piece from the start
+// and every piece to the end, and the pieces between the positions in
+// `cuts`. The bytes sit in a buffer of exactly their size, so that a count
+// reading past the end is caught by the address checks.
+void ExpectCountsLikeRef(const std::string& s, const std::vector<size_t>& cuts) {
+    std::unique_ptr<char[]> exact(new char[s.size() + (s.empty() ? 1 : 0)]);
+    std::memcpy(exact.get(), s.data(), s.size());
+    std::string_view v(exact.get(), s.size());
+    const std::vector<pm::mle::Counts> before = RefCountsBefore(s);
+    auto check = [&](size_t from, size_t to) {
+        pm::mle::Counts got = pm::mle::CountRange(v, from, to);
+        ASSERT_EQ(got.chars, before[to].chars - before[from].chars) << "characters in [" << from << ", " << to << ")";
+        ASSERT_EQ(got.breaks, before[to].breaks - before[from].breaks) << "breaks in [" << from << ", " << to << ")";
+        ASSERT_EQ(got.bad, before[to].bad - before[from].bad) << "bad bytes in [" << from << ", " << to << ")";
+    };
+    for (size_t x = 0; x <= s.size(); ++x) {
+        check(0, x);
+        check(x, s.size());
+    }
+    for (size_t a : cuts)
+        for (size_t b : cuts)
+            if (a <= b && b <= s.size()) check(a, b);
+}
+
+// The pieces the fast counts find hard: a sequence, a CR, a CR LF pair or
+// an invalid byte at every offset of two 64-byte blocks, so that each
+// lands on a block's last byte, straddles two blocks, follows a sequence
+// carried over from the block before, and ends the text or the piece.
+TEST(MleTextCount, PiecesAtEveryOffsetAgreeWithTheReference) {
+    const char* const pieces[] = {
+        "\xC3\xA4",  // two-byte sequence
+        "\r\n",
+        "\r",
+        "\n",
+        "\r\r\n",
+        "\xE2\x82\xAC",  // three bytes
+        "\xF0\x9F\x98\x80",  // four bytes
+        "\xC3",  // lead without its continuation
+        "\xC3\xC3\xA4",  // lead, then a whole sequence
+        "\xC3\xA4\x84",  // sequence, then a stray continuation byte
+        "\xC3\xA4\xC3\xA4\r\n\xC3\xB6",
+        "\xC3\r\n",  // lead cut by a line end
+        "\xE2\x82",  // cut three-byte sequence
+        "\xC0\xAF\xFF",  // bytes never valid
+        "\xED\xA0\x80",  // surrogate
+    };
+    for (const char* piece : pieces) {
+        for (size_t at = 0; at < 130; ++at) {
+            SCOPED_TRACE(testing::Message() << "piece " << testing::PrintToString(std::string(piece)) << " at " << at);
+            std::string lead = Rep(at, 'a');
+            const std::string p(piece);
+            // The piece at the end of the text, and followed by more text
+            // (plain, and with more sequences after a block's length).
+            for (const std::string& s :
+                 {lead + p, lead + p + Rep(70, 'b'), lead + p + Rep(61, 'c') + "\xC3\xA4" + Rep(70, 'd') + p}) {
+                std::vector<size_t> cuts;
+                for (size_t d = 0; d < p.size() + 2; ++d) cuts.push_back(at + d);
+                for (size_t d = 60; d < 70; ++d) cuts.push_back(d);
+                ExpectCountsLikeRef(s, cuts);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
+// Random texts of sequences, line ends and invalid bytes: counts of pieces,
+// and the text imported in blocks of several sizes, its chunks counted
+// where the import cuts them.
+TEST(MleTextCount, RandomTextsAgreeWithTheReference) {
+    const char* const tokens[] = {
+        "a",    "Zeile ", "\r",       "\n",   "\r\n",      "\xC3\xA4", "\xC3\x9F", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\x84", "\xC3",   "\xE2\x82", "\xFF", "\xC2\xA0\r"};
+    const size_t nTokens = std::size(tokens);
+    const std::string forty(40, 'x');  // the last choice
+    std::mt19937 rng(18);
+    for (int round = 0; round < 22; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Some texts mostly plain (long fast runs), some dense with the rest.
+        std::uniform_int_distribution<size_t> pick(0, nTokens);
+        const bool plain = round % 2 == 0;
+        std::string s;
+        size_t target = round < 20 ? 700 : 6000;
+        while (s.size() < target) {
+            size_t k = pick(rng);
+            if (plain && rng() % 4 != 0) k = rng() % 2 ? 1 : nTokens;
+            s += k == nTokens ? forty : std::string(tokens[k]);
+        }
+        if (round < 20) {
+            std::vector<size_t> cuts;
+            for (int i = 0; i < 40; ++i) cuts.push_back(rng() % (s.size() + 1));
+            ExpectCountsLikeRef(s, cuts);
+            if (HasFatalFailure()) return;
+            continue;
+        }
+        mletest::Ref r(s);
+        for (size_t block : {size_t(63), size_t(64), size_t(1000), kBlock}) {
+            SCOPED_TRACE(testing::Message() << "blocks of " << block);
+            Text t;
+            Import(t, s, block);
+            ExpectLikeRef(t, s, "after import");
+            ASSERT_GT(t.ChunkCount(), 2u);
+            for (size_t c = 0; c <= r.chars(); ++c) {
+                ASSERT_EQ(t.ByteOfChar(c), r.ByteOfChar(c)) << "character " << c;
+                ASSERT_EQ(t.LineOfChar(c), r.LineOfChar(c)) << "character " << c;
+            }
+            for (size_t b = 0; b <= s.size(); ++b) ASSERT_EQ(t.CharOfByte(b), r.CharOfByte(b)) << "byte " << b;
+        }
+    }
+}
+
 // ---- Search ----------------------------------------------------------------
 
 TEST(MleTextSearch, FoldCaseTable) {
