@@ -101,7 +101,74 @@ bool DetectAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
+bool DetectAvx512() {
+    __builtin_cpu_init();
+    return DetectAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+#ifdef PM_TEST_SEAMS
+bool g_avx2 = DetectAvx2();
+bool g_avx512 = DetectAvx512();
+#else
 const bool g_avx2 = DetectAvx2();
+const bool g_avx512 = DetectAvx512();
+#endif
+
+// PlainRunAvx2 with 64-byte compares into masks; the last piece is read
+// with a masked load, which never touches the bytes past the end.
+__attribute__((target("avx512f,avx512bw,popcnt"))) size_t PlainRunAvx512(const uint8_t* d, size_t len, size_t x,
+                                                                         size_t toByte, uint64_t maxChars,
+                                                                         uint64_t* chars, uint64_t* breaks) {
+    const __m512i c64 = _mm512_set1_epi8(-64), cC2 = _mm512_set1_epi8(char(0xC2)), c30 = _mm512_set1_epi8(30);
+    const __m512i nl = _mm512_set1_epi8('\n'), rt = _mm512_set1_epi8('\r');
+    uint64_t ch = *chars, br = *breaks;
+    uint64_t carryLead = 0, carryCr = 0;
+    uint64_t high, lead, cont, lf, cr;
+#define PM_MLE_CLASSIFY(v) \
+    do { \
+        high = _mm512_movepi8_mask(v); \
+        cont = _mm512_cmplt_epi8_mask(v, c64); \
+        lead = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, cC2), c30); \
+        lf = _mm512_cmpeq_epi8_mask(v, nl); \
+        cr = _mm512_cmpeq_epi8_mask(v, rt); \
+    } while (0)
+    while (x + 64 <= toByte) {
+        __m512i v = _mm512_loadu_si512(d + x);
+        PM_MLE_CLASSIFY(v);
+        if (((lead | cont) ^ high) | (((lead << 1) | carryLead) ^ cont)) break;
+        uint64_t pairs = ((cr << 1) | carryCr) & lf;
+        uint64_t starts = 64 - uint64_t(_mm_popcnt_u64(cont)) - uint64_t(_mm_popcnt_u64(pairs));
+        if (ch + starts > maxChars) break;
+        ch += starts;
+        br += uint64_t(_mm_popcnt_u64(lf | cr)) - uint64_t(_mm_popcnt_u64(pairs));
+        carryLead = lead >> 63;
+        carryCr = cr >> 63;
+        x += 64;
+    }
+    if (x < toByte && x + 64 > toByte) {
+        const size_t r = toByte - x;
+        const size_t avail = std::min<size_t>(len - x, 64);
+        __m512i v = _mm512_maskz_loadu_epi8(avail == 64 ? ~uint64_t(0) : (uint64_t(1) << avail) - 1, d + x);
+        PM_MLE_CLASSIFY(v);
+        const uint64_t in = (uint64_t(1) << r) - 1, upTo = (uint64_t(2) << r) - 1;
+        uint64_t pairs = ((cr << 1) | carryCr) & lf & in;
+        uint64_t starts = r - uint64_t(_mm_popcnt_u64(cont & in)) - uint64_t(_mm_popcnt_u64(pairs));
+        bool plain = !(((lead | cont) ^ high) & in) && !((((lead << 1) | carryLead) ^ cont) & upTo);
+        if (plain && ch + starts <= maxChars) {
+            *chars = ch + starts;
+            *breaks = br + uint64_t(_mm_popcnt_u64((lf | cr) & in)) - uint64_t(_mm_popcnt_u64(pairs));
+            return toByte + (((lead | (cr & (lf >> 1))) >> (r - 1)) & 1);
+        }
+    }
+#undef PM_MLE_CLASSIFY
+    if (carryLead | carryCr) {
+        --x;
+        --ch;
+        br -= carryCr;
+    }
+    *chars = ch;
+    *breaks = br;
+    return x;
+}
 
 // From the character start x, blocks of 64 bytes made of ASCII and two-byte
 // sequences (every continuation byte right after a lead byte C2..DF), while
@@ -190,7 +257,8 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
 #if defined(__SSE2__)
 #if defined(PM_MLE_AVX2)
         if (g_avx2) {
-            size_t y = PlainRunAvx2(d, len, x, toByte, maxChars, &chars, &breaks);
+            size_t y = g_avx512 ? PlainRunAvx512(d, len, x, toByte, maxChars, &chars, &breaks)
+                                : PlainRunAvx2(d, len, x, toByte, maxChars, &chars, &breaks);
             if (y != x) {
                 x = y;
                 continue;
@@ -357,6 +425,16 @@ long g_failAfter = -1;
 
 #ifdef PM_TEST_SEAMS
 void FailAllocationsAfter(long n) { g_failAfter = n; }
+int LimitCountingWidth(int bits) {
+#if defined(PM_MLE_AVX2)
+    g_avx2 = bits >= 256 && DetectAvx2();
+    g_avx512 = bits >= 512 && DetectAvx512();
+    return g_avx512 ? 512 : g_avx2 ? 256 : 128;
+#else
+    (void)bits;
+    return 128;
+#endif
+}
 #endif
 
 struct Text::Leaf {

@@ -469,6 +469,10 @@ size_t InPlaceLimit();
 void FailAllocationsAfter(long n);
 // Sets InPlaceLimit, for tests of both ways of replacing.
 void SetInPlaceLimit(size_t n);
+// Lets the counting use vectors of at most `bits` (128, 256, 512) where
+// the processor has them, for tests of each way of counting; returns the
+// widest it then uses.
+int LimitCountingWidth(int bits);
 #endif
 
 }  // namespace pm::mle
