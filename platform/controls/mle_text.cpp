@@ -114,9 +114,12 @@ const bool g_avx512 = DetectAvx512();
 #endif
 
 // PlainRunAvx2 with 64-byte compares into masks; the last piece is read
-// with a masked load, which never touches the bytes past the end.
-__attribute__((target("avx512f,avx512bw,popcnt"))) size_t PlainRunAvx512(const uint8_t* d, size_t len, size_t x,
-                                                                         size_t toByte, uint64_t maxChars,
+// with a masked load, which never touches the bytes past the end. With
+// kCopy, every block read from d is also written to the same place in
+// `to` (the last piece with a masked store).
+template <bool kCopy>
+__attribute__((target("avx512f,avx512bw,popcnt"))) size_t PlainRunAvx512(uint8_t* to, const uint8_t* d, size_t len,
+                                                                         size_t x, size_t toByte, uint64_t maxChars,
                                                                          uint64_t* chars, uint64_t* breaks) {
     const __m512i c64 = _mm512_set1_epi8(-64), cC2 = _mm512_set1_epi8(char(0xC2)), c30 = _mm512_set1_epi8(30);
     const __m512i nl = _mm512_set1_epi8('\n'), rt = _mm512_set1_epi8('\r');
@@ -133,6 +136,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) size_t PlainRunAvx512(const u
     } while (0)
     while (x + 64 <= toByte) {
         __m512i v = _mm512_loadu_si512(d + x);
+        if (kCopy) _mm512_storeu_si512(to + x, v);
         PM_MLE_CLASSIFY(v);
         if (((lead | cont) ^ high) | (((lead << 1) | carryLead) ^ cont)) break;
         uint64_t pairs = ((cr << 1) | carryCr) & lf;
@@ -147,7 +151,9 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) size_t PlainRunAvx512(const u
     if (x < toByte && x + 64 > toByte) {
         const size_t r = toByte - x;
         const size_t avail = std::min<size_t>(len - x, 64);
-        __m512i v = _mm512_maskz_loadu_epi8(avail == 64 ? ~uint64_t(0) : (uint64_t(1) << avail) - 1, d + x);
+        const uint64_t there = avail == 64 ? ~uint64_t(0) : (uint64_t(1) << avail) - 1;
+        __m512i v = _mm512_maskz_loadu_epi8(there, d + x);
+        if (kCopy) _mm512_mask_storeu_epi8(to + x, there & ((uint64_t(2) << (r - 1)) - 1), v);
         PM_MLE_CLASSIFY(v);
         const uint64_t in = (uint64_t(1) << r) - 1, upTo = (uint64_t(2) << r) - 1;
         uint64_t pairs = ((cr << 1) | carryCr) & lf & in;
@@ -257,7 +263,7 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
 #if defined(__SSE2__)
 #if defined(PM_MLE_AVX2)
         if (g_avx2) {
-            size_t y = g_avx512 ? PlainRunAvx512(d, len, x, toByte, maxChars, &chars, &breaks)
+            size_t y = g_avx512 ? PlainRunAvx512<false>(nullptr, d, len, x, toByte, maxChars, &chars, &breaks)
                                 : PlainRunAvx2(d, len, x, toByte, maxChars, &chars, &breaks);
             if (y != x) {
                 x = y;
@@ -354,6 +360,26 @@ Counts CountRaw(const uint8_t* d, size_t len, size_t from, size_t to) {
     while (x < to && !StartAt(d, len, x)) ++x;
     Scan(d, len, x, to, UINT64_MAX, &c);
     return c;
+}
+
+// Copies n bytes from src to dst and sets *c to the counts of the
+// characters of dst[0, n) alone, as a chunk of those bytes has them. Where the processor
+// has 64-byte masks, each block is counted as it is copied.
+void CopyCount(uint8_t* dst, const uint8_t* src, size_t n, Counts* c) {
+    *c = Counts();
+    c->bytes = n;
+#if defined(PM_MLE_AVX2)
+    if (g_avx512) {
+        size_t x = PlainRunAvx512<true>(dst, src, n, 0, n, UINT64_MAX, &c->chars, &c->breaks);
+        if (x < n) {
+            std::memcpy(dst + x, src + x, n - x);
+            Scan(dst, n, x, n, UINT64_MAX, c);
+        }
+        return;
+    }
+#endif
+    std::memcpy(dst, src, n);
+    Scan(dst, n, 0, n, UINT64_MAX, c);
 }
 
 // Bytes at the start of b that belong to the last character of a, given
@@ -503,17 +529,51 @@ public:
             for (uint32_t i = seed->len > 6 ? seed->len - 6 : 0; i < seed->len; ++i) Hist(seed->d[i]);
     }
     bool Add(const uint8_t* p, size_t n) {
+        const uint8_t* const start = p;
+        bool ok = true;
         while (n) {
-            if (!cur_ && !(cur_ = Alloc())) return false;
-            size_t take = std::min(n, kLeafData - cur_->len);
-            std::memcpy(cur_->d + cur_->len, p, take);
-            for (size_t i = take > 6 ? take - 6 : 0; i < take; ++i) Hist(p[i]);
+            if (!cur_ && !(cur_ = Alloc())) {
+                ok = false;
+                break;
+            }
+            const size_t have = cur_->len;
+            if (have + 8 <= fill_ && n >= fill_ - have + 4) {
+                // The cut is found among the new bytes, which go on for
+                // at least 4 more: the last character start at or before
+                // the fill mark (at most 3 bytes before it, so that the
+                // bytes deciding it are all new ones). A chunk begun here
+                // is counted as it is copied.
+                size_t q = fill_ - have;
+                while (!StartAt(p, n, q)) --q;
+                // The counts go straight into the entry (a copy of them
+                // would wait for the counting's last stores).
+                Text::Entry& e = out_->emplace_back();
+                e.p = cur_;
+                if (have == 0) {
+                    CopyCount(cur_->d, p, q, &e.c);
+                    cur_->len = uint32_t(q);
+                } else {
+                    std::memcpy(cur_->d + have, p, q);
+                    cur_->len = uint32_t(have + q);
+                    e.c = LeafCounts(cur_);
+                }
+                cur_ = nullptr;
+                p += q;
+                n -= q;
+                continue;
+            }
+            size_t take = std::min(n, kLeafData - have);
+            std::memcpy(cur_->d + have, p, take);
             cur_->len += uint32_t(take);
             p += take;
             n -= take;
-            if (cur_->len >= fill_ + 4 && !Cut()) return false;
+            if (cur_->len >= fill_ + 4 && !Cut()) {
+                ok = false;
+                break;
+            }
         }
-        return true;
+        for (const uint8_t* h = p - start > 6 ? p - 6 : start; h < p; ++h) Hist(*h);
+        return ok;
     }
     bool Add(std::string_view s) { return Add(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
     // Ends the stream: the last chunk goes out as it is.
