@@ -1366,9 +1366,28 @@ bool Text::Append(std::string_view s) {
         Propagate(p, Sub(items[0].c, old), p.depth);
         k = 1;
     }
-    for (; k < items.size(); ++k) {
-        PushRight(p, items[k]);
-        ++chunks_;
+    while (k < items.size()) {
+        Node* nd = p.node[p.depth - 1];
+        if (nd->n == kFan) {
+            PushRight(p, items[k++]);
+            ++chunks_;
+            continue;
+        }
+        // As many as the last node takes go in at once; the nodes above
+        // take their sum.
+        const int d = p.depth - 1;
+        Counts sum;
+        for (; k < items.size() && nd->n < kFan; ++k) {
+            nd->kid[nd->n] = items[k].p;
+            nd->Set(nd->n, items[k].c);
+            sum = Add(sum, items[k].c);
+            p.idx[d] = nd->n;
+            ++nd->n;
+            ++chunks_;
+        }
+        for (int u = 0; u < d; ++u) p.node[u]->Set(p.idx[u], Add(p.node[u]->Get(p.idx[u]), sum));
+        total_ = Add(total_, sum);
+        p.leaf = static_cast<Leaf*>(nd->kid[p.idx[d]]);
     }
     FixJunctionAt(seedStart);
     return ok;
