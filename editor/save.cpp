@@ -100,40 +100,17 @@ static void* CloseOnItsOwn(void* pv) {
     return NULL;
 }
 
-/* Runs pfn(fd) on a thread of its own; FALSE when no thread could be
- * started. */
-static BOOL OnItsOwn(void* (*pfn)(void*), int fd) {
+static void CloseLater(int fd) {
+    if (fd < 0) return;
     pthread_attr_t attr;
     pthread_t tid;
     BOOL fStarted = FALSE;
     if (pthread_attr_init(&attr) == 0) {
         fStarted = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0 &&
-                   pthread_create(&tid, &attr, pfn, (void*)(intptr_t)fd) == 0;
+                   pthread_create(&tid, &attr, CloseOnItsOwn, (void*)(intptr_t)fd) == 0;
         pthread_attr_destroy(&attr);
     }
-    return fStarted;
-}
-
-static void CloseLater(int fd) {
-    if (fd >= 0 && !OnItsOwn(CloseOnItsOwn, fd)) close(fd);
-}
-
-/* A save by rename replaces the old file, so the kernel's cached copy of
- * it is of no more use: from the start of the save, a thread of its own
- * gives those pages back while the text is being written, instead of the
- * kernel dropping them all when the old file goes, as the editor ends or
- * goes on. Only clean pages go; the file on the disk, and so the old text
- * if the save fails, stays as it is. */
-static void* DropCacheOnItsOwn(void* pv) {
-    int fd = (int)(intptr_t)pv;
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
-    return NULL;
-}
-
-static void DropCacheLater(PCSZ pszTarget) {
-    int fd = open(pszTarget, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && !OnItsOwn(DropCacheOnItsOwn, fd)) close(fd);
+    if (!fStarted) close(fd);
 }
 
 /* Follows symbolic links to the file a save writes, which need not exist
@@ -267,7 +244,6 @@ static BOOL IsNoRoom(int err) { return err == ENOSPC || err == EDQUOT || err == 
 
 /* The new file and rename. */
 static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, const struct stat* pst) {
-    if (pst) DropCacheLater(pszTarget);
     char szTemp[PATH_MAX + 32];
     TempPattern(pszTarget, szTemp, sizeof szTemp);
     int fd = Fault("open") ? -1 : mkostemp(szTemp, O_CLOEXEC);
