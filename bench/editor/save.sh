@@ -11,7 +11,8 @@
 #   open+F2+F3  the same with a save (new file, flushed, renamed)
 #   save alone  (a run with three saves (open, F2 three times, F3) less
 #               open+F3 of the same round) / 3
-# Each build opens and saves a file of its own. Wall time and CPU time
+# Each build opens and saves a file of its own; the builds take turns to
+# run first in a round. Wall time and CPU time
 # (user + system, all threads and children) are taken per run from the
 # kernel's accounting. Prints min/median per case and the ratio of
 # each median to the floor's median of the same size.
@@ -74,7 +75,11 @@ for mb in sizes:
     runs = collections.defaultdict(list)
     for r in range(reps):
         runs["floor"].append(run(floor))
-        for (label, b), p in zip(builds, paths):
+        # The builds take turns to go first: a save leaves the memory the
+        # old file's cached pages held to the run after it, which on this
+        # kind of machine may find it slow to take again.
+        pairs = list(zip(builds, paths))
+        for (label, b), p in (pairs if r % 2 == 0 else pairs[::-1]):
             wexa = f"{b}/bin/wexa"
             q = run(["env", f"PM_SCRIPT={work}/quit.script", wexa, p])
             s = run(["env", f"PM_SCRIPT={work}/save.script", wexa, p])
