@@ -12,6 +12,9 @@
 # (about 53 bytes, CR LF, umlauts) and of about a megabyte, each round runs
 # one after the other:
 #   cat         cat FILE >/dev/null (the file is in the page cache)
+#   start       bin/wexa headless without a file, with a script that leaves
+#               (F3) as soon as the first frame is painted: loading the
+#               program and its libraries, the first frame, the exit
 #   fresh       bin/mle_tool fresh FILE: only takes and touches the memory
 #               the import's chunks fill (the floor the kernel sets)
 #   import      bin/mle_tool import FILE: the text engine reads the file in
@@ -25,7 +28,8 @@
 #               holds the wait
 # Wall and CPU time (user + system, all threads) per run come from the
 # kernel's accounting of the child. Prints min/median per case and the
-# ratios of each case's min and median to cat's.
+# ratios of each case's min and median to cat's, after the number of shared
+# libraries each build's program loads.
 set -euo pipefail
 if [[ ${1:-} == --open ]]; then
     build=${2:?build folder}
@@ -35,6 +39,9 @@ if [[ ${1:-} == --open ]]; then
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/root"
     printf 'key F3\n' >"$work/quit.script"
+    for b in "$build" ${BEFORE:+"$BEFORE"}; do
+        echo "$b/bin/wexa loads $(ldd "$b/bin/wexa" | grep -c '=>') shared libraries"
+    done
     # shellcheck disable=SC2086
     python3 - "$work" "$reps" "$build" "${BEFORE:-}" $sizes <<'PY'
 import os, sys, time, statistics, collections, subprocess, tempfile, shutil
@@ -92,6 +99,7 @@ for mb in sizes:
             # The builds take turns to go first: a run may find the memory
             # the one before it gave back still at hand.
             for label, b in (builds if r % 2 == 0 else builds[::-1]):
+                runs[label + "start"].append(run([f"{b}/bin/wexa"]))
                 runs[label + "import"].append(run([f"{b}/bin/mle_tool", "import", path]))
                 runs[label + "open+exit"].append(run([f"{b}/bin/wexa", path]))
                 if desktop:
