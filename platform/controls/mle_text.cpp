@@ -183,9 +183,12 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) size_t PlainRunAvx512(uint8_t
 // into the next block; where the run stops after one, it steps back onto
 // it. The last piece, shorter than a block, is counted the same way, the
 // bytes past the end of d read as zeros; it may end one byte past toByte,
-// after the character that straddles it.
-__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, size_t len, size_t x, size_t toByte,
-                                                           uint64_t maxChars, uint64_t* chars, uint64_t* breaks) {
+// after the character that straddles it. With kCopy, every byte counted
+// from d (and a few past them) is also written to the same place in `to`.
+template <bool kCopy>
+__attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(uint8_t* to, const uint8_t* d, size_t len, size_t x,
+                                                           size_t toByte, uint64_t maxChars, uint64_t* chars,
+                                                           uint64_t* breaks) {
 #define PM_MLE_BITS(lo, hi) \
     (uint64_t(uint32_t(_mm256_movemask_epi8(lo))) | (uint64_t(uint32_t(_mm256_movemask_epi8(hi))) << 32))
     const __m256i c63 = _mm256_set1_epi8(-63), c32 = _mm256_set1_epi8(-32), c64 = _mm256_set1_epi8(-64);
@@ -195,10 +198,14 @@ __attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, siz
     uint64_t high, lead, cont, lf, cr;
     // Bit masks of the 64 bytes at q: above 0x7F, lead bytes C2..DF,
     // continuation bytes, LF, CR.
-#define PM_MLE_CLASSIFY(q) \
+#define PM_MLE_CLASSIFY(q, w) \
     do { \
         __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); \
         __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>((q) + 32)); \
+        if (kCopy && (w)) { \
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), a); \
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>((w) + 32), b); \
+        } \
         high = PM_MLE_BITS(a, b); \
         lead = PM_MLE_BITS(_mm256_and_si256(_mm256_cmpgt_epi8(a, c63), _mm256_cmpgt_epi8(c32, a)), \
                            _mm256_and_si256(_mm256_cmpgt_epi8(b, c63), _mm256_cmpgt_epi8(c32, b))); \
@@ -207,7 +214,7 @@ __attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, siz
         cr = PM_MLE_BITS(_mm256_cmpeq_epi8(a, rt), _mm256_cmpeq_epi8(b, rt)); \
     } while (0)
     while (x + 64 <= toByte) {
-        PM_MLE_CLASSIFY(d + x);
+        PM_MLE_CLASSIFY(d + x, kCopy ? to + x : nullptr);
         if ((lead | cont) != high || ((lead << 1) | carryLead) != cont) break;
         uint64_t pairs = ((cr << 1) | carryCr) & lf;
         uint64_t starts = 64 - uint64_t(_mm_popcnt_u64(cont)) - uint64_t(_mm_popcnt_u64(pairs));
@@ -229,7 +236,8 @@ __attribute__((target("avx2,popcnt"))) size_t PlainRunAvx2(const uint8_t* d, siz
             std::memcpy(pad, p, len - x);
             p = pad;
         }
-        PM_MLE_CLASSIFY(p);
+        if (kCopy) std::memcpy(to + x, d + x, r);
+        PM_MLE_CLASSIFY(p, static_cast<uint8_t*>(nullptr));
         const uint64_t in = (uint64_t(1) << r) - 1, upTo = (uint64_t(2) << r) - 1;
         uint64_t pairs = ((cr << 1) | carryCr) & lf & in;
         uint64_t starts = r - uint64_t(_mm_popcnt_u64(cont & in)) - uint64_t(_mm_popcnt_u64(pairs));
@@ -264,7 +272,7 @@ PM_MLE_HOT size_t Scan(const uint8_t* d, size_t len, size_t x, size_t toByte, ui
 #if defined(PM_MLE_AVX2)
         if (g_avx2) {
             size_t y = g_avx512 ? PlainRunAvx512<false>(nullptr, d, len, x, toByte, maxChars, &chars, &breaks)
-                                : PlainRunAvx2(d, len, x, toByte, maxChars, &chars, &breaks);
+                                : PlainRunAvx2<false>(nullptr, d, len, x, toByte, maxChars, &chars, &breaks);
             if (y != x) {
                 x = y;
                 continue;
@@ -363,14 +371,16 @@ Counts CountRaw(const uint8_t* d, size_t len, size_t from, size_t to) {
 }
 
 // Copies n bytes from src to dst and sets *c to the counts of the
-// characters of dst[0, n) alone, as a chunk of those bytes has them. Where the processor
-// has 64-byte masks, each block is counted as it is copied.
+// characters of dst[0, n) alone, as a chunk of those bytes has them.
+// Where the processor has 32-byte vectors, each block is counted as it is
+// copied.
 void CopyCount(uint8_t* dst, const uint8_t* src, size_t n, Counts* c) {
     *c = Counts();
     c->bytes = n;
 #if defined(PM_MLE_AVX2)
-    if (g_avx512) {
-        size_t x = PlainRunAvx512<true>(dst, src, n, 0, n, UINT64_MAX, &c->chars, &c->breaks);
+    if (g_avx2) {
+        size_t x = g_avx512 ? PlainRunAvx512<true>(dst, src, n, 0, n, UINT64_MAX, &c->chars, &c->breaks)
+                            : PlainRunAvx2<true>(dst, src, n, 0, n, UINT64_MAX, &c->chars, &c->breaks);
         if (x < n) {
             std::memcpy(dst + x, src + x, n - x);
             Scan(dst, n, x, n, UINT64_MAX, c);

@@ -379,19 +379,22 @@ void CountRandomTexts() {
     const size_t nTokens = std::size(tokens);
     const std::string forty(40, 'x');  // the last choice
     std::mt19937 rng(18);
-    for (int round = 0; round < 22; ++round) {
+    for (int round = 0; round < 21; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        // Some texts mostly plain (long fast runs), some dense with the rest.
+        // Texts mostly plain (long fast runs with the rest now and then),
+        // dense with the rest, and made only of what the fast counts take
+        // (ASCII, two-byte sequences, line ends).
         std::uniform_int_distribution<size_t> pick(0, nTokens);
-        const bool plain = round % 2 == 0;
+        const int kind = round % 3;
         std::string s;
-        size_t target = round < 20 ? 700 : 6000;
+        size_t target = round < 18 ? 700 : 6000;
         while (s.size() < target) {
             size_t k = pick(rng);
-            if (plain && rng() % 4 != 0) k = rng() % 2 ? 1 : nTokens;
+            if (kind == 0 && rng() % 4 != 0) k = rng() % 2 ? 1 : nTokens;
+            if (kind == 2 && k > 6 && k < nTokens) k = rng() % 7;
             s += k == nTokens ? forty : std::string(tokens[k]);
         }
-        if (round < 20) {
+        if (round < 18) {
             std::vector<size_t> cuts;
             for (int i = 0; i < 40; ++i) cuts.push_back(rng() % (s.size() + 1));
             ExpectCountsLikeRef(s, cuts);
@@ -399,11 +402,12 @@ void CountRandomTexts() {
             continue;
         }
         mletest::Ref r(s);
-        for (size_t block : {size_t(63), size_t(64), size_t(1000), kBlock}) {
+        for (size_t block : {size_t(63), size_t(1000), size_t(4093), kBlock}) {
             SCOPED_TRACE(testing::Message() << "blocks of " << block);
             Text t;
             Import(t, s, block);
             ExpectLikeRef(t, s, "after import");
+            ASSERT_TRUE(Export(t) == s);
             ASSERT_GT(t.ChunkCount(), 2u);
             for (size_t c = 0; c <= r.chars(); c += 3) {
                 ASSERT_EQ(t.ByteOfChar(c), r.ByteOfChar(c)) << "character " << c;
