@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +124,24 @@ std::string MakeTemp(const DeviceContext& dc) {
     return buf.data();
 }
 
+// The mode a document printed to a file gets: that of the file it replaces,
+// else that of any new file (read from the process's status rather than by
+// setting the mask, which other threads may be using meanwhile).
+mode_t DocumentMode(const std::string& target) {
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 0777;
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = mode_t(strtoul(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
 void Abandon(DeviceContext& dc) {
     dc.sink.Close();
     if (!dc.tempPath.empty()) unlink(dc.tempPath.c_str());
@@ -150,7 +170,9 @@ LONG EndDoc(DeviceContext& dc, PLONG plOut, PBYTE pbOut) {
     }
     LONG job = 0;
     if (dc.type == OD_DIRECT) {
-        if (rename(dc.tempPath.c_str(), dc.address.c_str()) != 0) {
+        // The temporary file was made readable by the user only.
+        if (chmod(dc.tempPath.c_str(), DocumentMode(dc.address)) != 0 ||
+            rename(dc.tempPath.c_str(), dc.address.c_str()) != 0) {
             Abandon(dc);
             return DEVESC_ERROR;
         }

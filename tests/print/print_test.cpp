@@ -138,6 +138,38 @@ TEST_F(PrintTest, UmlautsTabsAndALongLineWrappedOrCut) {
     }
 }
 
+TEST_F(PrintTest, ADocumentPrintedToAFileGetsTheModeOfANewFileOrOfTheFileItReplaces) {
+    struct Case {
+        const char* name;
+        mode_t mask;
+        int existing;  // the mode of a file already there, or -1
+        mode_t expected;
+    } const cases[] = {
+        {"new-022", 022, -1, 0644},
+        {"new-027", 027, -1, 0640},
+        {"replaces-0604", 022, 0604, 0604},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string txt = dir.File(std::string(c.name) + ".txt");
+        const std::string pdf = dir.File(std::string(c.name) + ".pdf");
+        WriteFile(txt, "Eine Zeile\n");
+        if (c.existing >= 0) {
+            WriteFile(pdf, "alt");
+            ASSERT_EQ(chmod(pdf.c_str(), mode_t(c.existing)), 0);
+        }
+        mode_t before = umask(c.mask);
+        // Replacing a file is confirmed first.
+        WexaRun run = Print(dir, c.existing >= 0 ? "key Enter\nkey y\n" : "key Enter\n", txt);
+        umask(before);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        ASSERT_EQ(PdfPages(pdf), 1);
+        struct stat st;
+        ASSERT_EQ(stat(pdf.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+    }
+}
+
 TEST_F(PrintTest, PagesFollowOnWithNumberedHeadersAndARangePrintsItsPages) {
     const std::string txt = dir.File("lang.txt"), pdf = dir.File("lang.pdf");
     WriteFile(txt, NumberedLines(200));
