@@ -2,6 +2,8 @@
 // position and line arithmetic, search with and without case, replace-all,
 // undo, and running out of memory during an import.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -418,9 +420,125 @@ void CountRandomTexts() {
     }
 }
 
+// Room for blocks of up to `cap` bytes that end right before a page the
+// process may not read: a count or copy reading past a block's end stops
+// the test at once, whatever the width of its loads (the address checks
+// do not see every masked load).
+class GuardedBlock {
+public:
+    explicit GuardedBlock(size_t cap) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        room_ = (cap + page - 1) / page * page;
+        void* m = mmap(nullptr, room_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        base_ = static_cast<char*>(m);
+        if (mprotect(base_ + room_, page, PROT_NONE) != 0) {
+            munmap(base_, room_ + page);
+            base_ = nullptr;
+        }
+        page_ = page;
+    }
+    ~GuardedBlock() {
+        if (base_) munmap(base_, room_ + page_);
+    }
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The n bytes at p, copied to end at the page that may not be read.
+    std::string_view Put(const char* p, size_t n) {
+        char* at = base_ + room_ - n;
+        std::memcpy(at, p, n);
+        return std::string_view(at, n);
+    }
+
+private:
+    char* base_ = nullptr;
+    size_t room_ = 0, page_ = 0;
+};
+
+// Imports of a text in blocks of one size, each compared with the
+// reference: the bytes read back, the totals, the chunks cut where the
+// reference has a character start and holding the characters it counts
+// before them, and the positions at every block's end and around every
+// chunk's start.
+void ExpectImportLikeRef(const std::string& s, const mletest::Ref& r, size_t block) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block);
+    Text t;
+    GuardedBlock room(block);
+    ASSERT_TRUE(room.ok());
+    for (size_t i = 0; i < s.size(); i += block)
+        ASSERT_TRUE(t.Append(room.Put(s.data() + i, std::min(block, s.size() - i))));
+    ExpectLikeRef(t, s, "after import");
+    ASSERT_TRUE(Export(t) == s);
+    // The bytes around each chunk's start, and each block's end.
+    std::vector<size_t> near;
+    pm::mle::ChunkWalker w(t, 0);
+    const uint8_t* p;
+    size_t n;
+    uint64_t off;
+    for (; w.Whole(&p, &n, &off); w.Next()) {
+        ASSERT_TRUE(r.IsStart(off)) << "a chunk starts inside a character at " << off;
+        ASSERT_EQ(w.CharsBefore(), r.CharOfByte(off)) << "characters before the chunk at " << off;
+        for (size_t b = off >= 3 ? off - 3 : 0; b <= std::min<size_t>(s.size(), off + 3); ++b) near.push_back(b);
+    }
+    for (size_t i = block; i < s.size(); i += block) near.push_back(i);
+    for (size_t b : near) {
+        ASSERT_EQ(t.CharOfByte(b), r.CharOfByte(b)) << "byte " << b;
+        size_t c = r.CharOfByte(b);
+        ASSERT_EQ(t.ByteOfChar(c), r.ByteOfChar(c)) << "character " << c;
+        ASSERT_EQ(t.LineOfChar(c), r.LineOfChar(c)) << "character " << c;
+    }
+}
+
+// Texts imported in blocks that end at every offset of their characters:
+// every block size up to 130 bytes for texts of a few chunks, and sizes
+// around a chunk's fill, a page and the load's own block for texts of
+// several such blocks, where a chunk is counted as it is copied.
+void ImportInOddBlocks() {
+    const char* const tokens[] = {
+        "a",    "\r",   "\n",       "\r\n", "\xC3\xA4",  "\xC3\x9F", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+        "\x84", "\xC3", "\xE2\x82", "\xFF", "\xC2\xA0\r"};
+    const size_t nTokens = std::size(tokens);
+    std::mt19937 rng(1818);
+    // kind 0: everything, dense; kind 1: only what the fast counts take
+    // (ASCII, two-byte sequences, line ends), in long runs.
+    auto text = [&](int kind, size_t bytes) {
+        std::string s;
+        while (s.size() < bytes) {
+            size_t k = rng() % (nTokens + 1);
+            if (kind == 1 && k > 4 && k < nTokens) k = rng() % 5;
+            if (kind == 1 && rng() % 3 == 0) k = nTokens;
+            s += k == nTokens ? Rep(1 + rng() % 90, 'x') : std::string(tokens[k]);
+        }
+        return s;
+    };
+    struct Case {
+        int kind;
+        size_t bytes;
+        std::vector<size_t> blocks;
+    };
+    std::vector<size_t> small;
+    for (size_t b = 1; b <= 130; ++b) small.push_back(b);
+    std::vector<size_t> large = {2011, 2012, 2013, 2014, 2047, 4093, 4096};
+    for (size_t d = 0; d < 7; ++d) large.push_back(kBlock - 3 + d);
+    const Case cases[] = {
+        {0, 2100, small}, {1, 2600, small}, {0, 2 * kBlock + 999, large}, {1, 2 * kBlock + 999, large}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text of kind " << c.kind << ", " << c.bytes << " bytes");
+        const std::string s = text(c.kind, c.bytes);
+        const mletest::Ref r(s);
+        for (size_t block : c.blocks) {
+            ExpectImportLikeRef(s, r, block);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(MleTextCount, PiecesAtEveryOffsetAgreeWithTheReference) { ForEachCountingWidth(CountPiecesAtEveryOffset); }
 
 TEST(MleTextCount, RandomTextsAgreeWithTheReference) { ForEachCountingWidth(CountRandomTexts); }
+
+TEST(MleTextCount, ImportsInOddBlocksAgreeWithTheReference) { ForEachCountingWidth(ImportInOddBlocks); }
 
 // ---- Search ----------------------------------------------------------------
 
