@@ -1,8 +1,9 @@
 // The editing control's text engine against a plain byte string: the input
 // is a program of imports in blocks, inserts, deletes, undos, searches and
 // replace-alls (some of them with the engine's allocations failing part
-// way), and after every step the engine's bytes, counts, positions and
-// tree must agree with the string and its naive decomposition.
+// way, each step counting with vectors of a width it picks), and after
+// every step the engine's bytes, counts, positions and tree must agree
+// with the string and its naive decomposition.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -92,9 +93,14 @@ void RunProgram(const uint8_t* data, size_t size) {
     for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
         int op = in.ConsumeIntegralInRange<int>(0, kOps - 1);
         // Now and then the engine's allocations fail part way: the edit is
-        // then refused and the text stays as it was.
+        // then refused and the text stays as it was. The byte's high bits
+        // (which the choice never read) pick the width of vectors the
+        // counting may use in this step, so that the chunks counted one
+        // way are checked and queried another.
+        const uint8_t sel = in.ConsumeIntegral<uint8_t>();
         long failAfter = -1;
-        if (in.ConsumeIntegralInRange<int>(0, 15) == 0) failAfter = in.ConsumeIntegralInRange<long>(0, 8);
+        if (sel % 16 == 0) failAfter = in.ConsumeIntegralInRange<long>(0, 8);
+        const int bits = pm::mle::LimitCountingWidth(sel >> 4 >= 13 ? 128 : sel >> 4 >= 10 ? 256 : 512);
         std::string before = m;
         size_t stepsBefore = log.Steps();
         bool recorded = false;
@@ -234,12 +240,13 @@ void RunProgram(const uint8_t* data, size_t size) {
         }
         if (recorded && log.Steps() > stepsBefore) snapshots.push_back(before);
         if (g_trace)
-            fprintf(stderr, "step %d: op %d%s, %zu bytes, %zu undo steps\n", step, op,
-                    failAfter >= 0 ? " (allocations failing)" : "", m.size(), log.Steps());
+            fprintf(stderr, "step %d: op %d%s, %zu bytes, %zu undo steps (counting in %d bits)\n", step, op,
+                    failAfter >= 0 ? " (allocations failing)" : "", m.size(), log.Steps(), bits);
         r = mletest::Ref(m);
         Compare(t, m, r, focus);
     }
     pm::mle::SetInPlaceLimit(size_t(1) << 20);
+    pm::mle::LimitCountingWidth(512);
 }
 
 }  // namespace
