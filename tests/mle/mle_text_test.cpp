@@ -285,28 +285,71 @@ std::vector<pm::mle::Counts> RefCountsBefore(const std::string& s) {
     return at;
 }
 
+// Room for blocks of up to `cap` bytes that end right before a page the
+// process may not read: a count or copy reading past a block's end stops
+// the test at once, whatever the width of its loads (the address checks
+// do not see every masked load).
+class GuardedBlock {
+public:
+    explicit GuardedBlock(size_t cap) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        room_ = (cap + page - 1) / page * page;
+        void* m = mmap(nullptr, room_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        base_ = static_cast<char*>(m);
+        if (mprotect(base_ + room_, page, PROT_NONE) != 0) {
+            munmap(base_, room_ + page);
+            base_ = nullptr;
+        }
+        page_ = page;
+    }
+    ~GuardedBlock() {
+        if (base_) munmap(base_, room_ + page_);
+    }
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The n bytes at p, copied to end at the page that may not be read.
+    std::string_view Put(const char* p, size_t n) {
+        char* at = base_ + room_ - n;
+        std::memcpy(at, p, n);
+        return std::string_view(at, n);
+    }
+
+private:
+    char* base_ = nullptr;
+    size_t room_ = 0, page_ = 0;
+};
+
 // Counts of pieces of s against the reference: every piece from the start
 // and every piece to the end, and the pieces between the positions in
 // `cuts`. The bytes sit in a buffer of exactly their size, so that a count
-// reading past the end is caught by the address checks.
+// reading past the end is caught by the address checks, and before a page
+// that may not be read.
 void ExpectCountsLikeRef(const std::string& s, const std::vector<size_t>& cuts) {
     std::unique_ptr<char[]> exact(new char[s.size() + (s.empty() ? 1 : 0)]);
     std::memcpy(exact.get(), s.data(), s.size());
     std::string_view v(exact.get(), s.size());
     const std::vector<pm::mle::Counts> before = RefCountsBefore(s);
-    auto check = [&](size_t from, size_t to) {
-        pm::mle::Counts got = pm::mle::CountRange(v, from, to);
+    auto check = [&](size_t from, size_t to, std::string_view in) {
+        pm::mle::Counts got = pm::mle::CountRange(in, from, to);
         ASSERT_EQ(got.chars, before[to].chars - before[from].chars) << "characters in [" << from << ", " << to << ")";
         ASSERT_EQ(got.breaks, before[to].breaks - before[from].breaks) << "breaks in [" << from << ", " << to << ")";
         ASSERT_EQ(got.bad, before[to].bad - before[from].bad) << "bad bytes in [" << from << ", " << to << ")";
     };
+    // The pieces to the end once more, with the bytes right before a page
+    // that may not be read.
+    GuardedBlock room(s.size());
+    ASSERT_TRUE(room.ok());
+    std::string_view guarded = room.Put(s.data(), s.size());
     for (size_t x = 0; x <= s.size(); ++x) {
-        check(0, x);
-        check(x, s.size());
+        check(0, x, v);
+        check(x, s.size(), v);
+        check(x, s.size(), guarded);
     }
     for (size_t a : cuts)
         for (size_t b : cuts)
-            if (a <= b && b <= s.size()) check(a, b);
+            if (a <= b && b <= s.size()) check(a, b, v);
 }
 
 // Runs f once for each width of vectors the counting can use here, the
@@ -419,42 +462,6 @@ void CountRandomTexts() {
         }
     }
 }
-
-// Room for blocks of up to `cap` bytes that end right before a page the
-// process may not read: a count or copy reading past a block's end stops
-// the test at once, whatever the width of its loads (the address checks
-// do not see every masked load).
-class GuardedBlock {
-public:
-    explicit GuardedBlock(size_t cap) {
-        const size_t page = size_t(sysconf(_SC_PAGESIZE));
-        room_ = (cap + page - 1) / page * page;
-        void* m = mmap(nullptr, room_ + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) return;
-        base_ = static_cast<char*>(m);
-        if (mprotect(base_ + room_, page, PROT_NONE) != 0) {
-            munmap(base_, room_ + page);
-            base_ = nullptr;
-        }
-        page_ = page;
-    }
-    ~GuardedBlock() {
-        if (base_) munmap(base_, room_ + page_);
-    }
-    GuardedBlock(const GuardedBlock&) = delete;
-    GuardedBlock& operator=(const GuardedBlock&) = delete;
-    bool ok() const { return base_ != nullptr; }
-    // The n bytes at p, copied to end at the page that may not be read.
-    std::string_view Put(const char* p, size_t n) {
-        char* at = base_ + room_ - n;
-        std::memcpy(at, p, n);
-        return std::string_view(at, n);
-    }
-
-private:
-    char* base_ = nullptr;
-    size_t room_ = 0, page_ = 0;
-};
 
 // Imports of a text in blocks of one size, each compared with the
 // reference: the bytes read back, the totals, the chunks cut where the
