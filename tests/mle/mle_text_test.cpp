@@ -468,13 +468,13 @@ void CountRandomTexts() {
 // reference has a character start and holding the characters it counts
 // before them, and the positions at every block's end and around every
 // chunk's start.
-void ExpectImportLikeRef(const std::string& s, const mletest::Ref& r, size_t block) {
-    SCOPED_TRACE(testing::Message() << "blocks of " << block);
+void ExpectImportLikeRef(const std::string& s, const mletest::Ref& r, size_t block, size_t first = 0) {
+    SCOPED_TRACE(testing::Message() << "blocks of " << block << " after one of " << first);
     Text t;
-    GuardedBlock room(block);
+    GuardedBlock room(std::max(block, first));
     ASSERT_TRUE(room.ok());
-    for (size_t i = 0; i < s.size(); i += block)
-        ASSERT_TRUE(t.Append(room.Put(s.data() + i, std::min(block, s.size() - i))));
+    for (size_t i = 0, n = first ? first : block; i < s.size(); i += n, n = block)
+        ASSERT_TRUE(t.Append(room.Put(s.data() + i, std::min(n, s.size() - i))));
     ExpectLikeRef(t, s, "after import");
     ASSERT_TRUE(Export(t) == s);
     // The bytes around each chunk's start, and each block's end.
@@ -488,7 +488,7 @@ void ExpectImportLikeRef(const std::string& s, const mletest::Ref& r, size_t blo
         ASSERT_EQ(w.CharsBefore(), r.CharOfByte(off)) << "characters before the chunk at " << off;
         for (size_t b = off >= 3 ? off - 3 : 0; b <= std::min<size_t>(s.size(), off + 3); ++b) near.push_back(b);
     }
-    for (size_t i = block; i < s.size(); i += block) near.push_back(i);
+    for (size_t i = first ? first : block; i < s.size(); i += block) near.push_back(i);
     for (size_t b : near) {
         ASSERT_EQ(t.CharOfByte(b), r.CharOfByte(b)) << "byte " << b;
         size_t c = r.CharOfByte(b);
@@ -500,7 +500,8 @@ void ExpectImportLikeRef(const std::string& s, const mletest::Ref& r, size_t blo
 // Texts imported in blocks that end at every offset of their characters:
 // every block size up to 130 bytes for texts of a few chunks, and sizes
 // around a chunk's fill, a page and the load's own block for texts of
-// several such blocks, where a chunk is counted as it is copied.
+// several such blocks, where a chunk is counted as it is copied; and a
+// character across a chunk's cut with blocks ending inside it.
 void ImportInOddBlocks() {
     const char* const tokens[] = {
         "a",    "\r",   "\n",       "\r\n", "\xC3\xA4",  "\xC3\x9F", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
@@ -539,6 +540,21 @@ void ImportInOddBlocks() {
             if (testing::Test::HasFatalFailure()) return;
         }
     }
+    // A character across the first chunk's fill mark, the first block
+    // ending at each of its bytes and the rest coming in short blocks: the
+    // chunk is cut where the text then ends, and the next blocks complete
+    // the character.
+    for (const char* token : {"\xF0\x9F\x98\x80", "\xE2\x82\xAC", "\xC3\xA4", "\r\n", "\r\r\n"})
+        for (size_t shift = 0; shift < 5; ++shift) {
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(token)) << " at " << 1996 + shift);
+            const std::string s = Rep(1996 + shift, 'a') + token + Rep(60, 'b');
+            const mletest::Ref r(s);
+            for (size_t first = 1999; first < 2005; ++first)
+                for (size_t block : {size_t(1), size_t(2), size_t(5)}) {
+                    ExpectImportLikeRef(s, r, block, first);
+                    if (testing::Test::HasFatalFailure()) return;
+                }
+        }
 }
 
 TEST(MleTextCount, PiecesAtEveryOffsetAgreeWithTheReference) { ForEachCountingWidth(CountPiecesAtEveryOffset); }
