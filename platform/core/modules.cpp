@@ -10,6 +10,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+#include "faults.h"
 
 namespace pm {
 namespace {
@@ -26,18 +29,7 @@ std::map<std::string, void*> g_entries;
 // cannot be loaded, module:NAME only that one, so that the paths of a host
 // library missing on the machine are run, not assumed.
 bool ModuleFaultInjected(const char* name) {
-    const char* faults = getenv("PM_FAULT");
-    if (!faults) return false;
-    static const char kOp[] = "module";
-    for (const char* p = faults; (p = strstr(p, kOp)) != nullptr; p += sizeof kOp - 1) {
-        if (p != faults && p[-1] != ',') continue;
-        const char* after = p + sizeof kOp - 1;
-        if (*after == ',' || *after == 0) return true;
-        if (*after != ':') continue;
-        size_t n = strcspn(after + 1, ",");
-        if (n == strlen(name) && strncmp(after + 1, name, n) == 0) return true;
-    }
-    return false;
+    return test::FaultAsked("module", [name](std::string_view arg) { return arg == name; });
 }
 #endif
 

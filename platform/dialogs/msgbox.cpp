@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core.h"
 #include "dialogs/dialog_manager.h"
 #include "dialogs/msgbox_layout.h"
+#include "faults.h"
 #include "gpi.h"
 
 namespace pm::dlg {
@@ -340,16 +342,8 @@ namespace {
 bool BoxFaultInjected() {
     static int s_calls = 0;
     ++s_calls;
-    const char* faults = getenv("PM_FAULT");
-    if (!faults) return false;
-    static const char kOp[] = "msgbox";
-    for (const char* p = faults; (p = strstr(p, kOp)) != nullptr; p += sizeof kOp - 1) {
-        if (p != faults && p[-1] != ',') continue;
-        const char* after = p + sizeof kOp - 1;
-        if (*after == ':') return atoi(after + 1) == s_calls;
-        if (*after == ',' || *after == 0) return true;
-    }
-    return false;
+    return pm::test::FaultAsked("msgbox",
+                                [](std::string_view arg) { return atoi(std::string(arg).c_str()) == s_calls; });
 }
 }  // namespace
 #endif
