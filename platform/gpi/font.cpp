@@ -4,10 +4,13 @@
 // and a layout is the same whether text is smoothed or not), the glyph
 // cache of each instance, logical fonts of a presentation space and
 // FONTMETRICS. Smoothed glyphs are the same hinted outlines rendered with
-// grayscale coverage.
+// grayscale coverage. The instances of one font file share its face (the
+// file is parsed once) and each has a size object of its own, which is made
+// the face's active size wherever the instance loads glyphs.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -31,7 +34,8 @@ extern "C" ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId
 namespace pm::gpi {
 
 struct FontInstance {
-    FT_Face face = nullptr;
+    FT_Face face = nullptr;  // shared by the instances of the file
+    FT_Size size = nullptr;  // this instance's pixel size on the face
     std::string path;  // the font file and the face's index in it
     int faceIndex = 0;
     int px = 0;
@@ -170,12 +174,33 @@ std::unordered_map<std::string, std::unique_ptr<FontInstance>>& Instances() {
     return map;
 }
 
+// The faces, one for each font file and face index. A face lives as long as
+// the library (as its instances do): FreeType frees it, with the size
+// objects of the instances on it, only with the library.
+std::unordered_map<std::string, FT_Face>& Faces() {
+    static std::unordered_map<std::string, FT_Face> map;
+    return map;
+}
+
+FT_Face FaceOfFile(FT_Library lib, const std::string& path, int index) {
+    auto& faces = Faces();
+    std::string key = path;
+    key.append("|").append(std::to_string(index));
+    auto it = faces.find(key);
+    if (it != faces.end()) return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, path.c_str(), index, &face) != 0) return nullptr;
+    faces.emplace(std::move(key), face);
+    return face;
+}
+
 // The baseline extent (ascender plus descender) of a face at px pixels,
 // made strictly increasing with the size: hinting rounds ascender and
 // descender separately, so that two neighbouring sizes can come out with
 // the same extent, and a FATTRS, which names the size by its extent, could
 // not tell them apart. Where a size would repeat the extent of the size
-// below, it gets one pixel more (its descender). The face is left at px.
+// below, it gets one pixel more (its descender). The sizes are tried on the
+// face's active size, which is left at px.
 int BaselineExtent(const std::string& path, int index, FT_Face face, int px) {
     static std::unordered_map<std::string, std::vector<int>> cache;
     std::vector<int>& ext = cache[path + "|" + std::to_string(index)];
@@ -201,20 +226,24 @@ FontInstance* OpenInstance(const std::string& path, int index, int px, bool synt
     if (it != map.end()) return it->second.get();
     FT_Library lib = Library();
     if (!lib) return nullptr;
-    FT_Face face = nullptr;
-    if (FT_New_Face(lib, path.c_str(), index, &face) != 0) return nullptr;
+    FT_Face face = FaceOfFile(lib, path, index);
+    if (!face) return nullptr;
+    FT_Size size = nullptr;
+    if (FT_New_Size(face, &size) != 0) return nullptr;
+    FT_Activate_Size(size);
     if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(px)) != 0) {
-        FT_Done_Face(face);
+        FT_Done_Size(size);
         return nullptr;
     }
     auto inst = std::make_unique<FontInstance>();
     inst->face = face;
+    inst->size = size;
     inst->path = path;
     inst->faceIndex = int(index);
     inst->px = px;
     inst->synthBold = synthBold;
     inst->synthItalic = synthItalic;
-    const FT_Size_Metrics& sm = face->size->metrics;
+    const FT_Size_Metrics& sm = size->metrics;
     inst->m.ascent = Round26(sm.ascender);
     inst->m.descent = std::max(Round26(-sm.descender), BaselineExtent(path, index, face, px) - inst->m.ascent);
     inst->m.height = std::max(Round26(sm.height), inst->m.ascent + inst->m.descent);
@@ -337,6 +366,9 @@ const Glyph& GlyphFor(FontInstance* inst, char32_t cp) {
             return pos->second;
         }
     }
+    // (Emboldening also reads the active size: it makes strokes thicker by
+    // a part of the pixel size.)
+    FT_Activate_Size(inst->size);
     if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
         if (inst->synthItalic) FT_GlyphSlot_Oblique(face->glyph);
         if (inst->synthBold) FT_GlyphSlot_Embolden(face->glyph);
@@ -377,6 +409,21 @@ void SetSmoothText(bool smooth) {
 }
 
 bool SmoothText() { return g_smooth; }
+
+#ifdef PM_TEST_SEAMS
+void ForgetFontInstances() {
+    // Renamed rather than freed: logical fonts may still point to them, and
+    // a change of smoothing still reaches their glyphs.
+    static int round = 0;
+    std::string prefix = "forgotten ";
+    prefix.append(std::to_string(++round)).append("|");
+    auto& map = Instances();
+    std::unordered_map<std::string, std::unique_ptr<FontInstance>> kept;
+    for (auto& [key, inst] : map) kept.emplace(prefix + key, std::move(inst));
+    map = std::move(kept);
+    Faces().clear();
+}
+#endif
 
 TextMetrics InstanceMetrics(const FontInstance* inst) { return inst ? inst->m : TextMetrics{0, 0, 0, 0, 0}; }
 bool InstanceIsFixed(const FontInstance* inst) { return inst && inst->fixed; }

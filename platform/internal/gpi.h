@@ -66,6 +66,11 @@ uint32_t ColorToRgb(LONG lColor, bool fRgb = false);
 // are the same either way, so a layout never changes with it.
 void SetSmoothText(bool smooth);
 bool SmoothText();
+#ifdef PM_TEST_SEAMS
+// Fonts asked for from now on are made anew, each file opened again as
+// though no font had been used yet; those made before stay valid.
+void ForgetFontInstances();
+#endif
 // Selects the font named "8.Helv" style (point size, dot, face) into hps.
 bool SelectFontByName(HPS hps, const char* pszNameSize);
 // Selects the window's PP_FONTNAMESIZE (inherited through the owner chain)

@@ -2,6 +2,7 @@
 // breaking, the font names and their metrics, logical fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -773,3 +774,99 @@ TEST_F(Text, CaretColumnLiesBetweenTheInkOfItsNeighbours) {
         }
     }
 }
+
+#ifdef PM_TEST_SEAMS
+// The sizes of one font file share the file's face. Each draws and measures
+// as it does when it is the only font ever made, whatever other sizes of the
+// file were made after it and whichever was drawn last: every font of the
+// table is made first, then each draws its text piece by piece, taking
+// turns, so that every glyph is loaded between glyphs of other sizes.
+TEST_F(Text, SizesOfOneFileDrawAsEachDoesAlone) {
+    const char* fonts[] = {
+        "10.System Monospaced",
+        "8.System Monospaced",
+        "12.System Monospaced",
+        "24.System Monospaced",
+        "9.System Monospaced.Bold",
+        "10.System Monospaced.Italic",
+        "10.System Proportional",
+        "8.System Proportional",
+        "14.System Proportional",
+        "10.System Proportional.Bold",
+        "12.System Proportional.Italic",
+        "10.Helv",
+        "8.Helv",
+        "18.Helv",
+        "10.Courier",
+        "14.Courier.Bold.Italic",
+        "6.Tms Rmn",
+        "20.Tms Rmn",
+    };
+    // ASCII, code page 850 letters, a control character's display symbol
+    // and characters that come from the fallback face.
+    const std::u32string pieces[] = {U"Wexa 0Oo", U"\u00c4\u00d6\u00dc\u00e4\u00f6\u00fc\u00df", U"\u0001{}|",
+                                     U"\u2603\u263a", U"mWil,;"};
+    const size_t n = std::size(fonts);
+    struct Drawn {
+        std::vector<uint32_t> px;
+        std::vector<int> widths;
+        FONTMETRICS fm;
+    };
+    auto drawAll = [&](std::vector<size_t> order, bool alone) {
+        std::vector<pm::Surface> surfs(n);
+        std::vector<HPS> pss(n);
+        std::vector<Drawn> drawn(n);
+        std::vector<int> x(n, 2);
+        for (size_t i : order) {
+            if (alone) pm::gpi::ForgetFontInstances();
+            surfs[i].Resize(600, 48, kUntouched);
+            pss[i] = pm::gpi::CreatePS(0, &surfs[i], POINTL{0, 0}, {RECTL{0, 0, 600, 48}});
+            EXPECT_TRUE(pm::gpi::SelectFontByName(pss[i], fonts[i])) << fonts[i];
+            EXPECT_TRUE(GpiQueryFontMetrics(pss[i], sizeof(FONTMETRICS), &drawn[i].fm));
+            if (alone)
+                for (const std::u32string& p : pieces) {
+                    drawn[i].widths.push_back(pm::gpi::TextWidthU(pss[i], p.data(), int(p.size())));
+                    pm::gpi::DrawTextU(pss[i], x[i], 12, p.data(), int(p.size()), kInk);
+                    x[i] += drawn[i].widths.back();
+                }
+        }
+        if (!alone)
+            for (const std::u32string& p : pieces) {
+                for (size_t i : order) {
+                    drawn[i].widths.push_back(pm::gpi::TextWidthU(pss[i], p.data(), int(p.size())));
+                    pm::gpi::DrawTextU(pss[i], x[i], 12, p.data(), int(p.size()), kInk);
+                    x[i] += drawn[i].widths.back();
+                }
+                std::reverse(order.begin(), order.end());
+            }
+        for (size_t i = 0; i < n; ++i) {
+            drawn[i].px = surfs[i].px;
+            pm::gpi::DestroyPS(pss[i]);
+        }
+        return drawn;
+    };
+    std::vector<size_t> forward(n);
+    for (size_t i = 0; i < n; ++i) forward[i] = i;
+    std::vector<size_t> backward(forward.rbegin(), forward.rend());
+    for (bool smooth : {false, true}) {
+        SmoothScope mode(smooth);
+        const std::vector<Drawn> alone = drawAll(forward, true);
+        for (const std::vector<size_t>& order : {forward, backward}) {
+            pm::gpi::ForgetFontInstances();
+            const std::vector<Drawn> shared = drawAll(order, false);
+            for (size_t i = 0; i < n; ++i) {
+                SCOPED_TRACE(std::string(fonts[i]) + (smooth ? " smooth" : " crisp") +
+                             (order == forward ? ", made in table order" : ", made in reverse order"));
+                EXPECT_EQ(std::memcmp(&shared[i].fm, &alone[i].fm, sizeof(FONTMETRICS)), 0);
+                EXPECT_EQ(shared[i].widths, alone[i].widths);
+                EXPECT_TRUE(shared[i].px == alone[i].px) << "the pixels differ";
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            int ink = 0;
+            for (uint32_t p : alone[i].px) ink += p != kUntouched;
+            EXPECT_GT(ink, 50) << fonts[i] << ": the text is drawn";
+        }
+    }
+}
+#endif
