@@ -1,7 +1,8 @@
 // The cost of profile calls: a read and a write of the 108-byte settings
-// entry through HINI_PROFILE (the file opened and checked for each call,
-// as the editor does at start and end), and the same on a profile file
-// kept open, in profiles of a few and of a thousand entries.
+// entry through HINI_PROFILE (the file kept open between calls and looked
+// at again before each), a program's first read of it (the file opened and
+// checked, as at the editor's start), and a read on a profile file of the
+// program's own, in profiles of a few and of a thousand entries.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ public:
         std::filesystem::remove_all(path_, ec);
     }
     std::string File(const char* name) const { return path_ + "/" + name; }
+    const std::string& Dir() const { return path_; }
 
 private:
     std::string path_;
@@ -48,6 +50,21 @@ void BM_QuerySettingsEntry(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_QuerySettingsEntry)->Arg(1)->Arg(1000);
+
+// Two folders taken in turn: each read is the first on its profile, which
+// is opened and checked as at a program's start.
+void BM_QuerySettingsEntryFirstCall(benchmark::State& state) {
+    Root one(int(state.range(0))), two(int(state.range(0)));
+    const std::string* dirs[2] = {&one.Dir(), &two.Dir()};
+    BYTE ab[108];
+    int n = 0;
+    for (auto _ : state) {
+        setenv("PM_ROOT", dirs[n++ & 1]->c_str(), 1);
+        ULONG cb = sizeof ab;
+        benchmark::DoNotOptimize(PrfQueryProfileData(HINI_PROFILE, "Wexa", "Zorquel", ab, &cb));
+    }
+}
+BENCHMARK(BM_QuerySettingsEntryFirstCall)->Arg(1)->Arg(1000);
 
 void BM_WriteSettingsEntry(benchmark::State& state) {
     Root root(int(state.range(0)));

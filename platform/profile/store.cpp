@@ -1,6 +1,10 @@
-// A profile file: an SQLite database with one table of entries, opened in
-// write-ahead-log mode so that several programs read and write it at once.
-// Opening checks the file and puts a damaged or foreign one aside.
+// A profile file: an SQLite database with one table of entries, which
+// several programs read and write at once. The user and system profiles use
+// a rollback journal: between two transactions the file alone holds every
+// entry and nothing lies beside it, so that a connection may stay open for a
+// program's life. A file a program opens itself is kept in write-ahead-log
+// mode while it is open. Opening checks the file and puts a damaged or
+// foreign one aside.
 #include <errno.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -59,15 +63,21 @@ private:
     int fd_;
 };
 
-// Renames the file (and its log) to the first free "<path>.damaged-N" and
-// removes the log's index, which a fresh file must not pick up. Returns
-// the new name, or "" when the rename failed.
+// The files SQLite keeps beside a database while it changes it: the
+// write-ahead log and the rollback journal. Either one is played into
+// whatever file has the database's name when it is next opened.
+const char* const kLogs[] = {"-wal", "-journal"};
+
+// Renames the file (and its log or journal) to the first free
+// "<path>.damaged-N" and removes the log's index, which a fresh file must
+// not pick up. Returns the new name, or "" when the rename failed.
 std::string MoveAside(const std::string& path) {
     for (int n = 1; n < 1000; ++n) {
         std::string aside = path + ".damaged-" + std::to_string(n);
-        if (Exists(aside) || Exists(aside + "-wal")) continue;
+        if (Exists(aside) || Exists(aside + "-wal") || Exists(aside + "-journal")) continue;
         if (Exists(path) && rename(path.c_str(), aside.c_str()) != 0) return "";
-        if (Exists(path + "-wal")) rename((path + "-wal").c_str(), (aside + "-wal").c_str());
+        for (const char* log : kLogs)
+            if (Exists(path + log)) rename((path + log).c_str(), (aside + log).c_str());
         unlink((path + "-shm").c_str());
         return aside;
     }
@@ -118,10 +128,20 @@ bool IsDamage(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Puts the file in the journal mode asked for. A file in write-ahead-log
+// mode that another connection holds open cannot leave it: it stays in it,
+// which serves the entries as well.
+int SetJournal(sqlite3* db, Journal journal) {
+    if (journal == Journal::kWriteAhead)
+        return sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    int rc = sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    return (rc & 0xFF) == SQLITE_BUSY ? SQLITE_OK : rc;
+}
+
 // Looks at an opened file: a whole database of ours is good (and is put in
-// write-ahead-log mode); an empty one gets the table; anything else is
-// damaged or foreign. *why says what was found.
-Check Examine(sqlite3* db, std::string* why) {
+// the journal mode asked for); an empty one gets the table; anything else
+// is damaged or foreign. *why says what was found.
+Check Examine(sqlite3* db, Journal journal, std::string* why) {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
     std::string verdict;
@@ -153,7 +173,7 @@ Check Examine(sqlite3* db, std::string* why) {
         return IsDamage(rc) ? Check::kDamaged : Check::kFailed;
     }
     if (appId == 0 && objects == 0) {
-        rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        rc = SetJournal(db, journal);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             *why = sqlite3_errmsg(db);
@@ -172,7 +192,7 @@ Check Examine(sqlite3* db, std::string* why) {
         *why = "no table of entries";
         return Check::kDamaged;
     }
-    rc = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    rc = SetJournal(db, journal);
     if (rc != SQLITE_OK) {
         *why = sqlite3_errmsg(db);
         return IsDamage(rc) ? Check::kDamaged : Check::kFailed;
@@ -235,12 +255,44 @@ bool CarryOver(sqlite3* db, const std::vector<Row>& rows) {
 
 }  // namespace
 
+bool ReadFileBytes(const std::string& path, size_t limit, std::string* bytes) {
+    bytes->clear();
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs) return false;
+    std::string full(size_t(vfs->mxPathname) + 1, '\0');
+    if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) != SQLITE_OK) return false;
+    full.resize(strlen(full.c_str()));
+    // The file layer's own record of an open file, aligned for its fields.
+    std::vector<sqlite3_int64> space((size_t(vfs->szOsFile) + sizeof(sqlite3_int64) - 1) / sizeof(sqlite3_int64));
+    sqlite3_file* file = reinterpret_cast<sqlite3_file*>(space.data());
+    int flags = 0;
+    int rc = vfs->xOpen(vfs, full.c_str(), file, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &flags);
+    sqlite3_int64 size = -1;
+    bool ok = rc == SQLITE_OK && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 0 &&
+              sqlite3_uint64(size) <= limit;
+    if (ok && size > 0) {
+        bytes->resize(size_t(size));
+        ok = file->pMethods->xRead(file, bytes->data(), int(size), 0) == SQLITE_OK;
+    }
+    if (file->pMethods) file->pMethods->xClose(file);
+    if (!ok) bytes->clear();
+    return ok;
+}
+
 std::string UserProfilePath() { return places::ConfigDir() + "/user-profile.sqlite"; }
 std::string SystemProfilePath() { return places::ConfigDir() + "/system-profile.sqlite"; }
 
-std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ownPlace, Status* status) {
+std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ownPlace, Journal journal,
+                                   Status* status) {
     *status = Status::kFailed;
     std::string folder = Folder(path);
+    // A missing file that is not to be made is told without the folder's
+    // lock: nothing is checked, put aside or made.
+    struct stat before;
+    if (!create && stat(path.c_str(), &before) != 0 && errno == ENOENT) {
+        *status = Status::kMissing;
+        return nullptr;
+    }
     if (create ? !places::MakeDirs(folder) : !Exists(folder)) {
         if (!create) *status = Status::kMissing;
         return nullptr;
@@ -266,12 +318,14 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
                 *status = Status::kMissing;
                 return nullptr;
             }
-            // A log without its database belongs to a file that is gone;
-            // a fresh file must not take it over.
-            if (Exists(path + "-wal")) {
+            // A log or journal without its database belongs to a file that
+            // is gone; a fresh file must not take it over.
+            for (const char* log : kLogs) {
+                if (!Exists(path + log)) continue;
                 std::string aside = MoveAside(path);
-                fprintf(stderr, "pm: profile log %s-wal without its file; kept as %s-wal\n", path.c_str(),
-                        aside.c_str());
+                fprintf(stderr, "pm: profile log %s%s without its file; kept as %s%s\n", path.c_str(), log,
+                        aside.c_str(), log);
+                break;
             }
             int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd < 0) {
@@ -300,7 +354,7 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
         if (rc == SQLITE_OK) {
             sqlite3_extended_result_codes(db, 1);
             sqlite3_busy_timeout(db, kBusyTimeoutMs);
-            check = Examine(db, &why);
+            check = Examine(db, journal, &why);
         } else {
             why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
             if (IsDamage(rc)) check = Check::kDamaged;
@@ -339,14 +393,45 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
 
 Store::~Store() { sqlite3_close_v2(db_); }
 
+void Store::Abandon() {
+    // Kept where the leak checker still reaches it.
+    static std::vector<sqlite3*>* abandoned = new std::vector<sqlite3*>;
+    abandoned->push_back(db_);
+    db_ = nullptr;
+}
+
+bool Store::InWriteAheadMode() {
+    sqlite3_stmt* st = nullptr;
+    bool wal = false;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+        const unsigned char* mode = sqlite3_column_text(st, 0);
+        wal = mode && strcmp(reinterpret_cast<const char*>(mode), "wal") == 0;
+    }
+    sqlite3_finalize(st);
+    return wal;
+}
+
+bool Store::FoundDamage() const { return IsDamage(lastError_); }
+
+int Store::Prepare(const char* sql, sqlite3_stmt** st) {
+    lastError_ = sqlite3_prepare_v2(db_, sql, -1, st, nullptr);
+    return lastError_;
+}
+
+int Store::Step(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    lastError_ = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    return rc;
+}
+
 Status Store::Read(const std::string& app, const std::string& key, std::string* data) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT data FROM entries WHERE app = ?1 AND key = ?2", -1, &st, nullptr) != SQLITE_OK)
-        return Status::kFailed;
+    if (Prepare("SELECT data FROM entries WHERE app = ?1 AND key = ?2", &st) != SQLITE_OK) return Status::kFailed;
     Bind(st, 1, app);
     Bind(st, 2, key);
     Status result = Status::kMissing;
-    int rc = sqlite3_step(st);
+    int rc = Step(st);
     if (rc == SQLITE_ROW) {
         const void* p = sqlite3_column_blob(st, 0);
         int n = sqlite3_column_bytes(st, 0);
@@ -362,10 +447,10 @@ Status Store::Read(const std::string& app, const std::string& key, std::string* 
 Status Store::Names(const char* sql, const std::string* app, std::vector<std::string>* names) {
     names->clear();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return Status::kFailed;
+    if (Prepare(sql, &st) != SQLITE_OK) return Status::kFailed;
     if (app) Bind(st, 1, *app);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = Step(st)) == SQLITE_ROW) {
         const void* p = sqlite3_column_blob(st, 0);
         names->emplace_back(static_cast<const char*>(p ? p : ""), size_t(sqlite3_column_bytes(st, 0)));
     }
@@ -388,21 +473,21 @@ Status Store::Write(const std::string& app, const std::string& key, const std::s
     const char* sql =
         "INSERT INTO entries(app, key, data) VALUES(?1, ?2, ?3) "
         "ON CONFLICT(app, key) DO UPDATE SET data = excluded.data";
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return Status::kFailed;
+    if (Prepare(sql, &st) != SQLITE_OK) return Status::kFailed;
     Bind(st, 1, app);
     Bind(st, 2, key);
     Bind(st, 3, data);
-    int rc = sqlite3_step(st);
+    int rc = Step(st);
     sqlite3_finalize(st);
     return rc == SQLITE_DONE ? Status::kOk : Status::kFailed;
 }
 
 Status Store::Delete(const char* sql, const std::string& app, const std::string* key) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) return Status::kFailed;
+    if (Prepare(sql, &st) != SQLITE_OK) return Status::kFailed;
     Bind(st, 1, app);
     if (key) Bind(st, 2, *key);
-    int rc = sqlite3_step(st);
+    int rc = Step(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) return Status::kFailed;
     return sqlite3_changes(db_) > 0 ? Status::kOk : Status::kMissing;

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,6 +25,8 @@
 #include "profile.h"
 
 namespace {
+
+using pm::profile::CloseKept;
 
 namespace fs = std::filesystem;
 
@@ -59,6 +64,22 @@ protected:
     }
     std::string Dir() const { return root_ + "/cfg"; }
     std::string root_;
+};
+
+// The two kinds of file times the profile meets: times that move on with
+// each change, and times that stand still after one (a coarse clock, as
+// the fault "profile-coarse-times" makes them), where only a file's bytes
+// tell that another program changed it.
+const char* const kClocks[] = {"", "profile-coarse-times"};
+
+class Clock {
+public:
+    explicit Clock(const char* fault) {
+        if (*fault) setenv("PM_FAULT", fault, 1);
+    }
+    ~Clock() { unsetenv("PM_FAULT"); }
+    Clock(const Clock&) = delete;
+    Clock& operator=(const Clock&) = delete;
 };
 
 std::string Query(HINI hini, PCSZ app, PCSZ key, BOOL* pf = nullptr, ULONG room = 256) {
@@ -320,6 +341,41 @@ std::string RandomBytes(size_t n) {
     return s;
 }
 
+// Runs `work` in a child process, as another program would; true when it
+// says it did its part.
+bool InAnotherProgram(const std::function<bool()>& work) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(work() ? 0 : 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// SQL on the file through a connection of its own, as another program
+// writes a profile (in write-ahead-log mode when `log`, as older programs
+// keep it).
+bool Sql(const std::string& path, const char* sql, bool log = false) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+              (!log || sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK) &&
+              sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_close(db) == SQLITE_OK && ok;
+}
+
+// Byte 18 of the database header: 1 with a rollback journal, 2 in
+// write-ahead-log mode.
+int JournalOf(const std::string& path) {
+    std::string header = ReadBytes(path);
+    return header.size() > 18 ? header[18] : -1;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The user profile file made unusable in the ways a disk, a crash or a
 // user makes it; each time the call after it works on a fresh file, the old
 // one is kept aside under a name that says so, and one line says where.
@@ -334,63 +390,65 @@ TEST_F(Profile, DamagedUserProfileIsPutAsideAndAFreshOneMade) {
         {__LINE__, kTruncated, 1000}, {__LINE__, kTruncated, 4096}, {__LINE__, kTruncated, 6000},
         {__LINE__, kFolder, 0},       {__LINE__, kForeign, 0},      {__LINE__, kHeaderOnly, 100},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
-        std::error_code ec;
-        fs::remove_all(Dir(), ec);
-        std::string path = pm::profile::UserProfilePath();
-        // A good profile with enough entries to fill several pages.
-        std::string big(3000, 'x');
-        for (int i = 0; i < 4; ++i)
-            ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Viel", std::to_string(i).c_str(), big.data(), 3000));
-        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
-        std::string good = ReadBytes(path);
-        ASSERT_GT(good.size(), 8192u);
-        std::string planted;
-        switch (c.kind) {
-            case kRandom: planted = RandomBytes(c.size); break;
-            case kTruncated:
-            case kHeaderOnly: planted = good.substr(0, c.size); break;
-            case kForeign: {
-                fs::remove(path);
-                sqlite3* db = nullptr;
-                ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-                ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(t); INSERT INTO notes VALUES('fremd');", nullptr,
-                                       nullptr, nullptr),
-                          SQLITE_OK);
-                sqlite3_close(db);
-                planted = ReadBytes(path);
-                break;
+    for (const char* clock : kClocks)
+        for (const Case& c : cases) {
+            Clock times(clock);
+            SCOPED_TRACE("line " + std::to_string(c.line) + " " + clock);
+            std::error_code ec;
+            fs::remove_all(Dir(), ec);
+            std::string path = pm::profile::UserProfilePath();
+            // A good profile with enough entries to fill several pages.
+            std::string big(3000, 'x');
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Viel", std::to_string(i).c_str(), big.data(), 3000));
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
+            std::string good = ReadBytes(path);
+            ASSERT_GT(good.size(), 8192u);
+            std::string planted;
+            switch (c.kind) {
+                case kRandom: planted = RandomBytes(c.size); break;
+                case kTruncated:
+                case kHeaderOnly: planted = good.substr(0, c.size); break;
+                case kForeign: {
+                    fs::remove(path);
+                    sqlite3* db = nullptr;
+                    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+                    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(t); INSERT INTO notes VALUES('fremd');", nullptr,
+                                           nullptr, nullptr),
+                              SQLITE_OK);
+                    sqlite3_close(db);
+                    planted = ReadBytes(path);
+                    break;
+                }
+                case kFolder: break;
             }
-            case kFolder: break;
-        }
-        fs::remove(path);
-        if (c.kind == kFolder) {
-            fs::create_directory(path);
-            WriteBytes(path + "/inside", "bleibt");
-        } else {
-            WriteBytes(path, planted);
-        }
+            fs::remove(path);
+            if (c.kind == kFolder) {
+                fs::create_directory(path);
+                WriteBytes(path + "/inside", "bleibt");
+            } else {
+                WriteBytes(path, planted);
+            }
 
-        testing::internal::CaptureStderr();
-        char buf[16];
-        PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neu", buf, sizeof buf);
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_STREQ(buf, "neu") << "nothing is read from a damaged file";
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find(path + ".damaged-1"), std::string::npos) << err;
-        if (c.kind == kFolder) {
-            EXPECT_EQ(ReadBytes(path + ".damaged-1/inside"), "bleibt");
-        } else {
-            EXPECT_EQ(ReadBytes(path + ".damaged-1"), planted) << "the old file is kept as it was";
+            testing::internal::CaptureStderr();
+            char buf[16];
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neu", buf, sizeof buf);
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_STREQ(buf, "neu") << "nothing is read from a damaged file";
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(path + ".damaged-1"), std::string::npos) << err;
+            if (c.kind == kFolder) {
+                EXPECT_EQ(ReadBytes(path + ".damaged-1/inside"), "bleibt");
+            } else {
+                EXPECT_EQ(ReadBytes(path + ".damaged-1"), planted) << "the old file is kept as it was";
+            }
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "frisch"));
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the fresh file is good";
+            EXPECT_STREQ(buf, "frisch");
+            EXPECT_EQ(ModeOf(path), 0600u);
         }
-        testing::internal::CaptureStderr();
-        EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "frisch"));
-        PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the fresh file is good";
-        EXPECT_STREQ(buf, "frisch");
-        EXPECT_EQ(ModeOf(path), 0600u);
-    }
 }
 
 // The page of one b-tree of the profile overwritten with garbage. A damaged
@@ -406,51 +464,90 @@ TEST_F(Profile, EntriesOfADamagedProfileAreCarriedOverWhenTheirTableIsWhole) {
         {__LINE__, "sqlite_autoindex_entries_1", true},
         {__LINE__, "entries", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("line " + std::to_string(c.line));
-        std::error_code ec;
-        fs::remove_all(Dir(), ec);
-        std::string path = pm::profile::UserProfilePath();
-        const std::string bytes("\x01\x00\x02", 3);
-        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
-        ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Andere", "Daten", (PVOID)bytes.data(), 3));
-        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Andere", "Text", "bleibt"));
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* st = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db,
-                                     "SELECT rootpage, (SELECT page_size FROM pragma_page_size()) FROM sqlite_schema "
-                                     "WHERE name = ?1",
-                                     -1, &st, nullptr),
-                  SQLITE_OK);
-        sqlite3_bind_text(st, 1, c.btree, -1, SQLITE_STATIC);
-        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-        int page = sqlite3_column_int(st, 0), pageSize = sqlite3_column_int(st, 1);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        ASSERT_GT(page, 1);
-        std::string file = ReadBytes(path);
-        ASSERT_GE(file.size(), size_t(page) * size_t(pageSize));
-        file.replace(size_t(page - 1) * size_t(pageSize), size_t(pageSize), RandomBytes(size_t(pageSize)));
-        WriteBytes(path, file);
+    for (const char* clock : kClocks)
+        for (const Case& c : cases) {
+            Clock times(clock);
+            SCOPED_TRACE("line " + std::to_string(c.line) + " " + clock);
+            std::error_code ec;
+            fs::remove_all(Dir(), ec);
+            std::string path = pm::profile::UserProfilePath();
+            const std::string bytes("\x01\x00\x02", 3);
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
+            ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Andere", "Daten", (PVOID)bytes.data(), 3));
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Andere", "Text", "bleibt"));
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            ASSERT_EQ(
+                sqlite3_prepare_v2(db,
+                                   "SELECT rootpage, (SELECT page_size FROM pragma_page_size()) FROM sqlite_schema "
+                                   "WHERE name = ?1",
+                                   -1, &st, nullptr),
+                SQLITE_OK);
+            sqlite3_bind_text(st, 1, c.btree, -1, SQLITE_STATIC);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            int page = sqlite3_column_int(st, 0), pageSize = sqlite3_column_int(st, 1);
+            sqlite3_finalize(st);
+            sqlite3_close(db);
+            ASSERT_GT(page, 1);
+            std::string file = ReadBytes(path);
+            ASSERT_GE(file.size(), size_t(page) * size_t(pageSize));
+            file.replace(size_t(page - 1) * size_t(pageSize), size_t(pageSize), RandomBytes(size_t(pageSize)));
+            WriteBytes(path, file);
 
-        testing::internal::CaptureStderr();
-        char buf[16];
-        PrfQueryProfileString(HINI_PROFILE, "Andere", "Text", "weg", buf, sizeof buf);
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_NE(err.find("kept as " + path + ".damaged-1"), std::string::npos) << err;
-        EXPECT_EQ(ReadBytes(path + ".damaged-1"), file);
-        if (c.carried) {
-            EXPECT_NE(err.find("its 3 entries carried over"), std::string::npos) << err;
-            EXPECT_STREQ(buf, "bleibt");
-            EXPECT_EQ(Query(HINI_PROFILE, "Andere", "Daten"), bytes);
-            EXPECT_EQ(Query(HINI_PROFILE, nullptr, nullptr), std::string("Wexa\0Andere\0\0", 13));
-        } else {
-            EXPECT_NE(err.find("starting a fresh one"), std::string::npos) << err;
-            EXPECT_STREQ(buf, "weg");
+            testing::internal::CaptureStderr();
+            char buf[16];
+            PrfQueryProfileString(HINI_PROFILE, "Andere", "Text", "weg", buf, sizeof buf);
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("kept as " + path + ".damaged-1"), std::string::npos) << err;
+            EXPECT_EQ(ReadBytes(path + ".damaged-1"), file);
+            if (c.carried) {
+                EXPECT_NE(err.find("its 3 entries carried over"), std::string::npos) << err;
+                EXPECT_STREQ(buf, "bleibt");
+                EXPECT_EQ(Query(HINI_PROFILE, "Andere", "Daten"), bytes);
+                EXPECT_EQ(Query(HINI_PROFILE, nullptr, nullptr), std::string("Wexa\0Andere\0\0", 13));
+            } else {
+                EXPECT_NE(err.find("starting a fresh one"), std::string::npos) << err;
+                EXPECT_STREQ(buf, "weg");
+            }
         }
-    }
+}
+
+// A program killed in the middle of a write leaves the file's journal
+// beside it, which the next opening plays back into the file. When the
+// file itself is gone since, the journal is kept aside: a fresh file must
+// not receive pages of the old one.
+TEST_F(Profile, AJournalWithoutItsFileIsKeptAside) {
+    std::string path = pm::profile::UserProfilePath();
+    ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "alt"));
+    CloseKept();
+    // A write larger than the page cache spills pages into the file before
+    // the program is killed, so that the journal holds what they were.
+    ASSERT_FALSE(InAnotherProgram([&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db,
+                         "PRAGMA cache_size = 2; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 200) INSERT INTO entries SELECT CAST('Viel' AS BLOB), CAST(i AS BLOB), "
+                         "randomblob(3000) FROM n;",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
+            return true;
+        raise(SIGKILL);
+        return true;
+    }));
+    ASSERT_TRUE(fs::exists(path + "-journal"));
+    std::string journal = ReadBytes(path + "-journal");
+    fs::remove(path);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Neu", "frisch"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("kept as " + path + ".damaged-1-journal"), std::string::npos) << err;
+    EXPECT_TRUE(ReadBytes(path + ".damaged-1-journal") == journal) << "the journal is kept as it was";
+    EXPECT_EQ(Query(HINI_PROFILE, nullptr, nullptr), std::string("Wexa\0\0", 6));
+    EXPECT_EQ(Query(HINI_PROFILE, "Wexa", nullptr), std::string("Neu\0\0", 5));
+    EXPECT_EQ(FilesIn(Dir()),
+              (std::vector<std::string>{"user-profile.sqlite", "user-profile.sqlite.damaged-1-journal"}));
 }
 
 TEST_F(Profile, EachDamagedFileKeepsANameOfItsOwn) {
@@ -507,6 +604,286 @@ TEST_F(Profile, TwoProgramsWritingAtTheSameMoment) {
         ASSERT_TRUE(got == records[0] || got == records[1]) << "round " << round << ": " << got.size() << " bytes";
     }
     EXPECT_FALSE(fs::exists(pm::profile::UserProfilePath() + ".damaged-1"));
+}
+
+// A profile this program reads and writes stays open between its calls;
+// another program changes, damages, removes or replaces the file between
+// two of them. The next call sees the change: it reads what the other
+// program wrote, finds and puts aside what is damaged as a first call
+// does, and works on a file that is gone or new as on one it never saw.
+TEST_F(Profile, ChangesByAnotherProgramBetweenTwoCallsAreSeen) {
+    enum Kind {
+        kWrites,
+        kWritesInLogMode,
+        kWritesThroughPrf,
+        kRemoves,
+        kReplaces,
+        kDamagesInPlace,
+        kCutsOff,
+        kForeign
+    };
+    struct Case {
+        int line;
+        Kind kind;
+        const char* read;  // what the next call reads of Wexa/Zorquel
+        bool damaged;  // whether it puts the file aside
+    } cases[] = {
+        {__LINE__, kWrites, "andere", false},
+        {__LINE__, kWritesInLogMode, "andere", false},
+        {__LINE__, kWritesThroughPrf, "andere", false},
+        {__LINE__, kRemoves, "neu", false},
+        {__LINE__, kReplaces, "ersetzt", false},
+        {__LINE__, kDamagesInPlace, "neu", true},  // the table's page spoilt, the file as long as before
+        {__LINE__, kCutsOff, "neu", true},
+        {__LINE__, kForeign, "neu", true},
+    };
+    for (const char* clock : kClocks)
+        for (const Case& c : cases) {
+            Clock times(clock);
+            SCOPED_TRACE("line " + std::to_string(c.line) + " " + clock);
+            std::error_code ec;
+            fs::remove_all(Dir(), ec);
+            std::string path = pm::profile::UserProfilePath();
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
+            ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Andere", "Text", "bleibt"));
+            char buf[16];
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+            ASSERT_STREQ(buf, "alt");
+            std::string before = ReadBytes(path), planted;
+            bool done = InAnotherProgram([&] {
+                switch (c.kind) {
+                    case kWrites:
+                        return Sql(path, "UPDATE entries SET data = 'andere' WHERE key = CAST('Zorquel' AS BLOB)");
+                    case kWritesInLogMode:
+                        return Sql(path, "UPDATE entries SET data = 'andere' WHERE key = CAST('Zorquel' AS BLOB)",
+                                   true);
+                    case kWritesThroughPrf:
+                        // The child leaves by exit(), so that what the parent
+                        // kept open is let go of as a program ends.
+                        if (PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "andere")) exit(0);
+                        return false;
+                    case kRemoves: return unlink(path.c_str()) == 0;
+                    case kReplaces:
+                        return Sql(path + ".neu",
+                                   "CREATE TABLE entries(app BLOB NOT NULL, key BLOB NOT NULL, data BLOB NOT NULL, "
+                                   "PRIMARY KEY(app, key)); PRAGMA application_id = 1347244114; "
+                                   "INSERT INTO entries VALUES(CAST('Wexa' AS BLOB), CAST('Zorquel' AS BLOB), "
+                                   "CAST('ersetzt' AS BLOB));") &&
+                               rename((path + ".neu").c_str(), path.c_str()) == 0;
+                    case kDamagesInPlace: {
+                        // Page 2 holds the table of entries.
+                        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                        f.seekp(4096);
+                        f.write(RandomBytes(4096).data(), 4096);
+                        return bool(f);
+                    }
+                    case kCutsOff: return truncate(path.c_str(), 100) == 0;
+                    case kForeign:
+                        return Sql(path + ".neu", "CREATE TABLE notes(t); INSERT INTO notes VALUES('fremd');") &&
+                               rename((path + ".neu").c_str(), path.c_str()) == 0;
+                }
+                return false;
+            });
+            ASSERT_TRUE(done);
+            planted = ReadBytes(path);
+            if (c.kind == kDamagesInPlace) {
+                ASSERT_EQ(planted.size(), before.size());
+            }
+#ifdef PM_TEST_SEAMS
+            int checks = pm::profile::ChecksMade();
+#endif
+            testing::internal::CaptureStderr();
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neu", buf, sizeof buf);
+            std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_STREQ(buf, c.read);
+            if (c.damaged) {
+                EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+                EXPECT_NE(err.find("kept as " + path + ".damaged-1"), std::string::npos) << err;
+                EXPECT_EQ(ReadBytes(path + ".damaged-1"), planted) << "the damaged file is kept as it was";
+            } else {
+                EXPECT_EQ(err, "");
+            }
+#ifdef PM_TEST_SEAMS
+            EXPECT_EQ(pm::profile::ChecksMade(), checks + (c.kind == kRemoves ? 0 : 1))
+                << "a file changed by another program is checked anew";
+#endif
+            if (c.kind == kRemoves) {
+                EXPECT_FALSE(fs::exists(path)) << "a read makes no file";
+            }
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "frisch"));
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_STREQ(buf, "frisch");
+            // What the other program reads is this program's write.
+            EXPECT_TRUE(InAnotherProgram([&] {
+                sqlite3* db = nullptr;
+                sqlite3_stmt* st = nullptr;
+                bool seen = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                            sqlite3_prepare_v2(db, "SELECT data FROM entries WHERE key = CAST('Zorquel' AS BLOB)", -1,
+                                               &st, nullptr) == SQLITE_OK &&
+                            sqlite3_step(st) == SQLITE_ROW &&
+                            std::string(static_cast<const char*>(sqlite3_column_blob(st, 0)),
+                                        size_t(sqlite3_column_bytes(st, 0))) == std::string("frisch", 7);
+                sqlite3_finalize(st);
+                sqlite3_close(db);
+                return seen;
+            }));
+            EXPECT_EQ(JournalOf(path), 1) << "a file kept open between calls has a rollback journal";
+        }
+}
+
+#ifdef PM_TEST_SEAMS
+// This program's own writes, deletions and reads in a row: the profile is
+// checked when it is made and not again, and each call reads what the one
+// before it wrote, in both profiles.
+TEST_F(Profile, OwnCallsInARowCheckTheProfileOnce) {
+    for (const char* clock : kClocks) {
+        Clock times(clock);
+        SCOPED_TRACE(clock);
+        std::error_code ec;
+        fs::remove_all(Dir(), ec);
+        ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "k0", "v0"));
+        ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Sys", "k", "s"));
+        int checks = pm::profile::ChecksMade();
+        char buf[16];
+        for (int i = 1; i <= 20; ++i) {
+            std::string key = "k" + std::to_string(i), value = "v" + std::to_string(i);
+            ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", key.c_str(), value.c_str()));
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", key.c_str(), "", buf, sizeof buf);
+            EXPECT_EQ(buf, value);
+            ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", ("k" + std::to_string(i - 1)).c_str(), nullptr));
+            EXPECT_EQ(PrfQueryProfileInt(HINI_PROFILE, "Wexa", ("k" + std::to_string(i - 1)).c_str(), -1), -1);
+            PrfQueryProfileString(HINI_PROFILE, "Sys", "k", "", buf, sizeof buf);
+            EXPECT_STREQ(buf, "s");
+        }
+        EXPECT_EQ(Query(HINI_PROFILE, "Wexa", nullptr), std::string("k20\0\0", 5));
+        EXPECT_EQ(pm::profile::ChecksMade(), checks) << "no call after the first checked a profile again";
+    }
+}
+#endif
+
+// PM_ROOT changed between two calls: each call works on the profile of the
+// folder PM_ROOT names then, and the profiles of the folders left behind
+// are not kept open.
+TEST_F(Profile, CallsFollowPmRoot) {
+    std::string roots[2] = {root_ + "/eins", root_ + "/zwei"};
+    char buf[16];
+    auto use = [&](int n) { setenv("PM_ROOT", roots[n].c_str(), 1); };
+    use(0);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "eins"));
+    use(1);
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "keins", buf, sizeof buf);
+    EXPECT_STREQ(buf, "keins");
+    EXPECT_FALSE(fs::exists(roots[1])) << "a read makes no folder";
+    ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "zwei"));
+    size_t fds = FilesIn("/proc/self/fd").size();
+    for (int i = 0; i < 40; ++i) {
+        use(i % 2);
+        PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+        EXPECT_STREQ(buf, i % 2 ? "zwei" : "eins") << i;
+    }
+    EXPECT_LE(FilesIn("/proc/self/fd").size(), fds + 1) << "the profiles of one folder are kept open at a time";
+    // The folder the kept profile lies in removed and made again between
+    // two calls: nothing of the old file is read.
+    use(1);
+    fs::remove_all(roots[1]);
+    fs::create_directories(roots[1]);
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "keins", buf, sizeof buf);
+    EXPECT_STREQ(buf, "keins");
+    EXPECT_EQ(FilesIn(roots[1]), std::vector<std::string>{});
+}
+
+// Between calls the profile file alone holds every entry and nothing lies
+// beside it; a program killed right after a write has its write in the
+// file; a file an older program left in write-ahead-log mode with entries
+// still in its log is read whole and then kept with a rollback journal; an
+// older program holding it open in that mode meanwhile shares the entries.
+TEST_F(Profile, TheFileAloneHoldsTheEntriesBetweenCalls) {
+    std::string path = pm::profile::UserProfilePath();
+    char buf[16];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", std::to_string(i).c_str(), "eintrag"));
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "4", "", buf, sizeof buf);
+    EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"user-profile.sqlite"});
+    std::string copy = root_ + "/copy.sqlite";
+    fs::copy_file(path, copy);
+    EXPECT_TRUE(
+        Sql(copy, "SELECT CASE (SELECT count(*) FROM entries) WHEN 5 THEN 1 ELSE abs(-9223372036854775808) END"))
+        << "a copy of the file alone holds every entry";
+
+    // Killed right after its write.
+    EXPECT_FALSE(InAnotherProgram([&] {
+        PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "vor dem Ende");
+        raise(SIGKILL);
+        return true;
+    }));
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "vor dem Ende");
+
+    // An older program's file: in write-ahead-log mode, its last write
+    // still in the log when that program was killed.
+    CloseKept();
+    ASSERT_FALSE(InAnotherProgram([&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(
+                db, "PRAGMA journal_mode = WAL; UPDATE entries SET data = 'im Log' WHERE key = CAST('Zorquel' AS BLOB)",
+                nullptr, nullptr, nullptr) != SQLITE_OK)
+            return true;
+        raise(SIGKILL);
+        return true;
+    }));
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    ASSERT_EQ(JournalOf(path), 2);
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "im Log");
+    EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"user-profile.sqlite"});
+    EXPECT_EQ(JournalOf(path), 1);
+
+    // An older program holding the file open in write-ahead-log mode while
+    // this one writes and reads; once it ends, nothing is left beside the
+    // file and this program's write is in it.
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        char c = 0;
+        bool ok =
+            sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+            sqlite3_exec(
+                db, "PRAGMA journal_mode = WAL; UPDATE entries SET data = 'offen' WHERE key = CAST('Zorquel' AS BLOB)",
+                nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = write(ready[1], "r", 1) == 1 && read(go[0], &c, 1) == 1 && ok;
+        sqlite3_stmt* st = nullptr;
+        ok = ok &&
+             sqlite3_prepare_v2(db, "SELECT data FROM entries WHERE key = CAST('Zorquel' AS BLOB)", -1, &st, nullptr) ==
+                 0 &&
+             sqlite3_step(st) == SQLITE_ROW &&
+             std::string(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0))) ==
+                 std::string("neuer", 6);
+        sqlite3_finalize(st);
+        _exit(sqlite3_close(db) == SQLITE_OK && ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "offen");
+    EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neuer"));
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "neuer");
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the older program reads this program's write";
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+    EXPECT_EQ(FilesIn(Dir()), std::vector<std::string>{"user-profile.sqlite"});
+    PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "neuer");
+    EXPECT_EQ(JournalOf(path), 1);
 }
 
 }  // namespace
