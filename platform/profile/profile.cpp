@@ -60,6 +60,12 @@ long long Ns(const struct timespec& t) { return (long long)t.tv_sec * 1000000000
 bool TimesStandStill() {
     return pm::test::FaultAsked("profile-coarse-times", [](std::string_view) { return false; });
 }
+// The fault "profile-unseen-change" takes every kept profile as unchanged,
+// as when a disk spoils a file without its times or bytes telling before
+// they are read.
+bool ChangeUnseen() {
+    return pm::test::FaultAsked("profile-unseen-change", [](std::string_view) { return false; });
+}
 int g_checks = 0;
 #endif
 
@@ -149,6 +155,9 @@ Store* Shared(Kept* k, const std::string& path, bool create, bool* failed) {
     bool there = stat(path.c_str(), &st) == 0;
     int error = there ? 0 : errno;
     if (k->store) {
+#ifdef PM_TEST_SEAMS
+        if (ChangeUnseen()) return k->store.get();
+#endif
         if (there && SameFile(k->seen, st)) {
             if (!k->seen.compare) return k->store.get();
             std::string bytes;

@@ -734,6 +734,46 @@ TEST_F(Profile, ChangesByAnotherProgramBetweenTwoCallsAreSeen) {
 }
 
 #ifdef PM_TEST_SEAMS
+// Damage that the look before a call cannot see (fault
+// profile-unseen-change: a disk spoiling the file under an open
+// connection): the call that meets it puts the file aside and works on a
+// fresh one, as a first call does.
+TEST_F(Profile, DamageMetByAKeptProfileIsHandledAsAtItsOpening) {
+    struct Case {
+        int line;
+        bool write;
+    } cases[] = {{__LINE__, false}, {__LINE__, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("line " + std::to_string(c.line));
+        std::error_code ec;
+        fs::remove_all(Dir(), ec);
+        std::string path = pm::profile::UserProfilePath();
+        ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "alt"));
+        char buf[16];
+        PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
+        ASSERT_STREQ(buf, "alt");
+        std::string planted = RandomBytes(ReadBytes(path).size());
+        {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.write(planted.data(), std::streamsize(planted.size()));
+        }
+        Clock unseen("profile-unseen-change");
+        testing::internal::CaptureStderr();
+        if (c.write) {
+            EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "frisch"));
+        } else {
+            PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neu", buf, sizeof buf);
+            EXPECT_STREQ(buf, "neu");
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("kept as " + path + ".damaged-1"), std::string::npos) << err;
+        EXPECT_TRUE(ReadBytes(path + ".damaged-1") == planted) << "the damaged file is kept as it was";
+        PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neu", buf, sizeof buf);
+        EXPECT_STREQ(buf, c.write ? "frisch" : "neu");
+    }
+}
+
 // This program's own writes, deletions and reads in a row: the profile is
 // checked when it is made and not again, and each call reads what the one
 // before it wrote, in both profiles.
