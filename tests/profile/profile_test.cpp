@@ -693,9 +693,13 @@ TEST_F(Profile, ChangesByAnotherProgramBetweenTwoCallsAreSeen) {
             int checks = pm::profile::ChecksMade();
 #endif
             testing::internal::CaptureStderr();
+            WinGetLastError(0);
             PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "neu", buf, sizeof buf);
+            ERRORID error = WinGetLastError(0);
             std::string err = testing::internal::GetCapturedStderr();
             EXPECT_STREQ(buf, c.read);
+            EXPECT_EQ(error, strcmp(c.read, "neu") == 0 ? ERRORID(PMERR_NOT_IN_IDX) : ERRORID(0))
+                << "the entry is found, or is not there; the profile opens";
             if (c.damaged) {
                 EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
                 EXPECT_NE(err.find("kept as " + path + ".damaged-1"), std::string::npos) << err;
