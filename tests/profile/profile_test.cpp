@@ -63,6 +63,13 @@ protected:
         fs::remove_all(root_, ec);
     }
     std::string Dir() const { return root_ + "/cfg"; }
+    // Starts a case without a profile folder; returns the user profile's
+    // path.
+    std::string NoProfileYet() const {
+        std::error_code ec;
+        fs::remove_all(Dir(), ec);
+        return pm::profile::UserProfilePath();
+    }
     std::string root_;
 };
 
@@ -394,9 +401,7 @@ TEST_F(Profile, DamagedUserProfileIsPutAsideAndAFreshOneMade) {
         for (const Case& c : cases) {
             Clock times(clock);
             SCOPED_TRACE("line " + std::to_string(c.line) + " " + clock);
-            std::error_code ec;
-            fs::remove_all(Dir(), ec);
-            std::string path = pm::profile::UserProfilePath();
+            std::string path = NoProfileYet();
             // A good profile with enough entries to fill several pages.
             std::string big(3000, 'x');
             for (int i = 0; i < 4; ++i)
@@ -468,9 +473,7 @@ TEST_F(Profile, EntriesOfADamagedProfileAreCarriedOverWhenTheirTableIsWhole) {
         for (const Case& c : cases) {
             Clock times(clock);
             SCOPED_TRACE("line " + std::to_string(c.line) + " " + clock);
-            std::error_code ec;
-            fs::remove_all(Dir(), ec);
-            std::string path = pm::profile::UserProfilePath();
+            std::string path = NoProfileYet();
             const std::string bytes("\x01\x00\x02", 3);
             ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
             ASSERT_TRUE(PrfWriteProfileData(HINI_USERPROFILE, "Andere", "Daten", (PVOID)bytes.data(), 3));
@@ -641,9 +644,7 @@ TEST_F(Profile, ChangesByAnotherProgramBetweenTwoCallsAreSeen) {
         for (const Case& c : cases) {
             Clock times(clock);
             SCOPED_TRACE("line " + std::to_string(c.line) + " " + clock);
-            std::error_code ec;
-            fs::remove_all(Dir(), ec);
-            std::string path = pm::profile::UserProfilePath();
+            std::string path = NoProfileYet();
             ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "Zorquel", "alt"));
             ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Andere", "Text", "bleibt"));
             char buf[16];
@@ -749,9 +750,7 @@ TEST_F(Profile, DamageMetByAKeptProfileIsHandledAsAtItsOpening) {
     } cases[] = {{__LINE__, false}, {__LINE__, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("line " + std::to_string(c.line));
-        std::error_code ec;
-        fs::remove_all(Dir(), ec);
-        std::string path = pm::profile::UserProfilePath();
+        std::string path = NoProfileYet();
         ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "Wexa", "Zorquel", "alt"));
         char buf[16];
         PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "", buf, sizeof buf);
@@ -785,8 +784,7 @@ TEST_F(Profile, OwnCallsInARowCheckTheProfileOnce) {
     for (const char* clock : kClocks) {
         Clock times(clock);
         SCOPED_TRACE(clock);
-        std::error_code ec;
-        fs::remove_all(Dir(), ec);
+        NoProfileYet();
         ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "k0", "v0"));
         ASSERT_TRUE(PrfWriteProfileString(HINI_SYSTEMPROFILE, "Sys", "k", "s"));
         int checks = pm::profile::ChecksMade();
