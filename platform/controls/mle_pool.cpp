@@ -15,6 +15,7 @@
 // after it was given back is reported as with the general heap.
 #include "mle_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -74,15 +75,22 @@ constexpr size_t kRedZone = 0;
 constexpr size_t kStride = kChunkBytes + kRedZone;
 constexpr size_t kBlocksPerRegion = (kRegion - kRedZone) / kStride;
 
-// A region of 2 MB aligned to 2 MB, asked to be backed by huge pages.
-void* MapRegion() {
-    void* m = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+// Regions are mapped several at a time, as one range aligned to 2 MB and
+// asked to be backed by huge pages: a text of a gigabyte then takes a few
+// dozen mappings rather than one (and three more calls to align it) for
+// each of its 512 regions. Pages the kernel gives only when first touched,
+// so regions mapped ahead cost no memory until blocks are carved from them.
+constexpr size_t kMostRegionsAtOnce = 32;
+
+void* MapRegions(size_t n) {
+    const size_t bytes = n * kRegion;
+    void* m = mmap(nullptr, bytes + kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return nullptr;
     uintptr_t a = (reinterpret_cast<uintptr_t>(m) + kRegion - 1) & ~(uintptr_t(kRegion) - 1);
     size_t head = a - reinterpret_cast<uintptr_t>(m);
     if (head) munmap(m, head);
-    if (kRegion - head) munmap(reinterpret_cast<char*>(a) + kRegion, kRegion - head);
-    madvise(reinterpret_cast<void*>(a), kRegion, MADV_HUGEPAGE);
+    if (kRegion - head) munmap(reinterpret_cast<char*>(a) + bytes, kRegion - head);
+    madvise(reinterpret_cast<void*>(a), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(a);
 }
 
@@ -91,7 +99,36 @@ struct ChunkPool {
     char* region = nullptr;  // the region blocks are being carved from
     size_t next = 0;  // index of its next unused block
     size_t live = 0;
-    std::vector<void*> regions;
+    std::vector<void*> regions;  // the regions blocks were carved from
+    // The ranges mapped, and the regions of the last not yet carved from.
+    struct Range {
+        char* at;
+        size_t regions;
+    };
+    std::vector<Range> ranges;
+    char* ahead = nullptr;
+    size_t aheadLeft = 0;
+    size_t nextRange = 1;  // regions the next range maps: a small text maps one
+
+    // A fresh region; a new range once the last is used up, twice as large
+    // as the last up to kMostRegionsAtOnce (a single region when a larger
+    // range cannot be had).
+    char* NewRegion() {
+        if (!aheadLeft) {
+            size_t n = nextRange;
+            void* a = MapRegions(n);
+            if (!a && n > 1) a = MapRegions(n = 1);
+            if (!a) return nullptr;
+            ranges.push_back({static_cast<char*>(a), n});
+            ahead = static_cast<char*>(a);
+            aheadLeft = n;
+            nextRange = std::min(2 * nextRange, kMostRegionsAtOnce);
+        }
+        char* r = ahead;
+        ahead += kRegion;
+        --aheadLeft;
+        return r;
+    }
 
     void* Get() {
         void* p = Take();
@@ -106,11 +143,11 @@ struct ChunkPool {
             return p;
         }
         if (!region || next == kBlocksPerRegion) {
-            void* a = MapRegion();
+            char* a = NewRegion();
             if (!a) return nullptr;
             regions.push_back(a);
             POOL_POISON(a, kRegion);
-            region = static_cast<char*>(a);
+            region = a;
             next = 0;
         }
         void* p = region + kRedZone + next++ * kStride;
@@ -134,11 +171,13 @@ struct ChunkPool {
         return true;
     }
     void Reset() {
-        for (void* r : regions) {
-            POOL_UNPOISON(r, kRegion);
-            munmap(r, kRegion);
-        }
+        for (void* r : regions) POOL_UNPOISON(r, kRegion);
+        for (const Range& g : ranges) munmap(g.at, g.regions * kRegion);
         regions.clear();
+        ranges.clear();
+        ahead = nullptr;
+        aheadLeft = 0;
+        nextRange = 1;
         freeList = nullptr;
         region = nullptr;
         next = 0;

@@ -10,6 +10,11 @@
 
 #include "mle_pool.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 using pm::mle::ChunkAlloc;
 using pm::mle::ChunkFree;
 using pm::mle::kChunkBytes;
@@ -27,6 +32,19 @@ bool Holds(const void* p, uint32_t n) {
     for (size_t i = 0; i < kChunkBytes / 4; ++i)
         if (w[i] != n * 2654435761u + uint32_t(i)) return false;
     return true;
+}
+
+// How many of the blocks' pages are still mapped (the kernel knows them).
+size_t MappedPages(const std::vector<void*>& blocks) {
+    size_t mapped = 0;
+#if defined(__linux__)
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (void* p : blocks) {
+        unsigned char in = 0;
+        if (mincore(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~(page - 1)), 1, &in) == 0) ++mapped;
+    }
+#endif
+    return mapped;
 }
 
 TEST(ChunkPool, BlocksKeepTheirBytesAcrossManyRegionsAndGoBackWithTheLast) {
@@ -60,6 +78,7 @@ TEST(ChunkPool, BlocksKeepTheirBytesAcrossManyRegionsAndGoBackWithTheLast) {
         for (void* p : v) ChunkFree(p);
         EXPECT_EQ(QueryChunkPool().live, 0u);
         EXPECT_EQ(QueryChunkPool().regions, 0u) << "the last block takes the regions with it";
+        EXPECT_EQ(MappedPages(v), 0u) << "the regions went back to the system";
     }
     ChunkFree(nullptr);
     EXPECT_EQ(QueryChunkPool().live, 0u);
