@@ -17,6 +17,8 @@
 #               program and its libraries, the first frame, the exit
 #   fresh       bin/mle_tool fresh FILE: only takes and touches the memory
 #               the import's chunks fill (the floor the kernel sets)
+#   cat+fresh   cat and fresh of the same round added: what any program
+#               pays that reads the file into memory of its own
 #   import      bin/mle_tool import FILE: the text engine reads the file in
 #               the editor's blocks (the whole process)
 #   open+exit   bin/wexa FILE headless with a script that leaves (F3) as soon
@@ -29,7 +31,8 @@
 # Wall and CPU time (user + system, all threads) per run come from the
 # kernel's accounting of the child. Prints min/median per case and the
 # ratios of each case's min and median to cat's, after the number of shared
-# libraries each build's program loads.
+# libraries each build's program loads; then, per build, open+exit's CPU
+# min and median over cat+fresh's.
 set -euo pipefail
 if [[ ${1:-} == --open ]]; then
     build=${2:?build folder}
@@ -96,6 +99,7 @@ for mb in sizes:
         for r in range(reps):
             runs["cat"].append(run(["cat", path]))
             runs["fresh"].append(run([f"{build}/bin/mle_tool", "fresh", path]))
+            runs["cat+fresh"].append(tuple(a + b for a, b in zip(runs["cat"][-1], runs["fresh"][-1])))
             # The builds take turns to go first: a run may find the memory
             # the one before it gave back still at hand.
             for label, b in (builds if r % 2 == 0 else builds[::-1]):
@@ -115,6 +119,11 @@ for mb in sizes:
                   f"{min(w) / min(cw):5.1f} {statistics.median(w) / statistics.median(cw):5.1f}   "
                   f"{min(c):7.3f}s {statistics.median(c):7.3f}s "
                   f"{min(c) / min(cc):6.1f} {statistics.median(c) / statistics.median(cc):6.1f}")
+        fc = [c for _, c in runs["cat+fresh"]]
+        for label, _ in builds:
+            c = [x for _, x in runs[label + "open+exit"]]
+            print(f"{label}open+exit CPU over cat+fresh: {min(c) / min(fc):.1f} min, "
+                  f"{statistics.median(c) / statistics.median(fc):.1f} median")
         os.unlink(path)
 PY
     exit 0

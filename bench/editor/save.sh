@@ -11,11 +11,16 @@
 #   open+F2+F3  the same with a save (new file, flushed, renamed)
 #   save alone  (a run with three saves (open, F2 three times, F3) less
 #               open+F3 of the same round) / 3
+#   fresh       bin/mle_tool fresh FILE: only takes and touches the memory
+#               an import of the file fills
+#   floor+fresh the floor and fresh of the same round added: the floor of a
+#               program that holds the text in memory of its own
 # Each build opens and saves a file of its own; the builds take turns to
 # run first in a round. Wall time and CPU time
 # (user + system, all threads and children) are taken per run from the
 # kernel's accounting. Prints min/median per case and the ratio of
-# each median to the floor's median of the same size.
+# each median to the floor's median of the same size; then, per build,
+# open+F2+F3's wall median over floor+fresh's.
 #   SIZES_MB: sizes separated by blanks, e.g. "100 1024" (default 100)
 set -euo pipefail
 build=${1:?build folder}
@@ -75,6 +80,8 @@ for mb in sizes:
     runs = collections.defaultdict(list)
     for r in range(reps):
         runs["floor"].append(run(floor))
+        runs["fresh"].append(run([f"{build}/bin/mle_tool", "fresh", path]))
+        runs["floor+fresh"].append(tuple(a + b for a, b in zip(runs["floor"][-1], runs["fresh"][-1])))
         # The builds take turns to go first: a save leaves the memory the
         # old file's cached pages held to the run after it, which on this
         # kind of machine may find it slow to take again.
@@ -97,6 +104,10 @@ for mb in sizes:
         c = [x for _, x in v]
         mw, mc = statistics.median(w), statistics.median(c)
         print(f"{label:24} {min(w):8.3f}s {mw:7.3f}s {mw / fw:7.2f}   {min(c):7.3f}s {mc:7.3f}s {mc / fc:7.2f}")
+    ffw = statistics.median(w for w, _ in runs["floor+fresh"])
+    for label, _ in builds:
+        w = statistics.median(x for x, _ in runs[label + "open+F2+F3"])
+        print(f"{label}open+F2+F3 wall median over floor+fresh: {w / ffw:.2f}")
     for p in paths:
         os.unlink(p)
 PY
