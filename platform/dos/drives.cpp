@@ -1,6 +1,7 @@
 // Drives on the host: C: is a folder in the PM layer's data folder, Z: the
 // host's "/". Names in drive form are mapped part by part, each part looked
-// up ignoring letter case among the entries of its folder.
+// up ignoring letter case among the entries of its folder; a part in code
+// page 850 names the host's UTF-8 entry.
 #include "drives.h"
 
 #include <dirent.h>
@@ -13,6 +14,7 @@
 
 #include <vector>
 
+#include "codepage.h"
 #include "places.h"
 
 namespace pm::drives {
@@ -23,17 +25,34 @@ bool IsDir(const std::string& p) {
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A name part on the host. Programs write names in code page 850 (what is
+// typed into an entry field), the host's names are UTF-8; a part that is
+// UTF-8 already (a name the host gave, such as the current directory) is
+// taken as it is.
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp;
+        int n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : pm::cp850::DecodeUtf8(s, i, &cp);
+        if (n == 0) return false;
+        i += size_t(n);
+    }
+    return true;
+}
+
 // The entry of folder `dir` named `part` ignoring case: the exact name if
-// it exists, else the first that matches, else `part` as written.
+// it exists (also an entry named by the code page 850 bytes themselves),
+// else the first that matches, else `part` as the host writes it.
 std::string FindPart(const std::string& dir, const std::string& part) {
-    std::string exact = (dir == "/" ? "" : dir) + "/" + part;
+    const std::string prefix = dir == "/" ? "" : dir;
+    const std::string host = IsUtf8(part) ? part : pm::cp850::ToUtf8(part);
     struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) return part;
+    if (lstat((prefix + "/" + part).c_str(), &st) == 0) return part;
+    if (host != part && lstat((prefix + "/" + host).c_str(), &st) == 0) return host;
     DIR* d = opendir(dir.c_str());
-    if (!d) return part;
-    std::string found = part;
+    if (!d) return host;
+    std::string found = host;
     while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, part.c_str()) == 0) {
+        if (strcasecmp(e->d_name, part.c_str()) == 0 || strcasecmp(e->d_name, host.c_str()) == 0) {
             found = e->d_name;
             break;
         }

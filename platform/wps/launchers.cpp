@@ -139,6 +139,30 @@ std::string ProgramName(const std::string& exe) {
     return exe;
 }
 
+// The parameters of a program object as its program gets them, the way a
+// command line is read: separated by blanks, and a part in double quotes
+// (a name with blanks) one argument without its quotes.
+std::vector<std::string> SplitParameters(const std::string& params) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inQuote = false, any = false;
+    for (char c : params) {
+        if (c == '"') {
+            inQuote = !inQuote;
+            any = true;
+        } else if (!inQuote && (c == ' ' || c == '\t')) {
+            if (any) out.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any) out.push_back(cur);
+    return out;
+}
+
 std::string DesktopEntry(const Object& o) {
     auto get = [&o](const char* k) {
         auto it = o.setup.find(k);
@@ -150,9 +174,7 @@ std::string DesktopEntry(const Object& o) {
     std::string dir = get("STARTUPDIR");
     if (!dir.empty()) exec += " -C " + QuoteExecArg(Utf8(dir));
     exec += " " + QuoteExecArg(Utf8(ProgramName(get("EXENAME"))));
-    std::stringstream params(get("PARAMETERS"));
-    std::string arg;
-    while (params >> arg) {
+    for (const std::string& arg : SplitParameters(get("PARAMETERS"))) {
         std::string q = QuoteExecArg(Utf8(arg));
         std::string pct;
         for (char c : q) pct += c == '%' ? std::string("%%") : std::string(1, c);

@@ -166,6 +166,24 @@ TEST_F(Dos, DirectoriesAndCopies) {
         EXPECT_EQ(e.path().filename().string().find(".pmcopy"), std::string::npos) << e.path();
 }
 
+TEST_F(Dos, NamesInCodePage850AreUtf8NamesOnTheHost) {
+    // What a program types is code page 850 ("\x94" is ö); the host's names
+    // are UTF-8. A name that is UTF-8 already (one the host gave, such as the
+    // current directory) stays as it is, and an entry that has the code page
+    // 850 bytes as its name on the host is still found by them.
+    ASSERT_EQ(chdir(boot_.c_str()), 0);
+    EXPECT_EQ(DosCreateDir("C:\\Mein Edit\x94r", nullptr), NO_ERROR);
+    EXPECT_TRUE(fs::is_directory(boot_ + "/Mein Editör"));
+    EXPECT_EQ(DosCreateDir("C:\\Mein Editör", nullptr), ERROR_ACCESS_DENIED) << "the same folder";
+    std::ofstream(boot_ + "/quelle.txt") << "Inhalt";
+    EXPECT_EQ(DosCopy("C:\\quelle.txt", "C:\\MEIN EDIT\x94R\\\x8e\x99\x9a.TXT", DCPY_EXISTING), NO_ERROR);
+    EXPECT_EQ(Slurp(boot_ + "/Mein Editör/ÄÖÜ.TXT"), "Inhalt");
+    EXPECT_EQ(Host("C:\\Mein Editör\\ÄÖÜ.TXT"), boot_ + "/Mein Editör/ÄÖÜ.TXT");
+    fs::create_directories(boot_ + "/Alt\x94");
+    EXPECT_EQ(Host("C:\\Alt\x94"), boot_ + "/Alt\x94");
+    EXPECT_EQ(Host("c:\\alt\x94"), boot_ + "/Alt\x94");
+}
+
 TEST_F(Dos, MemoryObjects) {
     PVOID pv = nullptr;
     ASSERT_EQ(DosAllocMem(&pv, 65535, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);

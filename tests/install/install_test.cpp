@@ -273,29 +273,44 @@ TEST(Installer, ASecondRunReplacesTheFirstsCopiesAndObjects) {
 }
 
 TEST(Installer, TheInstalledEditorRunsThroughItsLauncher) {
-    TempDir dir;
-    const std::string set = dir.File("set");
-    PrepareSet(set);
-    ASSERT_EQ(Install(dir, "click-id 107\nclick-id 304\nclick-id 202\nclick-id 111\n", set).status, 0);
-    WriteFile(dir.File("notiz.txt"), "Einkaufen: Brot\n");
-    std::vector<std::string> args = ExecArgs(ReadFile(dir.File("applications/pmlayer-Wexapad.desktop")));
-    ASSERT_EQ(args.size(), 3u);
-    args[2] = dir.File("notiz.txt");
-    // The editor from C:\WEXA, its library from C:\OS2\DLL: nothing of the
-    // build tree but the PM layer.
-    WexaRun run = RunProgram(args[0], dir, "expect-window Wexa  " + args[2] + "\nkey alt+F4\n", {args[1], args[2]});
-    EXPECT_EQ(run.status, 0) << run.stderrText;
-    // The manual's launcher opens the handbook in the viewer on the boot drive.
-    std::vector<std::string> manual = ExecArgs(ReadFile(dir.File("applications/pmlayer-MY_HANDB.desktop")));
-    ASSERT_EQ(manual.size(), 3u);
-    run = RunProgram(manual[0], dir, "dump " + dir.File("m.txt") + "\nkey alt+F4\n", {manual[1], manual[2]});
-    EXPECT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(DumpHas(ReadFile(dir.File("m.txt")), {"class=PMHelpViewer", "visible=1"}));
-    // Without the launcher's library path the library is not found beside
-    // the program, so the program does not start.
-    run = RunProgram(Drive(dir, "WEXA/WEXA.EXE"), dir, "key alt+F4\n");
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.stderrText.find("WEXA109.DLL"), std::string::npos) << run.stderrText;
+    // The proposed folder, and one with a blank and an umlaut: typed in code
+    // page 850, it is a UTF-8 name on the host, and the launchers name it so.
+    struct Case {
+        const char* typed;  // into dialog 300, or null for the proposal
+        const char* host;  // the folder below drive C:
+    } const cases[] = {{nullptr, "WEXA"}, {"C:\\Mein Editör", "Mein Editör"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        TempDir dir;
+        const std::string set = dir.File("set");
+        PrepareSet(set);
+        const std::string keys = c.typed ? std::string("key Delete\ntype ") + c.typed + "\n" : std::string();
+        ASSERT_EQ(Install(dir, "click-id 107\n" + keys + "click-id 304\nclick-id 202\nclick-id 111\n", set).status, 0);
+        EXPECT_TRUE(ReadFile(Drive(dir, std::string(c.host) + "/WEXA.EXE")) == ReadFile(set + "/WEXA.EXE"));
+        WriteFile(dir.File("notiz.txt"), "Einkaufen: Brot\n");
+        std::vector<std::string> args = ExecArgs(ReadFile(dir.File("applications/pmlayer-Wexapad.desktop")));
+        ASSERT_EQ(args.size(), 3u);
+        EXPECT_EQ(args[1], std::string("C:\\").append(c.host).append("\\WEXA.EXE"));
+        args[2] = dir.File("notiz.txt");
+        // The editor from the target folder, its library from C:\OS2\DLL:
+        // nothing of the build tree but the PM layer.
+        WexaRun run = RunProgram(args[0], dir, "expect-window Wexa  " + args[2] + "\nkey alt+F4\n", {args[1], args[2]});
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        // The manual's launcher opens the handbook in the viewer on the boot
+        // drive, its name one argument also with a blank in it.
+        std::vector<std::string> manual = ExecArgs(ReadFile(dir.File("applications/pmlayer-MY_HANDB.desktop")));
+        ASSERT_EQ(manual.size(), 3u);
+        EXPECT_EQ(manual[2], std::string("C:\\").append(c.host).append("\\WEXA.INF"));
+        run = RunProgram(manual[0], dir, "dump " + dir.File("m.txt") + "\nkey alt+F4\n", {manual[1], manual[2]});
+        EXPECT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_TRUE(DumpHas(ReadFile(dir.File("m.txt")), {"class=PMHelpViewer", "visible=1"}));
+        if (c.typed) continue;
+        // Without the launcher's library path the library is not found beside
+        // the program, so the program does not start.
+        run = RunProgram(Drive(dir, "WEXA/WEXA.EXE"), dir, "key alt+F4\n");
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(run.stderrText.find("WEXA109.DLL"), std::string::npos) << run.stderrText;
+    }
 }
 
 }  // namespace

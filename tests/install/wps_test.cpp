@@ -98,6 +98,14 @@ TEST_F(Wps, ExecArgumentsAreQuotedSoTheyNameExactlyThemselves) {
     };
     for (const Case& c : cases) EXPECT_EQ(pm::wps::QuoteExecArg(c.arg), c.quoted) << c.arg;
     EXPECT_EQ(pm::wps::EscapeValue("a\\b\nc"), "a\\\\b\\nc");
+    // Parameters are separated by blanks; one in double quotes is one
+    // argument, blanks and all, without its quotes.
+    ASSERT_NE(WinCreateObject("wpProgram", "Buch",
+                              "EXENAME=\\OS2\\VIEW.EXE;PARAMETERS=\"C:\\Mein Ordner\\A.INF\"  zwei", "<WP_DESKTOP>", 0),
+              NULLHANDLE);
+    std::string book = Slurp(root_ / "applications" / "pmlayer-Buch.desktop");
+    std::string args = std::string(" ").append(pm::wps::EscapeValue(pm::wps::QuoteExecArg("C:\\Mein Ordner\\A.INF")));
+    EXPECT_NE(book.find(args.append(" zwei\n")), std::string::npos) << book;
     // A percent sign in a parameter is doubled in the Exec key.
     ASSERT_NE(WinCreateObject("wpProgram", "Proz", "EXENAME=C:\\P.EXE;PARAMETERS=C:\\100%.TXT", "<WP_DESKTOP>", 0),
               NULLHANDLE);
