@@ -40,19 +40,24 @@ bool IsUtf8(const std::string& s) {
 }
 
 // The entry of folder `dir` named `part` ignoring case: the exact name if
-// it exists (also an entry named by the code page 850 bytes themselves),
-// else the first that matches, else `part` as the host writes it.
+// it exists, else the entry of its other form (an entry named by the code
+// page 850 bytes of a UTF-8 part, or the other way round), else the first
+// that matches ignoring case, else `part` as the host writes it.
 std::string FindPart(const std::string& dir, const std::string& part) {
     const std::string prefix = dir == "/" ? "" : dir;
-    const std::string host = IsUtf8(part) ? part : pm::cp850::ToUtf8(part);
+    const bool isUtf8 = IsUtf8(part);
+    const std::string host = isUtf8 ? part : pm::cp850::ToUtf8(part);
+    std::string other = host;
+    if (isUtf8 && !pm::cp850::FromUtf8(part, &other)) other = part;
     struct stat st;
-    if (lstat((prefix + "/" + part).c_str(), &st) == 0) return part;
-    if (host != part && lstat((prefix + "/" + host).c_str(), &st) == 0) return host;
+    for (const std::string* p : {&part, &host, static_cast<const std::string*>(&other)})
+        if (lstat((prefix + "/" + *p).c_str(), &st) == 0) return *p;
     DIR* d = opendir(dir.c_str());
     if (!d) return host;
     std::string found = host;
     while (dirent* e = readdir(d)) {
-        if (strcasecmp(e->d_name, part.c_str()) == 0 || strcasecmp(e->d_name, host.c_str()) == 0) {
+        if (strcasecmp(e->d_name, part.c_str()) == 0 || strcasecmp(e->d_name, host.c_str()) == 0 ||
+            strcasecmp(e->d_name, other.c_str()) == 0) {
             found = e->d_name;
             break;
         }

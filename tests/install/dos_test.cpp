@@ -182,6 +182,7 @@ TEST_F(Dos, NamesInCodePage850AreUtf8NamesOnTheHost) {
     fs::create_directories(boot_ + "/Alt\x94");
     EXPECT_EQ(Host("C:\\Alt\x94"), boot_ + "/Alt\x94");
     EXPECT_EQ(Host("c:\\alt\x94"), boot_ + "/Alt\x94");
+    EXPECT_EQ(Host("C:\\Altö"), boot_ + "/Alt\x94") << "the UTF-8 name of an entry with the 850 bytes";
 }
 
 TEST_F(Dos, MemoryObjects) {
