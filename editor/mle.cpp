@@ -86,8 +86,13 @@ static void Edit_ContextMenu(HWND hwnd, PEDITORSTATE pState) {
     SetPopupItem(hwndPopupShown, IDC_COPY, MIA_DISABLED, fNoSelection);
     SetPopupItem(hwndPopupShown, IDC_DELETE, MIA_DISABLED, fNoSelection);
     SetPopupItem(hwndPopupShown, IDC_PASTE, MIA_DISABLED, !WinQueryClipbrdFmtInfo(pState->hab, CF_TEXT, &ulInfo));
-    if (pState->fMenuHidden && LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYWRAP, MPVOID, MPVOID)))
-        SetPopupItem(hwndPopupShown, IDM_WORDWRAP, MIA_CHECKED, TRUE);
+    /* The full menu's "~Zeilenumbruch" shows the wrap state as it is now: the
+     * mark is also taken off, else it would stay once set, since a pop-up
+     * menu keeps its attributes and wrapping may have been switched off
+     * from it since. */
+    if (pState->fMenuHidden)
+        SetPopupItem(hwndPopupShown, IDM_WORDWRAP, MIA_CHECKED,
+                     LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYWRAP, MPVOID, MPVOID)) != 0);
 }
 
 MRESULT EXPENTRY ZQMLEPROCDLL(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, PEDITORSTATE pState) {

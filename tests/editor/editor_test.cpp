@@ -834,6 +834,38 @@ TEST(WexaMenus, ContextMenuEnablingFollowsSelectionAndClipboard) {
     EXPECT_TRUE(DumpHas(sel, {"item", "id=2105", "disabled=0"})) << sel;
 }
 
+// In the hidden look the context menu's "~Zeilenumbruch" shows the wrap
+// state each time it opens: on after it was switched on there, off again
+// after it was switched off there.
+TEST(WexaMenus, HiddenLookContextMenuMarksWordWrapAsItIs) {
+    TempDir dir;
+    const char kOpenSettings[] = "wait 600\nclick-id 3000 2\nclick-item 1300\n";
+    std::string steps = "wait 200\nclick-id 3000 2\nclick-item 2108\n";
+    for (const char* d : {"off.txt", "on.txt", "off2.txt"})
+        steps += std::string(kOpenSettings) + "dump " + dir.File(d) + "\nclick-item 1007\n";
+    WexaRun run = RunWexa(dir, steps + "key F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    // The line of item 1007 in the open (visible) "~Einstellungen" submenu.
+    auto shownItem = [](const std::string& dump) {
+        std::istringstream in(dump);
+        std::string line;
+        bool inShown = false;
+        while (std::getline(in, line)) {
+            if (line.find("hwnd=") != std::string::npos)
+                inShown = line.find("class=WC_MENU id=1300 ") != std::string::npos &&
+                          line.find("visible=1") != std::string::npos;
+            else if (inShown && line.find("item id=1007 ") != std::string::npos)
+                return line;
+        }
+        return std::string();
+    };
+    std::string off = ReadFile(dir.File("off.txt")), on = ReadFile(dir.File("on.txt")),
+                off2 = ReadFile(dir.File("off2.txt"));
+    EXPECT_NE(shownItem(off).find("checked=0"), std::string::npos) << off;
+    EXPECT_NE(shownItem(on).find("checked=1"), std::string::npos) << on;
+    EXPECT_NE(shownItem(off2).find("checked=0"), std::string::npos) << off2;
+}
+
 // Enabling "Einfügen" only asks whether a text is there; the text itself is
 // fetched once, when it is pasted, and arrives whole.
 TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
