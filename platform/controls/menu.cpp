@@ -320,7 +320,9 @@ void PaintItem(HWND hwnd, HPS hps, const Menu& m, const Item& it, bool fSel) {
     bool fHilite = fSel || (it.attr & MIA_HILITED);
     uint32_t back = fHilite ? hiBg : bg;
     Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, back);
-    uint32_t ink = fDisabled ? disFg : (fHilite ? hiFg : fg);
+    // A highlighted disabled item is greyed in the menu's face colour: the
+    // disabled text colour is the highlight's own grey and would vanish.
+    uint32_t ink = fDisabled ? (fHilite ? bg : disFg) : (fHilite ? hiFg : fg);
     int cy = r.yTop - r.yBottom;
     if (IsBitmap(it)) {
         int x = r.xLeft + (m.kind == Kind::Bar ? kBmpPad : std::max(kBmpPad, (r.xRight - r.xLeft - it.cxBmp) / 2));

@@ -360,6 +360,33 @@ TEST_F(MenuTest, DisabledItemShowsInTheDisabledColour) {
     EXPECT_NE(DumpLineOf(dump, "item id=1101 ").find("disabled=0"), std::string::npos);
 }
 
+TEST_F(MenuTest, HighlightedDisabledItemKeepsItsTextReadable) {
+    // Down from "Kopieren" highlights the disabled "Löschen": its text must
+    // differ from the highlight behind it.
+    RunSteps("key alt+b\nkey Down\n");
+    HWND hwndSub = SubmenuOf(1100);
+    ASSERT_EQ(SHORT1FROMMR(WinSendMsg(hwndSub, MM_QUERYSELITEMID, MPVOID, MPVOID)), 1104);
+    const pm::Surface& scr = pm::test::Screen();
+    uint32_t hilite = pm::gpi::ColorToRgb(SYSCLR_MENUHILITEBGND);
+    uint32_t normal = pm::gpi::ColorToRgb(SYSCLR_MENUTEXT);
+    RECTL r = ItemOnScreen(hwndSub, 1104);
+    int cHilite = 0, cInk = 0, cNormal = 0;
+    for (LONG y = r.yBottom; y < r.yTop; y++)
+        for (LONG x = r.xLeft; x < r.xRight; x++) {
+            if (!scr.Contains(x, y)) continue;
+            uint32_t c = scr.Get(x, y);
+            if (c == hilite)
+                cHilite++;
+            else if (c == normal)
+                cNormal++;
+            else
+                cInk++;
+        }
+    EXPECT_GT(cHilite, 0) << "the item is highlighted";
+    EXPECT_GT(cInk, 0) << "its text shows on the highlight";
+    EXPECT_EQ(cNormal, 0) << "in a colour other than an enabled item's";
+}
+
 TEST(Popup, TheFrameStaysActiveWhileItsPopupIsOpen) {
     TestFrame tf = CreateTestFrame(kFcf, false);
     HWND hwndPopup = WinLoadMenu(HWND_OBJECT, 0, 2101);
