@@ -208,4 +208,31 @@ TEST(HelpCoverage, HelpTablePanelsExistAndTheExtendedHelpLinksEveryMenu) {
         EXPECT_TRUE(linked.count(id)) << id;
 }
 
+// A menu item's panel names its key as the menu shows it after the tab
+// (the blanks around "+" left out): "Alt + Rückstelltaste" in the menu is
+// "Alt+Rückstelltaste" in its panel, not another name for the same key.
+TEST(HelpCoverage, ItemPanelsNameTheKeysAsTheirMenuItemsShowThem) {
+    const Document& doc = Help();
+    pm::res::MenuTemplate bar;
+    ASSERT_TRUE(pm::res::LoadMenuTemplate(0, ID_MENUBAR, &bar));
+    int cKeys = 0;
+    for (const auto& sub : bar.items) {
+        for (const auto& it : sub.submenu) {
+            size_t tab = it.text.find('\t');
+            if ((it.style & MIS_SEPARATOR) || tab == std::string::npos) continue;
+            std::string key;
+            for (char c : it.text.substr(tab + 1))
+                if (c != ' ') key += c;
+            SCOPED_TRACE(testing::Message() << "item " << it.id << " key " << pm::cp850::ToUtf8(key));
+            const Panel* p = doc.Find(it.id);
+            ASSERT_NE(p, nullptr);
+            std::string text;
+            for (const Block& b : p->blocks) text += PlainText(b.runs) + " " + PlainText(b.desc) + " ";
+            EXPECT_NE(text.find(key), std::string::npos) << pm::cp850::ToUtf8(text);
+            cKeys++;
+        }
+    }
+    EXPECT_GE(cKeys, 12);
+}
+
 }  // namespace
