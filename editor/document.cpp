@@ -138,6 +138,7 @@ void LoadFile(PEDITORSTATE pState) {
     /* Opening does not wait (a FIFO with no writer would block here before
      * any window is shown), and only a regular file holds a text: devices,
      * FIFOs, sockets and folders are refused. */
+    NoteFileOnDisk(NULL, NULL);
     int fd = FaultInjected("open") ? (errno = EACCES, -1)
                                    : open(pState->szFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     int errOpen = errno;
@@ -239,10 +240,12 @@ void LoadFile(PEDITORSTATE pState) {
 
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
     RecoveryNoteLoaded(!pszProblem, ChecksumValue(&ck));
-    if (pszProblem)
+    if (pszProblem) {
         UntitlePartialText(pState, pszProblem);
-    else
+    } else {
+        NoteFileOnDisk(pState->szFileName, &stAfter);
         SetTitleFromName(pState);
+    }
     WinSendMsg(pState->hwndFrame, WM_UPDATEFRAME, MPFROMLONG(FCF_TASKLIST), MPVOID);
 }
 
@@ -274,6 +277,8 @@ BOOL QuerySaveAsName(PEDITORSTATE pState) {
         return FALSE;
     }
     snprintf(pState->szFileName, CCHFILENAME, "%s", fd.szFullFile);
+    /* The dialog asked before an existing file is replaced. */
+    NoteFileOnDisk(NULL, NULL);
     return TRUE;
 }
 
@@ -310,6 +315,7 @@ MRESULT CmdNew(HWND hwnd, PEDITORSTATE pState, BOOL* pfCancelled) {
     ReplaceEditControl(pState);
     RecoveryNoteLoaded(FALSE, 0);
     RecoveryDiscard();
+    NoteFileOnDisk(NULL, NULL);
     pState->szFileName[0] = 0;
     WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);

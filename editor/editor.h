@@ -20,6 +20,10 @@ void ReplaceEditControl(PEDITORSTATE pState);
 void LoadFile(PEDITORSTATE pState);
 BOOL SaveFile(PEDITORSTATE pState);
 BOOL ExportTextTo(PEDITORSTATE pState, char* pbBuffer, int fd);
+/* The file `pszName` as loaded or saved (NULL: none known): a later save
+ * that finds it changed asks before it overwrites it. */
+struct stat;
+void NoteFileOnDisk(PCSZ pszName, const struct stat* pst);
 /* Progress of long work in the status strip (progress.cpp). */
 void ProgressBegin(PEDITORSTATE pState, PCSZ pszWhat);
 void ProgressStep(unsigned long long cbDone, unsigned long long cbAll);

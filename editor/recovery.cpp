@@ -253,6 +253,9 @@ static BOOL RestoreCopy(PEDITORSTATE pState, FILE* pf, const RECOVERED* prc) {
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
     free(pb);
     strcpy(pState->szFileName, prc->szName);
+    /* The question said whether the file changed since; saving the
+     * restored text does not ask again. */
+    NoteFileOnDisk(NULL, NULL);
     if (pState->szFileName[0]) {
         BuildTitle(pState);
         WinSetWindowText(pState->hwndFrame, pState->szTitle);

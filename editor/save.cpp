@@ -242,6 +242,41 @@ static BOOL RenameKeepsAll(PCSZ pszTarget, const struct stat* pst) {
 
 static BOOL IsNoRoom(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
+/* ---- Another program's changes ------------------------------------- */
+
+/* The file as this editor last loaded or saved it, under the name it had
+ * then: a save that finds it otherwise would replace what another program
+ * (another editor) wrote meanwhile, and asks first. */
+static char szKnownName[CCHFILENAME];
+static struct stat stKnown;
+
+void NoteFileOnDisk(PCSZ pszName, const struct stat* pst) {
+    szKnownName[0] = 0;
+    if (!pszName || !pst || strlen(pszName) >= sizeof szKnownName) return;
+    strcpy(szKnownName, pszName);
+    stKnown = *pst;
+}
+
+static BOOL SameFileState(const struct stat* pstA, const struct stat* pstB) {
+    return pstA->st_dev == pstB->st_dev && pstA->st_ino == pstB->st_ino && pstA->st_size == pstB->st_size &&
+           pstA->st_mtim.tv_sec == pstB->st_mtim.tv_sec && pstA->st_mtim.tv_nsec == pstB->st_mtim.tv_nsec;
+}
+
+/* FALSE when the file changed since this editor last loaded or saved it
+ * and the user chose not to overwrite it (or could not be asked). A file
+ * that is gone meanwhile is made anew without a question. */
+static BOOL MayOverwrite(PEDITORSTATE pState, PCSZ pszTarget) {
+    struct stat st;
+    if (!szKnownName[0] || strcmp(szKnownName, pState->szFileName) != 0) return TRUE;
+    if (stat(pszTarget, &st) != 0 || SameFileState(&st, &stKnown)) return TRUE;
+    char szName[CCHFILENAME];
+    if (!WinCpTranslateString(pState->hab, CP_UTF8, pState->szFileName, CP_850, sizeof szName, szName)) szName[0] = 0;
+    char szText[CCHFILENAME + 200];
+    snprintf(szText, sizeof szText, SZ_CHANGEDONDISK, szName);
+    return WinMessageBox(HWND_DESKTOP, pState->hwndClient, szText, SZ_CHANGEDONDISKCAPTION, 0,
+                         MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE) == MBID_YES;
+}
+
 /* The new file and rename. */
 static int SaveByRename(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, const struct stat* pst) {
     char szTemp[PATH_MAX + 32];
@@ -412,6 +447,9 @@ static int SaveInPlace(PEDITORSTATE pState, char* pbBuffer, PCSZ pszTarget, char
 }
 
 BOOL SaveFile(PEDITORSTATE pState) {
+    char szTarget[PATH_MAX];
+    if (ResolveTarget(pState->szFileName, szTarget, sizeof szTarget) && !MayOverwrite(pState, szTarget))
+        return FALSE; /* the user keeps the other program's file; the text stays changed */
     char* pbBuffer = Fault("alloc") ? NULL : (char*)malloc(CB_TRANSFER);
     if (!pbBuffer) {
         ShowErrorBox(SZ_NOMEMORYSAVE);
@@ -420,7 +458,6 @@ BOOL SaveFile(PEDITORSTATE pState) {
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
     ProgressBegin(pState, SZ_PROGRESSSAVE);
 
-    char szTarget[PATH_MAX];
     char szBackup[PATH_MAX + 64];
     szBackup[0] = 0;
     struct stat st;
@@ -441,6 +478,7 @@ BOOL SaveFile(PEDITORSTATE pState) {
 
     switch (rc) {
         case WAY_DONE:
+            NoteFileOnDisk(pState->szFileName, stat(szTarget, &st) == 0 ? &st : NULL);
             WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(FALSE), MPVOID);
             RecoveryNoteLoaded(FALSE, 0);
             RecoveryDiscard();

@@ -18,6 +18,10 @@
 #define SZ_CHANGEDWHILEREAD \
     "Die Datei wurde beim Lesen ver\204ndert. Der Text ist unvollst\204ndig." /* … verändert … */
 #define SZ_WRITEFAILEDBACKUP "Fehler beim Schreiben der Datei. Der alte Inhalt steht in %s."
+#define SZ_CHANGEDONDISKCAPTION "Sichern"
+#define SZ_CHANGEDONDISK \
+    "Die Datei %s wurde inzwischen von einem anderen Programm ge\204ndert. Sichern \201berschreibt diese " \
+    "\216nderungen. Trotzdem sichern?" /* … geändert. Sichern überschreibt diese Änderungen. … */
 #define SZ_NOMEMORYSAVE "Nicht genug Speicher zum Sichern. Die Datei blieb unver\204ndert." /* … unverändert. */
 #define SZ_NAMETOOLONG "Der Dateiname ist zu lang."
 #define SZ_NOTITLE "Kann den Titel nicht laden"

@@ -1,14 +1,17 @@
 // Nothing the user typed is lost: a failed save stops the command that
 // asked for it, a load that cannot be whole leaves an untitled text (so a
-// later Save cannot shorten the file), and an end the editor did not choose
+// later Save cannot shorten the file), a save asks before it replaces what
+// another program wrote meanwhile, and an end the editor did not choose
 // writes the changed text to a new rescue file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -93,6 +96,87 @@ TEST(WexaKeepsText, AFailedSaveAtTheExitPromptAsksAgainAtTheNextEnd) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(name), "neualt");
 #endif
+}
+
+// Runs wexa with `before`, then lets `meanwhile` run while the script stands
+// still (its dump into a FIFO waits for the reader), then goes on with
+// `after`.
+WexaRun RunWexaWithPause(const TempDir& dir, const std::string& before, const std::function<void()>& meanwhile,
+                         const std::string& after, const std::vector<std::string>& args) {
+    const std::string gates[2] = {dir.File("gate1"), dir.File("gate2")};
+    for (const std::string& g : gates)
+        if (mkfifo(g.c_str(), 0600) != 0) return WexaRun{};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        auto drain = [](const std::string& gate) {
+            int fd = open(gate.c_str(), O_RDONLY);
+            char buf[4096];
+            while (fd >= 0 && read(fd, buf, sizeof buf) > 0) {}
+            if (fd >= 0) close(fd);
+        };
+        drain(gates[0]);
+        meanwhile();
+        drain(gates[1]);
+        done = true;
+    });
+    WexaRun run = RunWexa(dir, before + "dump " + gates[0] + "\ndump " + gates[1] + "\n" + after, args);
+    // A run that ended before its gates lets the other side through.
+    while (!done) {
+        for (const std::string& g : gates) {
+            int fd = open(g.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        usleep(10000);
+    }
+    other.join();
+    return run;
+}
+
+TEST(WexaKeepsText, AFileChangedByAnotherProgramMeanwhileIsOverwrittenOnlyWhenTheUserSaysSo) {
+    // Two editors on one file: the other one saves first. Saving then
+    // asks; "Nein" keeps the other program's file and the own text,
+    // changed; "Ja" writes it, and the next save asks nothing.
+    struct Case {
+        const char* what;
+        const char* answer;  // nullptr: no question
+        std::string fileAfter;
+    } cases[] = {
+        {"another editor saved it, No", "n", "Balt"},
+        {"rewritten in place at the same size, No", "n", "ALT"},
+        {"another editor saved it, Yes", "y", "2Aalt"},
+        {"removed meanwhile", nullptr, "2Aalt"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        TempDir otherDir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "alt");
+        std::function<void()> meanwhile;
+        std::string what = c.what;
+        if (what.rfind("another editor", 0) == 0)
+            meanwhile = [&] { RunWexa(otherDir, "wait 200\ntype B\nkey F2\nwait 200\nkey F3\n", {name}); };
+        else if (what.rfind("rewritten", 0) == 0)
+            meanwhile = [&] { WriteFile(name, "ALT"); };
+        else
+            meanwhile = [&] { unlink(name.c_str()); };
+        std::string question = "Die Datei " + name +
+                               " wurde inzwischen von einem anderen Programm geändert. Sichern überschreibt diese "
+                               "Änderungen. Trotzdem sichern?";
+        std::string after = "key F2\n";
+        if (c.answer) after += "expect-window " + question + "\nkey " + c.answer + "\n";
+        after += "wait 200\ndump " + dir.File("d.txt") + "\n";
+        // A second save of the own text, after one that was done, asks nothing.
+        if (!c.answer || std::string(c.answer) == "y") after += "key Home\ntype 2\nkey F2\nwait 200\n";
+        after += "key F3\n";
+        WexaRun run = RunWexaWithPause(dir, "wait 200\ntype A\n", meanwhile, after, {name});
+        ASSERT_EQ(run.status, 0) << c.what << ": " << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_EQ(ReadFile(name), c.fileAfter) << c.what;
+        bool kept = c.answer && std::string(c.answer) == "n";
+        EXPECT_EQ(DumpHas(dump, {"drawn", "Geändert"}), kept) << c.what << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"Aalt\""})) << c.what << "\n" << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", FrameTitle(name)})) << c.what << "\n" << dump;
+    }
 }
 
 // Runs wexa on `name`, expects `message`, then checks that the text is
