@@ -74,7 +74,7 @@ void RecoveryDiscard(void) {
 }
 
 /* The start time of process `pid` (clock ticks since boot), 0 when there is
- * no such process. */
+ * no such process or it has ended. */
 static unsigned long long StartTimeOf(long pid) {
     char szPath[64];
     char szStat[1024];
@@ -88,6 +88,9 @@ static unsigned long long StartTimeOf(long pid) {
     char* psz = strrchr(szStat, ')');
     if (!psz) return 0;
     psz++;
+    /* A process that has ended but is not yet collected by its parent (a
+     * crashed editor) is gone all the same. */
+    if (psz[0] == ' ' && (psz[1] == 'Z' || psz[1] == 'X')) return 0;
     for (int iField = 3; iField < 22 && psz; iField++) psz = strchr(psz + 1, ' ');
     return psz ? strtoull(psz + 1, NULL, 10) : 0;
 }
@@ -300,8 +303,10 @@ void RecoveryOffer(PEDITORSTATE pState) {
             continue; /* not ours, or not whole: left alone */
         }
         char szText[CCHFILENAME + 300];
+        char szShown[CCHFILENAME]; /* the host's name as the windows show it */
+        if (!WinCpTranslateString(pState->hab, CP_UTF8, rc.szName, CP_850, sizeof szShown, szShown)) szShown[0] = 0;
         if (rc.szName[0])
-            snprintf(szText, sizeof szText, SZ_RECOVERPROMPT, rc.szName,
+            snprintf(szText, sizeof szText, SZ_RECOVERPROMPT, szShown,
                      FileChangedSince(&rc) ? SZ_RECOVERFILECHANGED : "");
         else
             snprintf(szText, sizeof szText, "%s", SZ_RECOVERUNTITLED);

@@ -489,7 +489,9 @@ BOOL SaveFile(PEDITORSTATE pState) {
         case WAY_OTHER: ShowErrorBox(SZ_CANNOTWRITE); return FALSE;
         case WAY_LEFTBAK: {
             char szText[PATH_MAX + 160];
-            snprintf(szText, sizeof szText, SZ_WRITEFAILEDBACKUP, szBackup);
+            char szShown[PATH_MAX + 64]; /* the host's name as the windows show it */
+            if (!WinCpTranslateString(pState->hab, CP_UTF8, szBackup, CP_850, sizeof szShown, szShown)) szShown[0] = 0;
+            snprintf(szText, sizeof szText, SZ_WRITEFAILEDBACKUP, szShown);
             ShowErrorBox(szText);
             return FALSE;
         }

@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "run_wexa.h"
@@ -369,14 +371,17 @@ TEST(WexaRecovery, AKilledEditorsTextComesBackExactlyAtTheNextStart) {
         bool titled;
         std::string typed;
         bool changeFileMeanwhile;
+        const char* file;
     } cases[] = {
-        {"a file's text", true, "neu", false},
-        {"a file changed since", true, "neu", true},
-        {"an untitled text", false, "ohne Namen", false},
+        {"a file's text", true, "neu", false, "f.txt"},
+        {"a file changed since", true, "neu", true, "f.txt"},
+        {"an untitled text", false, "ohne Namen", false, "f.txt"},
+        // The question shows the host's name as the title does.
+        {"a name with umlauts and blanks", true, "neu", false, "Übung für Jörg.txt"},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        std::string name = dir.File("f.txt");
+        std::string name = dir.File(c.file);
         std::string old = "alt\r\nzweite Zeile\n\xC3\xA4";
         WriteFile(name, old);
         std::vector<std::string> args;
@@ -512,6 +517,40 @@ TEST(WexaRecovery, ACopyWrittenByTheEarlierFormatIsStillRead) {
         EXPECT_NE(ownCopy.find("\n" + loadedLine), std::string::npos) << ownCopy.substr(0, 100);
         EXPECT_EQ(RunWexa(dir, "wait 400\nexpect-window " + question + "\nkey n\nkey F3\n").status, 0) << c.what;
     }
+}
+
+TEST(WexaRecovery, ACopyOfAnEditorThatDiedButIsNotYetReapedIsOffered) {
+    // An editor that crashed stays a zombie until its parent collects it;
+    // its copy is offered at once all the same.
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(0);
+    // The start time (field 22) of the process, once it has ended.
+    std::string stat;
+    for (int i = 0; i < 500; i++) {
+        stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        if (stat.find(") Z ") != std::string::npos) break;
+        usleep(2000);
+    }
+    ASSERT_NE(stat.find(") Z "), std::string::npos) << stat;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; i++) fields >> field;
+    std::string copy = dir.File("wexa-" + std::to_string(pid) + "-" + field + ".wiederherstellung");
+    WriteFile(copy, "WEXA-WIEDERHERSTELLUNG 2\nname " + std::to_string(name.size()) + "\n" + name +
+                        "\nloaded -\ntext 00000000000000000006\nneualt");
+    chmod(copy.c_str(), 0600);
+    WexaRun run =
+        RunWexa(dir, std::string("wait 400\nexpect-window ") + kRecoverPrompt + name +
+                         " erhalten. Wiederherstellen?\nkey y\nwait 200\ndump " + dir.File("d.txt") + "\nkey F3\n");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_MLE", "text=\"neualt\""}));
+    EXPECT_FALSE(FileExists(copy));
 }
 
 TEST(WexaRecovery, DecliningTheOfferRemovesTheCopy) {
