@@ -3,6 +3,7 @@
 // system; and the code page conversion of names.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,62 @@ TEST_F(Device, WrongUseIsRefusedAndAnAbandonedDocumentLeavesNothing) {
     EXPECT_NE(hps, NULLHANDLE);
     DevCloseDC(hdc);
     EXPECT_FALSE(GpiDestroyPS(hps)) << "closing the context destroyed its presentation space";
+}
+
+TEST_F(Device, AFileSystemThatFillsUpEndsTheDocumentWithAnErrorAndKeepsTheOldFile) {
+    const fs::path full = dir_ / "voll";
+    fs::create_directory(full);
+    if (geteuid() != 0 || mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "a small file system needs root";
+    struct Unmount {
+        fs::path dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{full};
+    // Documents of 1 to 12 pages of lines that differ: those that fit are
+    // whole, the others end with an error; neither leaves anything else.
+    int failed = 0;
+    for (int cPages = 1; cPages <= 12; ++cPages) {
+        SCOPED_TRACE(cPages);
+        std::ofstream(full / "brief.pdf", std::ios::trunc) << "alt";
+        HDC hdc = OpenFile(full / "brief.pdf");
+        ASSERT_NE(hdc, DEV_ERROR);
+        HPS hps = GpiCreatePS(0, hdc, nullptr, PU_PELS | GPIA_ASSOC);
+        ASSERT_NE(hps, NULLHANDLE);
+        ASSERT_EQ(DevEscape(hdc, DEVESC_STARTDOC, 5, (PBYTE) "Brief", nullptr, nullptr), DEV_OK);
+        SIZEF box{MAKEFIXED(40, 0), MAKEFIXED(40, 0)};
+        GpiSetCharBox(hps, &box);
+        FATTRS fat{};
+        fat.usRecordLength = sizeof fat;
+        strcpy(fat.szFacename, "Courier");
+        fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+        STR8 name{};
+        ASSERT_NE(GpiCreateLogFont(hps, &name, 1, &fat), GPI_ERROR);
+        ASSERT_TRUE(GpiSetCharSet(hps, 1));
+        bool ok = true;
+        for (int page = 0; page < cPages && ok; ++page) {
+            if (page > 0) ok = DevEscape(hdc, DEVESC_NEWFRAME, 0, nullptr, nullptr, nullptr) == DEV_OK;
+            for (int row = 0; row < 60 && ok; ++row) {
+                char line[80];
+                snprintf(line, sizeof line, "Seite %d Zeile %d: %08x %08x", page, row, page * 7919 + row, row * 104729);
+                POINTL at{250, 3300 - row * 50};
+                GpiCharStringAt(hps, &at, LONG(strlen(line)), line);
+            }
+        }
+        ok = ok && DevEscape(hdc, DEVESC_ENDDOC, 0, nullptr, nullptr, nullptr) == DEV_OK;
+        GpiDestroyPS(hps);
+        DevCloseDC(hdc);
+        std::string pdf = Slurp(full / "brief.pdf");
+        if (ok) {
+            EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+            EXPECT_NE(pdf.find("%%EOF", pdf.size() > 8 ? pdf.size() - 8 : 0), std::string::npos)
+                << "a document that ended well is whole (" << pdf.size() << " bytes)";
+        } else {
+            ++failed;
+            EXPECT_EQ(pdf, "alt") << "the file it would have replaced stays";
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1) << "nothing else is left";
+    }
+    EXPECT_GT(failed, 0) << "the file system was never full";
 }
 
 TEST_F(Device, QueuesWithoutAPrintSystem) {

@@ -7,6 +7,8 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <stdio.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -64,11 +66,18 @@ public:
     ~CairoPdf() override {
         if (cr_) cairo_destroy(cr_);
         if (surface_) cairo_surface_destroy(surface_);
+        if (file_) fclose(file_);
     }
 
     bool Open(const char* path, long cx, long cy, long dpi) {
         double pointsPerPel = 72.0 / double(dpi);
-        surface_ = cairo_pdf_surface_create(path, double(cx) * pointsPerPel, double(cy) * pointsPerPel);
+        // The document is written through a stream of its own, so that every
+        // failed write (a full file system) is seen, also those cairo's own
+        // file output would let pass.
+        file_ = fopen(path, "wb");
+        if (!file_) return false;
+        surface_ =
+            cairo_pdf_surface_create_for_stream(WriteTo, this, double(cx) * pointsPerPel, double(cy) * pointsPerPel);
         if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return false;
         cr_ = cairo_create(surface_);
         // PM coordinates count up from the bottom of the page.
@@ -90,6 +99,10 @@ public:
         ok = ok && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
         cairo_surface_destroy(surface_);
         surface_ = nullptr;
+        // Whole on the disk, or an error.
+        ok = ok && !writeFailed_ && fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+        ok = fclose(file_) == 0 && ok;
+        file_ = nullptr;
         return ok;
     }
 
@@ -130,6 +143,15 @@ public:
     }
 
 private:
+    static cairo_status_t WriteTo(void* closure, const unsigned char* data, unsigned int length) {
+        auto* self = static_cast<CairoPdf*>(closure);
+        if (self->writeFailed_ || fwrite(data, 1, length, self->file_) != length) {
+            self->writeFailed_ = true;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        return CAIRO_STATUS_SUCCESS;
+    }
+
     void ShowRun(const Glyph* glyphs, int count, int y) {
         cairo_scaled_font_t* sf = cairo_get_scaled_font(cr_);
         FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
@@ -152,6 +174,8 @@ private:
     long cyPage_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
+    FILE* file_ = nullptr;
+    bool writeFailed_ = false;
     FaceCache faces_;
 };
 
