@@ -413,32 +413,36 @@ static BOOL WriteRescueFile(PEDITORSTATE pState, int fd) {
 /* When the program ends without asking (the display gone, a signal) or the
  * exit prompt cannot be shown at all, a changed text is written to a rescue
  * file instead of being dropped: beside the file ("NAME.sicherung"), else,
- * and for an untitled text, in the home folder; its name goes to standard
- * error. The text stays marked changed. */
+ * and for an untitled text, in the home folder; a place where it cannot be
+ * created or written whole (a full disk) gives way to the next. Its name
+ * goes to standard error. The text stays marked changed. */
 void RescueUnsavedText(PEDITORSTATE pState) {
     char szBase[CCHFILENAME + 64];
     char szRescue[CCHFILENAME + 96];
     const char* pszHome = getenv("HOME");
     if (!pszHome || !*pszHome) pszHome = ".";
-    int fd = -1;
-    if (pState->szFileName[0]) {
-        fd = CreateRescueFile(pState->szFileName, ".sicherung", szRescue, sizeof szRescue);
-        if (fd < 0) {
+    BOOL fOk = FALSE;
+    for (int iPlace = pState->szFileName[0] ? 0 : 1; iPlace < 2 && !fOk; iPlace++) {
+        int fd;
+        if (iPlace == 0) {
+            fd = CreateRescueFile(pState->szFileName, ".sicherung", szRescue, sizeof szRescue);
+        } else if (pState->szFileName[0]) {
             const char* pszSlash = strrchr(pState->szFileName, '/');
             snprintf(szBase, sizeof szBase, "%s/%s", pszHome, pszSlash ? pszSlash + 1 : pState->szFileName);
             fd = CreateRescueFile(szBase, ".sicherung", szRescue, sizeof szRescue);
+        } else {
+            snprintf(szBase, sizeof szBase, "%s/Wexa-Sicherung", pszHome);
+            fd = CreateRescueFile(szBase, ".txt", szRescue, sizeof szRescue);
         }
-    } else {
-        snprintf(szBase, sizeof szBase, "%s/Wexa-Sicherung", pszHome);
-        fd = CreateRescueFile(szBase, ".txt", szRescue, sizeof szRescue);
+        if (fd < 0) continue;
+        fOk = WriteRescueFile(pState, fd);
+        if (close(fd) != 0) fOk = FALSE;
+        if (!fOk) unlink(szRescue);
     }
-    BOOL fOk = fd >= 0 && WriteRescueFile(pState, fd);
-    if (fd >= 0 && close(fd) != 0) fOk = FALSE;
     if (fOk) {
         RecoveryDiscard(); /* the rescue file holds the text now */
         fprintf(stderr, "wexa: der ungesicherte Text steht in %s\n", szRescue);
     } else {
-        if (fd >= 0) unlink(szRescue);
         fprintf(stderr, "wexa: der ungesicherte Text konnte nicht gesichert werden\n");
     }
 }

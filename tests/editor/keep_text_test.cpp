@@ -337,6 +337,27 @@ TEST(WexaRescue, AnUntitledTextIsRescuedInTheHomeFolder) {
     EXPECT_NE(run.stderrText.find(dir.File("Wexa-Sicherung.txt")), std::string::npos) << run.stderrText;
 }
 
+TEST(WexaRescue, ARescueThatDoesNotFitBesideTheFileGoesToTheHomeFolder) {
+    // The disk of the file is full: the rescue file there cannot be
+    // written, so it is made in the home folder instead.
+    TempDir dir;
+    MountedTmpfs small(dir.File("klein"), "size=64k");
+    if (!small.ok) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    std::string name = small.dir + "/f.txt";
+    std::string old(40000, 'o');
+    WriteFile(name, old);
+    std::string added(30000, 'n');
+    WexaRun run = RunWexa(dir, "wait 200\nclip " + added + "\nkey ctrl+v\nsignal TERM\n", {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string rescue = dir.File("f.txt.sicherung");
+    EXPECT_NE(run.stderrText.find(rescue), std::string::npos) << run.stderrText;
+    EXPECT_TRUE(ReadFile(rescue) == added + old);
+    EXPECT_TRUE(ReadFile(name) == old);
+    EXPECT_FALSE(FileExists(name + ".sicherung"));
+}
+
 TEST(WexaRescue, AnUnchangedTextEndsWithoutARescueFile) {
     for (const Rescue& r : kForcedEnds) {
         if (std::string(r.steps).find("expect-window") != std::string::npos) continue;  // those need a change

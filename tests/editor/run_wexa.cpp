@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -152,6 +153,15 @@ DumpedRun RunAndDump(const TempDir& dir, const std::string& steps, const std::ve
     r.run = RunWexa(dir, script, args, env);
     r.dump = ReadFile(dir.File("d.txt"));
     return r;
+}
+
+MountedTmpfs::MountedTmpfs(const std::string& where, const char* size) : dir(where) {
+    std::filesystem::create_directory(dir);
+    ok = geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", 0, size) == 0;
+}
+
+MountedTmpfs::~MountedTmpfs() {
+    if (ok) umount2(dir.c_str(), MNT_DETACH);
 }
 
 std::string OpenSteps(const std::string& name) {

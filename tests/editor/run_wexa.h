@@ -72,6 +72,16 @@ WexaRun RunWexaAs(const User& user, const TempDir& dir, const std::string& scrip
                   const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
                   unsigned long long cbAddressLimit = 0);
 
+// A small file system of its own (a tmpfs of `size`, "size=64k") mounted on
+// the folder `where`, made for it, while the object lives; `ok` is false
+// where it cannot be mounted (not root).
+struct MountedTmpfs {
+    std::string dir;
+    bool ok = false;
+    MountedTmpfs(const std::string& where, const char* size);
+    ~MountedTmpfs();
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);

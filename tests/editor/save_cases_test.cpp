@@ -79,18 +79,6 @@ std::vector<std::string> Leftovers(const std::string& dir) {
     return v;
 }
 
-struct MountedTmpfs {
-    std::string dir;
-    bool ok = false;
-    MountedTmpfs(const std::string& where, const char* size) : dir(where) {
-        std::filesystem::create_directory(dir);
-        ok = geteuid() == 0 && mount("tmpfs", dir.c_str(), "tmpfs", 0, size) == 0;
-    }
-    ~MountedTmpfs() {
-        if (ok) umount2(dir.c_str(), MNT_DETACH);
-    }
-};
-
 // Every case runs wexa as a user who is not root.
 class WexaSaveCases : public ::testing::Test {
 protected:
