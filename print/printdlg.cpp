@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "print_res.h"
 #include "printing.h"
@@ -215,6 +216,19 @@ static BOOL Refuse(HWND hwnd, ULONG idFocus) {
     return FALSE;
 }
 
+/* Whether a file can be made in the folder of pszFile (a host name): the
+ * document is written there before it takes the file's name. */
+static BOOL FolderTakesFile(PCSZ pszFile) {
+    CHAR szFolder[CCHMAXPATH];
+    const char* pszSlash = strrchr(pszFile, '/');
+    if (!pszSlash) return access(".", W_OK | X_OK) == 0;
+    size_t cch = pszSlash == pszFile ? 1 : (size_t)(pszSlash - pszFile);
+    if (cch >= sizeof szFolder) return FALSE;
+    memcpy(szFolder, pszFile, cch);
+    szFolder[cch] = 0;
+    return access(szFolder, W_OK | X_OK) == 0;
+}
+
 /* Takes the user's choices into pData->options; FALSE (with the alarm and
  * the focus on the field) when one of them cannot be used. */
 static BOOL ReadChoices(HWND hwnd, PPRINTDLGDATA pData) {
@@ -235,6 +249,13 @@ static BOOL ReadChoices(HWND hwnd, PPRINTDLGDATA pData) {
         if (szFile[0] == 0 ||
             !WinCpTranslateString(pData->pText->hab, 850, szFile, 1208, sizeof pOpt->szFile, pOpt->szFile))
             return Refuse(hwnd, IDD_PRINT_FILE);
+        if (!FolderTakesFile(pOpt->szFile)) {
+            /* Told while the choices can still be changed. */
+            snprintf(szMessage, sizeof szMessage, "Kann die Datei %s nicht anlegen.", szFile);
+            ErrorBox(hwnd, szMessage);
+            WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, IDD_PRINT_FILE));
+            return FALSE;
+        }
         struct stat st;
         if (stat(pOpt->szFile, &st) == 0) {
             if (S_ISDIR(st.st_mode)) return Refuse(hwnd, IDD_PRINT_FILE);

@@ -209,9 +209,12 @@ TEST_F(PrintTest, RefusedChoicesAndFailuresAreToldAndPrintNothing) {
         std::string script;
         int status;
     } const cases[] = {
+        // Told before the dialog ends, which keeps the choices to be changed.
         {"a folder that does not exist",
          "click-id 5010\nkey Home\nkey shift+End\ntype " + dir.File("fehlt/t.pdf") +
-             "\nkey Enter\nexpect-window Kann die Datei " + dir.File("fehlt/t.pdf") + " nicht anlegen.\nkey Enter\n",
+             "\nkey Enter\nexpect-window Kann die Datei " + dir.File("fehlt/t.pdf") +
+             " nicht anlegen.\nkey Enter\nexpect-window " + dir.File("fehlt/t.pdf") +
+             "\nexpect-focus-class WC_ENTRYFIELD\nkey Escape\n",
          1},
         {"no printer and not into a file",
          "click-id 5009\nkey Enter\nexpect-window Kein Drucker eingerichtet. Der Text kann in eine Datei (PDF) "
