@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "editor.h"
+#include "fault.h"
 #include "texts.h"
 
 #define MS_PAUSE 1000 /* a pause this long writes the copy */
@@ -237,10 +238,16 @@ static BOOL FileChangedSince(const RECOVERED* prc) {
     return !pb || cb != 0 || (prc->iMark == MARK_FNV ? ullFnv : ChecksumValue(&ck)) != prc->ullLoaded;
 }
 
-/* Loads the copy's text into a new control under its name, marked changed. */
+/* Loads the copy's text into a new control under its name, marked changed;
+ * TRUE when all of it came in. A text that came in only in part (memory
+ * short) stays untitled, so that a Save cannot replace the file by the
+ * part, and the copy is kept for the next start. */
 static BOOL RestoreCopy(PEDITORSTATE pState, FILE* pf, const RECOVERED* prc) {
     char* pb = (char*)malloc(CB_TRANSFER);
-    if (!pb) return FALSE;
+    if (!pb) {
+        ShowErrorBox(SZ_RECOVERINCOMPLETE);
+        return FALSE;
+    }
     ReplaceEditControl(pState);
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pb), MPFROMLONG(CB_TRANSFER));
     IPT ipt = -1;
@@ -250,12 +257,13 @@ static BOOL RestoreCopy(PEDITORSTATE pState, FILE* pf, const RECOVERED* prc) {
         size_t cbWant = cbLeft < CB_BLOCK ? (size_t)cbLeft : CB_BLOCK;
         size_t cb = fread(pb, 1, cbWant, pf);
         fOk = cb == cbWant &&
-              (ULONG)LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG((ULONG)cb))) == cb;
+              (ULONG)LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_IMPORT, MPFROMP(&ipt), MPFROMLONG((ULONG)cb))) == cb &&
+              !FaultInjected("import");
         cbLeft -= (long long)cb;
     }
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
     free(pb);
-    strcpy(pState->szFileName, prc->szName);
+    strcpy(pState->szFileName, fOk ? prc->szName : "");
     /* The question said whether the file changed since; saving the
      * restored text does not ask again. */
     NoteFileOnDisk(NULL, NULL);
@@ -266,11 +274,11 @@ static BOOL RestoreCopy(PEDITORSTATE pState, FILE* pf, const RECOVERED* prc) {
         WinSetWindowText(pState->hwndFrame, SZ_PRODUCT);
     }
     WinSendMsg(pState->hwndEdit, MLM_SETCHANGED, MPFROMSHORT(TRUE), MPVOID);
-    fLoaded = prc->fLoaded;
+    fLoaded = fOk && prc->fLoaded;
     ullLoaded = prc->ullLoaded;
     iLoadedMark = prc->iMark;
     if (!fOk) ShowErrorBox(SZ_RECOVERINCOMPLETE);
-    return TRUE;
+    return fOk;
 }
 
 void RecoveryOffer(PEDITORSTATE pState) {
@@ -312,11 +320,16 @@ void RecoveryOffer(PEDITORSTATE pState) {
             snprintf(szText, sizeof szText, "%s", SZ_RECOVERUNTITLED);
         ULONG ulAnswer = WinMessageBox(HWND_DESKTOP, pState->hwndClient, szText, SZ_RECOVERCAPTION, 0,
                                        MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
-        if (ulAnswer == MBID_YES) fRestored = RestoreCopy(pState, pf, &rc);
+        BOOL fWhole = FALSE;
+        if (ulAnswer == MBID_YES) {
+            fWhole = RestoreCopy(pState, pf, &rc);
+            fRestored = TRUE;
+        }
         fclose(pf);
-        /* Answered: restored (this editor keeps its own copy from now on) or
-         * declined. A box that could not be shown leaves the copy. */
-        if (ulAnswer == MBID_YES || ulAnswer == MBID_NO) unlink(szPath);
+        /* Restored whole (this editor keeps its own copy from now on) or
+         * declined. A box that could not be shown, or a text that could not
+         * be restored whole, leaves the copy for the next start. */
+        if (ulAnswer == MBID_NO || fWhole) unlink(szPath);
     }
     closedir(pdir);
     if (fRestored) RecoveryNoteChange(pState->hab);

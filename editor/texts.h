@@ -40,7 +40,9 @@
 #define SZ_RECOVERFILECHANGED " Die Datei wurde seitdem ver\204ndert." /* … verändert. */
 #define SZ_RECOVERUNTITLED \
     "Von einer abgebrochenen Sitzung ist ein ungesicherter Text ohne Namen erhalten. Wiederherstellen?"
-#define SZ_RECOVERINCOMPLETE "Der wiederhergestellte Text ist unvollst\204ndig." /* … unvollständig. */
+#define SZ_RECOVERINCOMPLETE \
+    "Der wiederhergestellte Text ist unvollst\204ndig. Die Kopie bleibt erhalten und wird beim n\204chsten Start " \
+    "wieder angeboten." /* … unvollständig. … nächsten … */
 
 #define SZ_EXITPROMPT "Sichern vor Abschlu\341 ?" /* Sichern vor Abschluß ? */
 #define SZ_EXITCAPTION "Abschlu\341" /* Abschluß */

@@ -574,6 +574,41 @@ TEST(WexaRecovery, ACopyOfAnEditorThatDiedButIsNotYetReapedIsOffered) {
     EXPECT_FALSE(FileExists(copy));
 }
 
+TEST(WexaRecovery, ATextThatCannotBeRestoredWholeStaysUntitledAndItsCopyIsKept) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    ASSERT_EQ(RunWexa(dir, "wait 200\ntype neu\nwait 2000\nsignal KILL\n", {name}).status, 128 + SIGKILL);
+    std::vector<std::string> copies = RecoveryCopies(dir);
+    ASSERT_EQ(copies.size(), 1u);
+    const std::string question = std::string(kRecoverPrompt) + name + " erhalten. Wiederherstellen?";
+    // The control refuses the text (memory short): the part is untitled, so
+    // F2 asks for a name, and the copy stays for the next start.
+    WexaRun run = RunWexa(dir,
+                          "wait 400\nexpect-window " + question +
+                              "\nkey y\nexpect-window Der wiederhergestellte Text ist unvollständig. Die Kopie "
+                              "bleibt erhalten und wird beim nächsten Start wieder angeboten.\nkey Enter\nwait 200\n"
+                              "dump " +
+                              dir.File("d.txt") + "\nkey F2\nexpect-window Sichern\nkey Escape\nkey F3\n",
+                          {}, {"WEXA_FAULT=import"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", FrameTitle()}));
+    EXPECT_EQ(RecoveryCopies(dir), copies);
+    EXPECT_EQ(ReadFile(name), "alt");
+    // Offered again, it comes back whole under its name.
+    run = RunWexa(
+        dir, "wait 400\nexpect-window " + question + "\nkey y\nwait 200\ndump " + dir.File("d.txt") + "\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"neualt\""})) << dump;
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", FrameTitle(name)})) << dump;
+    EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{});
+#endif
+}
+
 TEST(WexaRecovery, DecliningTheOfferRemovesTheCopy) {
     TempDir dir;
     std::string name = dir.File("f.txt");
