@@ -103,9 +103,11 @@ static void Cmd_GotoLine(HWND hwnd, PEDITORSTATE pState) {
     /* The control counts lines from 0; a number past the end goes to it as it is. */
     IPT ipt = (IPT)LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_CHARFROMLINE, MPFROMLONG(lLine - 1), MPVOID));
     WinSendMsg(pState->hwndEdit, MLM_SETFIRSTCHAR, MPFROMLONG(ipt), MPVOID);
-    /* A click on the left edge, one status-strip height below the top of the
-     * control, puts the cursor into the first visible line. */
-    SHORT y = (SHORT)(pState->cyClient - 2 * pState->cyStatus);
+    /* A click on the left edge of the control's topmost pixel row puts the
+     * cursor into the first visible line. (One status-strip height below the
+     * top would be in the second line of a font whose lines are lower than
+     * the strip.) */
+    SHORT y = (SHORT)(pState->cyClient - pState->cyStatus - 1);
     WinSendMsg(pState->hwndEdit, WM_BUTTON1DOWN, MPFROM2SHORT(0, y), MPVOID);
     WinSendMsg(pState->hwndEdit, WM_BUTTON1UP, MPFROM2SHORT(0, y), MPVOID);
 }

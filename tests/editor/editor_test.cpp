@@ -731,6 +731,35 @@ TEST(WexaGotoLine, TheNumberTypedBecomesTheCursorLine) {
     }
 }
 
+// The line gone to is the cursor's line also in a font whose rows are lower
+// than the status strip, and in the largest one.
+TEST(WexaGotoLine, TheCursorLandsOnTheLineInSmallAndLargeFonts) {
+    struct Case {
+        const char* font;  // steps in the font dialog, whose focus starts on the names
+    } cases[] = {
+        {"key Tab\nkey Home\n"},  // the smallest size
+        {"key Tab\nkey Home\nkey Down\n"},  // the next one
+        {"key Tab\nkey End\n"},  // the largest
+    };
+    std::string text;
+    for (int i = 1; i <= 60; i++) text += "Zeile " + std::to_string(i) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, text);
+        WexaRun run = RunWexa(dir,
+                              std::string("wait 200\nclick-item 1300\nclick-item 1301\nexpect-window Schriftart\n") +
+                                  c.font + "key Enter\nwait 200\nkey alt+i\ntype 20\nkey Enter\nwait 200\ndump " +
+                                  dir.File("d.txt") + "\nkey F3\n",
+                              {name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"drawn \"Zeile 20\""})) << dump;
+        EXPECT_TRUE(DumpHas(dump, {"drawn \"  Zeile: 20 "})) << dump;
+    }
+}
+
 TEST(WexaFont, AChosenFontIsNoChangeOfTheText) {
     struct Case {
         const char* typed;  // empty: the text stays unchanged
