@@ -88,17 +88,30 @@ void FocusItemFromKeyboard(HWND hwndItem, bool fCheckRadio) {
     if (fCheckRadio && IsRadio(hwndItem)) WinSendMsg(hwndItem, BM_CLICK, MPFROMSHORT(FALSE), 0);
 }
 
-// Tab: the next tab stop; for a radio group, its checked button.
+// Tab: the next tab stop; for a radio group, its checked button. The radio
+// buttons of the group that the focus leaves are passed over, also when
+// several of them are tab stops: their checked one would be where the focus
+// already is.
 HWND TabTarget(HWND hwndDlg, HWND from, bool fBack) {
-    HWND h = WinEnumDlgItem(hwndDlg, from, fBack ? EDI_PREVTABITEM : EDI_NEXTTABITEM);
-    if (h == NULLHANDLE || !IsRadio(h)) return h;
+    ULONG code = fBack ? EDI_PREVTABITEM : EDI_NEXTTABITEM;
     std::vector<HWND> items = Items(hwndDlg);
-    int i = IndexOf(items, h), first = 0, last = 0;
-    if (i < 0) return h;
-    GroupBounds(items, i, &first, &last);
-    for (int k = first; k <= last; k++) {
-        HWND r = items[size_t(k)];
-        if (Usable(r) && IsRadio(r) && LONGFROMMR(WinSendMsg(r, BM_QUERYCHECK, 0, 0)) == 1) return r;
+    int iFrom = IndexOf(items, from), fromFirst = -1, fromLast = -1;
+    if (iFrom >= 0 && IsRadio(from)) GroupBounds(items, iFrom, &fromFirst, &fromLast);
+    HWND h = WinEnumDlgItem(hwndDlg, from, code);
+    for (size_t guard = 0; h != NULLHANDLE && h != from && guard < items.size(); guard++) {
+        if (!IsRadio(h)) return h;
+        int i = IndexOf(items, h), first = 0, last = 0;
+        if (i < 0) return h;
+        if (i >= fromFirst && i <= fromLast) {
+            h = WinEnumDlgItem(hwndDlg, h, code);
+            continue;
+        }
+        GroupBounds(items, i, &first, &last);
+        for (int k = first; k <= last; k++) {
+            HWND r = items[size_t(k)];
+            if (Usable(r) && IsRadio(r) && LONGFROMMR(WinSendMsg(r, BM_QUERYCHECK, 0, 0)) == 1) return r;
+        }
+        return h;
     }
     return h;
 }

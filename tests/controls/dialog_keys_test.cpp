@@ -71,6 +71,34 @@ TEST_F(DialogKeysTest, ArrowsMoveThroughTheRadioGroupCheckingAsTheyGo) {
     EXPECT_EQ(Clicked(), (std::vector<USHORT>{504, 503}));
 }
 
+// Both radio buttons tab stops, as in a dialog whose template gives each of
+// them WS_TABSTOP: Tab and Shift+Tab still leave the group, and entering it
+// lands on its checked button.
+TEST_F(DialogKeysTest, TabLeavesARadioGroupWhoseButtonsAreAllTabStops) {
+    WinSetWindowBits(Item(504), QWL_STYLE, WS_TABSTOP, WS_TABSTOP);
+    struct Case {
+        ULONG checked;  // the group's checked button, which has the focus
+        const char* key;
+        ULONG to;
+    } cases[] = {
+        {503, "key Tab\n", 505},
+        {504, "key Tab\n", 505},
+        {503, "key shift+Tab\n", 502},
+        {504, "key shift+Tab\n", 502},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.checked << " " << c.key);
+        WinSendMsg(Item(c.checked), BM_SETCHECK, MPFROMSHORT(1), 0);
+        WinSendMsg(Item(c.checked == 503 ? 504 : 503), BM_SETCHECK, MPFROMSHORT(0), 0);
+        WinSetFocus(HWND_DESKTOP, Item(c.checked));
+        Run(c.key);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Item(c.to));
+        // Back into the group: the checked button.
+        Run(std::string(c.key).find("shift") == std::string::npos ? "key shift+Tab\n" : "key Tab\n");
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), Item(c.checked));
+    }
+}
+
 TEST_F(DialogKeysTest, SpaceAndTheMnemonicPressTheCheckBox) {
     WinSetFocus(HWND_DESKTOP, Item(505));
     Run("key Space\n");
