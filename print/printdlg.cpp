@@ -277,9 +277,14 @@ static BOOL ReadChoices(HWND hwnd, PPRINTDLGDATA pData) {
     }
     if (!WinCpTranslateString(pData->pText->hab, 850, pData->aszQueue[iSel], 1208, sizeof pOpt->szQueue, pOpt->szQueue))
         return Refuse(hwnd, IDD_PRINT_QUEUES);
-    LONG lCopies = 1;
-    WinSendDlgItemMsg(hwnd, IDD_PRINT_COPIES, SPBM_QUERYVALUE, MPFROMP(&lCopies), MPFROM2SHORT(0, SPBQ_UPDATEIFVALID));
-    pOpt->cCopies = lCopies >= 1 && lCopies <= 99 ? lCopies : 1;
+    /* A number of copies that is none (typed past the limits, or no digits)
+     * is refused as a page number is, not taken as one copy. */
+    LONG lCopies = 0;
+    if (!LONGFROMMR(WinSendDlgItemMsg(hwnd, IDD_PRINT_COPIES, SPBM_QUERYVALUE, MPFROMP(&lCopies),
+                                      MPFROM2SHORT(0, SPBQ_UPDATEIFVALID))) ||
+        lCopies < 1 || lCopies > 99)
+        return Refuse(hwnd, IDD_PRINT_COPIES);
+    pOpt->cCopies = lCopies;
     return TRUE;
 }
 

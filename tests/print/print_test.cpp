@@ -331,6 +331,24 @@ TEST_F(PrintSystemTest, APrinterThatRefusesJobsIsTold) {
     EXPECT_FALSE(FileExists(out_));
 }
 
+// A number of copies outside 1 to 99 is refused as a page number is, with
+// the alarm and the dialog kept, instead of one copy printed without a word.
+TEST_F(PrintSystemTest, CopiesOutsideOneToNinetyNineSoundTheAlarmAndKeepTheDialog) {
+    const std::string txt = dir.File("auftrag.txt");
+    WriteFile(txt, "x\n");
+    for (const char* bad : {"0", "100", "150", ""}) {
+        SCOPED_TRACE(bad);
+        WexaRun run = Print(dir,
+                            std::string("click-id 5002\nkey End\nkey Backspace\ntype ") + bad + "\nkey Enter\ndump " +
+                                dir.File("d.txt") + "\nexpect-window Drucken\nkey Escape\n",
+                            txt, Env());
+        EXPECT_EQ(run.status, 1) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_NE(dump.find("alarms=1"), std::string::npos) << dump.substr(0, 80);
+        EXPECT_FALSE(FileExists(out_)) << "nothing is printed";
+    }
+}
+
 #ifdef PM_TEST_SEAMS
 // The print system and the PDF writer are a module of their own, loaded when
 // a program first asks for a queue or starts a document. Without it (its
