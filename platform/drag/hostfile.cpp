@@ -67,12 +67,16 @@ HostFileItem DescribeHostFile(const std::string& path) {
         item.source = p.substr(slash + 1);
     }
     struct stat st;
-    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool there = stat(p.c_str(), &st) == 0;
+    if (there && S_ISDIR(st.st_mode)) {
         item.fFolder = true;
         return item;
     }
     if (item.source.empty()) return item;
-    item.fText = HasTextSuffix(item.source) || DatabaseSaysText(p, item.source);
+    // An empty file is a text just begun, as the desktop's file managers
+    // take it (the database, asked without contents, would go by the name).
+    const bool empty = there && S_ISREG(st.st_mode) && st.st_size == 0;
+    item.fText = HasTextSuffix(item.source) || empty || DatabaseSaysText(p, item.source);
     return item;
 }
 

@@ -203,6 +203,10 @@ TEST(HostFile, TextsByNameOrByTheMimeDatabase) {
         {t.Put("bild.png", kPng), d, "bild.png", false, false},
         {t.Put("ohne-endung", kPng), d, "ohne-endung", false, false},
         {t.Put("daten.bin", std::string("\0\1\2\3\xff\xfe\0\0", 8)), d, "daten.bin", false, false},
+        // An empty file is a text just begun, whatever its name, as the
+        // desktop's file managers take it.
+        {t.Put("Notizen", ""), d, "Notizen", true, false},
+        {t.Put("leer.png", ""), d, "leer.png", true, false},
         // A text extension wins over the contents.
         {t.Put("bild.txt", kPng), d, "bild.txt", true, false},
         {t.Put("mit Blank ä 100%.txt", "x"), d, "mit Blank ä 100%.txt", true, false},
