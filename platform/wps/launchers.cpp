@@ -170,16 +170,18 @@ std::string DesktopEntry(const Object& o) {
     };
     std::set<std::string> mime = TypesOfPatterns(get("ASSOCFILTER"));
     for (const std::string& t : TypesOfTypes(get("ASSOCTYPE"))) mime.insert(t);
-    std::string exec = QuoteExecArg(Launcher());
+    // Every argument quoted, and a percent sign doubled so that it is no
+    // field code (a folder named "Rabatt 50%" stays that folder).
+    auto arg = [](const std::string& a) {
+        std::string out;
+        for (char c : QuoteExecArg(a)) out += c == '%' ? std::string("%%") : std::string(1, c);
+        return out;
+    };
+    std::string exec = arg(Launcher());
     std::string dir = get("STARTUPDIR");
-    if (!dir.empty()) exec += " -C " + QuoteExecArg(Utf8(dir));
-    exec += " " + QuoteExecArg(Utf8(ProgramName(get("EXENAME"))));
-    for (const std::string& arg : SplitParameters(get("PARAMETERS"))) {
-        std::string q = QuoteExecArg(Utf8(arg));
-        std::string pct;
-        for (char c : q) pct += c == '%' ? std::string("%%") : std::string(1, c);
-        exec += " " + pct;
-    }
+    if (!dir.empty()) exec.append(" -C ").append(arg(Utf8(dir)));
+    exec.append(" ").append(arg(Utf8(ProgramName(get("EXENAME")))));
+    for (const std::string& p : SplitParameters(get("PARAMETERS"))) exec.append(" ").append(arg(Utf8(p)));
     if (!mime.empty()) exec += " %f";
     std::ostringstream out;
     out << "[Desktop Entry]\nType=Application\nVersion=1.0\nName=" << EscapeValue(Utf8(o.title)) << "\n";

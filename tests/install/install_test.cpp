@@ -98,6 +98,21 @@ std::vector<std::string> ExecArgs(const std::string& entry) {
         }
     }
     if (any || !cur.empty()) args.push_back(cur);
+    // Field codes as a launcher reads them: a doubled percent sign is one,
+    // one before a letter is a field code (%f), any other is dropped.
+    for (std::string& a : args) {
+        std::string out;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != '%') {
+                out += a[i];
+            } else if (i + 1 < a.size() && a[i + 1] == '%') {
+                out += a[++i];
+            } else if (i + 1 < a.size() && isalpha(static_cast<unsigned char>(a[i + 1]))) {
+                out += a[i];
+            }
+        }
+        a = out;
+    }
     return args;
 }
 
@@ -273,12 +288,13 @@ TEST(Installer, ASecondRunReplacesTheFirstsCopiesAndObjects) {
 }
 
 TEST(Installer, TheInstalledEditorRunsThroughItsLauncher) {
-    // The proposed folder, and one with a blank and an umlaut: typed in code
-    // page 850, it is a UTF-8 name on the host, and the launchers name it so.
+    // The proposed folder, one with a blank and an umlaut (typed in code page
+    // 850, it is a UTF-8 name on the host, and the launchers name it so) and
+    // one with a percent sign.
     struct Case {
         const char* typed;  // into dialog 300, or null for the proposal
         const char* host;  // the folder below drive C:
-    } const cases[] = {{nullptr, "WEXA"}, {"C:\\Mein Editör", "Mein Editör"}};
+    } const cases[] = {{nullptr, "WEXA"}, {"C:\\Mein Editör", "Mein Editör"}, {"C:\\Rabatt 100%", "Rabatt 100%"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
         TempDir dir;

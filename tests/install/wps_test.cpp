@@ -106,11 +106,17 @@ TEST_F(Wps, ExecArgumentsAreQuotedSoTheyNameExactlyThemselves) {
     std::string book = Slurp(root_ / "applications" / "pmlayer-Buch.desktop");
     std::string args = std::string(" ").append(pm::wps::EscapeValue(pm::wps::QuoteExecArg("C:\\Mein Ordner\\A.INF")));
     EXPECT_NE(book.find(args.append(" zwei\n")), std::string::npos) << book;
-    // A percent sign in a parameter is doubled in the Exec key.
-    ASSERT_NE(WinCreateObject("wpProgram", "Proz", "EXENAME=C:\\P.EXE;PARAMETERS=C:\\100%.TXT", "<WP_DESKTOP>", 0),
+    // A percent sign in the program's name, its folder or a parameter is
+    // doubled in the Exec key, so that it is no field code.
+    ASSERT_NE(WinCreateObject("wpProgram", "Proz",
+                              "EXENAME=C:\\Rabatt 50%\\P.EXE;STARTUPDIR=C:\\Rabatt 50%;PARAMETERS=C:\\100%.TXT",
+                              "<WP_DESKTOP>", 0),
               NULLHANDLE);
     std::string entry = Slurp(root_ / "applications" / "pmlayer-Proz.desktop");
     EXPECT_NE(entry.find("100%%.TXT"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("50%%\\\\\\\\P.EXE"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("-C \"C:\\\\\\\\Rabatt 50%%\""), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("50%\\"), std::string::npos) << entry;
 }
 
 }  // namespace
