@@ -109,6 +109,17 @@ static BOOL WriteAllTo(int fd, const char* pb, size_t cb) {
     return TRUE;
 }
 
+/* The file's name as a copy keeps it: a name relative to the working folder
+ * (from the command line) is made whole, so that a start from another
+ * folder finds the same file. A name that would not fit stays as it is. */
+static void CopyNameOf(PCSZ pszName, char* pszOut, size_t cbOut) {
+    char szCwd[PATH_MAX];
+    if (pszName[0] && pszName[0] != '/' && getcwd(szCwd, sizeof szCwd) &&
+        (size_t)snprintf(pszOut, cbOut, "%s/%s", szCwd, pszName) < cbOut)
+        return;
+    snprintf(pszOut, cbOut, "%s", pszName);
+}
+
 static BOOL WriteCopy(PEDITORSTATE pState) {
     char szDir[PATH_MAX];
     if (!CopyFolder(szDir, sizeof szDir)) return FALSE;
@@ -124,14 +135,16 @@ static BOOL WriteCopy(PEDITORSTATE pState) {
     if (fd < 0) return FALSE;
     char szHead[128];
     char szSum[24];
+    char szName[CCHFILENAME];
+    CopyNameOf(pState->szFileName, szName, sizeof szName);
     if (fLoaded)
         snprintf(szSum, sizeof szSum, "%016llx", ullLoaded);
     else
         strcpy(szSum, "-");
     BOOL fOk = TRUE;
     int cch = snprintf(szHead, sizeof szHead, "WEXA-WIEDERHERSTELLUNG %d\nname %zu\n",
-                       fLoaded ? iLoadedMark : MARK_XXH3, strlen(pState->szFileName));
-    fOk = WriteAllTo(fd, szHead, (size_t)cch) && WriteAllTo(fd, pState->szFileName, strlen(pState->szFileName));
+                       fLoaded ? iLoadedMark : MARK_XXH3, strlen(szName));
+    fOk = WriteAllTo(fd, szHead, (size_t)cch) && WriteAllTo(fd, szName, strlen(szName));
     /* The text's length is known only once it is exported: it goes last, in
      * a line of fixed width that is filled in afterwards. */
     cch = snprintf(szHead, sizeof szHead, "\nloaded %s\ntext ", szSum);

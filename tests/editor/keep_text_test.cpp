@@ -574,6 +574,26 @@ TEST(WexaRecovery, ACopyOfAnEditorThatDiedButIsNotYetReapedIsOffered) {
     EXPECT_FALSE(FileExists(copy));
 }
 
+TEST(WexaRecovery, AFileNamedRelativelyIsFoundAgainFromAnotherFolder) {
+    // Started in the file's folder with its bare name, started again
+    // elsewhere: the copy names the file by its whole path.
+    TempDir dir;
+    TempDir elsewhere;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "alt");
+    ASSERT_EQ(RunWexa(dir, "wait 200\ntype neu\nwait 2000\nsignal KILL\n", {"f.txt"}).status, 128 + SIGKILL);
+    ASSERT_EQ(RecoveryCopies(dir).size(), 1u);
+    WexaRun run = RunProgram("wexa", dir,
+                             std::string("wait 400\nexpect-window ") + kRecoverPrompt + name +
+                                 " erhalten. Wiederherstellen?\nkey y\nwait 200\ndump " + dir.File("d.txt") +
+                                 "\nkey F2\nwait 200\nkey F3\n",
+                             {}, {}, elsewhere.path());
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_FRAME", FrameTitle(name)}));
+    EXPECT_EQ(ReadFile(name), "neualt");
+    EXPECT_FALSE(FileExists(elsewhere.File("f.txt")));
+}
+
 TEST(WexaRecovery, ATextThatCannotBeRestoredWholeStaysUntitledAndItsCopyIsKept) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
