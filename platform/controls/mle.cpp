@@ -220,7 +220,9 @@ Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap, uint64_t maxC
         uint64_t line = t.LineOfChar(start);
         r.end = hitBreak ? ch : t.CharOfByte(t.LineEndByte(line));
         r.last = line + 1 >= t.Lines();
-        r.next = r.last ? t.Chars() : t.CharOfLine(line + 1);
+        // The next row shows its line from the first visible column on, as
+        // the top row does.
+        r.next = r.last ? t.Chars() : std::min(t.CharOfLine(line + 1) + p->xCol, t.CharOfByte(t.LineEndByte(line + 1)));
         return r;
     }
     if (full) {

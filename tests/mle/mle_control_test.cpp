@@ -1019,6 +1019,38 @@ TEST_F(MleTest, ALongLineWithoutBreaksDrawsOnlyWhatIsVisible) {
     EXPECT_EQ(Drawn(h).at(0).substr(0, 5), "xxxxx");
 }
 
+// Scrolled sideways, every row shows the same columns of its line (a line
+// shorter than that shows nothing), and a click on the left edge of any row
+// finds the character shown there.
+TEST_F(MleTest, ScrolledSidewaysEveryRowStartsAtTheSameColumn) {
+    HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
+    std::string digits;
+    for (int i = 0; i < 20; ++i) digits += "0123456789";
+    Import(h, "A:" + digits + "\r\nB:" + digits + "\r\nkurz\r\n");
+    Focus(h);
+    for (const char* keys : {"key End\n", "key Down\nkey End\n"}) {
+        SCOPED_TRACE(keys);
+        Run(keys);
+        auto drawn = Drawn(h);
+        ASSERT_GE(drawn.size(), 3u);
+        EXPECT_NE(drawn[0].substr(0, 2), "A:") << "scrolled";
+        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(drawn[2], "");
+        RECTL r;
+        WinQueryWindowRect(h, &r);
+        LONG yRow1 = r.yTop - 10, yRow2 = yRow1 - 17;
+        // Apart by more than the double-click time, so that no click makes
+        // a double click of one before it.
+        Run("wait 600\n" + Mouse("click", h, 4, yRow1));
+        LONG c1 = Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL);
+        Run("wait 600\n" + Mouse("click", h, 4, yRow2));
+        LONG c2 = Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL);
+        EXPECT_GT(c1, 2);
+        EXPECT_EQ(c2 - Q(h, MLM_CHARFROMLINE, 1), c1);
+        Run("key ctrl+Home\n");
+    }
+}
+
 TEST_F(MleTest, ImportThatRunsOutOfMemoryKeepsWhatCameIn) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
