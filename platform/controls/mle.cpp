@@ -329,6 +329,19 @@ void ShowCursor(Mle* p) {
         uint64_t page = uint64_t(std::max<LONG>(1, width / p->avgWidth));
         if (col < p->xCol) p->xCol = col > page / 4 ? col - page / 4 : 0;
         if (col >= p->xCol + page - 1) p->xCol = col - page * 3 / 4;
+        // Columns of average width are an estimate: letters wider than that
+        // (a proportional font's W) may still put the cursor past the right
+        // edge. Then the first visible column moves on until the cursor
+        // stands at three quarters of the width.
+        if (col > p->xCol) {
+            Row r = LayOut(p, fps.hps, t.CharOfLine(line) + p->xCol, 1 << 30, false, col - p->xCol);
+            LONG used = r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
+            if (used > width - 1) {
+                size_t k = 0;
+                while (k + 1 < r.cells.size() && used - r.cells[k].x > width * 3 / 4) ++k;
+                p->xCol += k;
+            }
+        }
         return;
     }
     uint64_t rs = RowStartOf(p, fps.hps, p->cursor, width);

@@ -1051,6 +1051,32 @@ TEST_F(MleTest, ScrolledSidewaysEveryRowStartsAtTheSameColumn) {
     }
 }
 
+// In a proportional font the cursor scrolled to stays in view whatever the
+// width of the letters before it: wide ones (W) and narrow ones (i), at the
+// line's end and while typing on past the right edge.
+TEST_F(MleTest, ScrollingSidewaysKeepsTheCursorInViewInAProportionalFont) {
+    for (char letter : {'W', 'i', 'M'}) {
+        SCOPED_TRACE(letter);
+        HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
+        FATTRS fat{};
+        WinSendMsg(h, MLM_QUERYFONT, MPFROMP(&fat), 0);
+        std::strcpy(fat.szFacename, "Helv");
+        ASSERT_TRUE(LONGFROMMR(WinSendMsg(h, MLM_SETFONT, MPFROMP(&fat), 0)));
+        Import(h, std::string(300, letter) + "ENDE\r\n" + std::string(10, letter));
+        Focus(h);
+        Run("key End\n");
+        auto drawn = Drawn(h);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[0].substr(drawn[0].size() - 4), "ENDE") << drawn[0];
+        // Typing on at the end of the second line, past the right edge.
+        Run("key Down\nkey End\ntype " + std::string(80, letter) + "X\n");
+        drawn = Drawn(h);
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn[1].back(), 'X') << drawn[1];
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(MleTest, ImportThatRunsOutOfMemoryKeepsWhatCameIn) {
 #ifndef PM_TEST_SEAMS
     GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
