@@ -1,7 +1,8 @@
 // The real editor on the desktop: opened on a file, typed into with a
 // German layout, saved with F2, closed with Alt+F4; its frame, toolbar,
 // menu bar and status strip where they must be; the question whether to
-// save a changed text in a message box in the middle of the screen.
+// save a changed text in a message box in the middle of the screen; two
+// editors on one file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +173,57 @@ TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
     Sh("xdotool key n");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
     EXPECT_EQ(ReadFile(file_), "Erste Zeile\n");
+}
+
+// Two editors on one file: the second one saves first, and the first one's
+// save then asks before it replaces that; "Nein" keeps the file, "Ja"
+// writes the own text.
+TEST_F(Wexa, TwoEditorsOnOneFileTheLaterSaveAsksFirst) {
+    xs::HostRect a;
+    auto wa = Start(&a);
+    ASSERT_GT(a.cx, 200) << "no frame of wexa appeared; " << wa->err();
+    auto wb = std::make_unique<xs::Child>(std::vector<std::string>{wexa_, file_},
+                                          std::vector<std::string>{"PM_BACKEND=", "PM_ROOT=" + dir_ + "/root"});
+    xs::HostRect b = xs::OtherClient(a.window, 10000);
+    ASSERT_GT(b.cx, 200) << "no second frame; " << wb->err();
+    Pause(800);
+    // The second editor away from the first, so that both take clicks.
+    Sh("xdotool windowmove " + std::to_string(b.window) + " " + std::to_string(a.x + a.cx / 2) + " " +
+       std::to_string(a.y + a.cy / 2));
+    Pause(500);
+    b = xs::ClientNow(b.window);
+    auto click = [](int hx, int hy) {
+        Sh("xdotool mousemove " + std::to_string(hx) + " " + std::to_string(hy) + " click 1");
+        Pause(300);
+    };
+    click(b.x + b.cx / 2, b.y + b.cy / 2);
+    Sh("xdotool key ctrl+Home");
+    Sh("xdotool type 'von B '");
+    Sh("xdotool key F2");
+    Pause(800);
+    ASSERT_EQ(ReadFile(file_), "von B Erste Zeile\n");
+
+    click(a.x + a.cx / 4, a.y + a.cy / 3);
+    Sh("xdotool key ctrl+Home");
+    Sh("xdotool type 'von A '");
+    Sh("xdotool key F2");
+    ASSERT_NE(xs::FindWindow("Sichern", 5000), 0u) << "no question before the file was replaced";
+    Pause(300);
+    Sh("xdotool key n");
+    Pause(500);
+    EXPECT_EQ(ReadFile(file_), "von B Erste Zeile\n");
+    Sh("xdotool key F2");
+    ASSERT_NE(xs::FindWindow("Sichern", 5000), 0u);
+    Pause(300);
+    Sh("xdotool key j");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "von A Erste Zeile\n");
+    // Both texts are saved: both end without asking.
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(wa->Wait(8000), 0) << wa->err();
+    click(b.x + b.cx / 2, b.y + b.cy / 2);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(wb->Wait(8000), 0) << wb->err();
 }
 
 // The title bar shows the activation: lit while a context menu is open over
