@@ -33,6 +33,7 @@ constexpr LONG kSlot = sizeof(void*);  // the first window word is the applicati
 constexpr ULONG kIdVScroll = 1;
 constexpr ULONG kIdHScroll = 2;
 constexpr ULONG kBlinkTimer = 0x7f01;
+constexpr ULONG kDragScrollTimer = 0x7f02;  // a drag held outside goes on scrolling
 constexpr LONG kGap = 2;  // between the border and the text
 constexpr LONG kLeading = 3;  // extra pixels between rows
 
@@ -52,6 +53,10 @@ struct Mle {
     LONG xWant = -1;  // pixel column kept by Up and Down
     bool changed = false, readOnly = false, wrap = false, focus = false, tracking = false;
     bool caretOn = true, blink = false, overwrite = false;
+    // Where a drag last was, and whether its scrolling timer runs (the
+    // pointer outside the text area).
+    LONG xDrag = 0, yDrag = 0;
+    bool dragScrolling = false;
     int refreshOff = 0;
     // A replace-all is rewriting the text: the control does not paint (its
     // window stays invalid until the text is whole again).
@@ -1062,19 +1067,50 @@ MRESULT OnButton3Down(Mle* p, MPARAM mp1) {
     return MRFROMLONG(TRUE);
 }
 
+void StopDragScrolling(Mle* p) {
+    if (p->dragScrolling) WinStopTimer(0, p->hwnd, kDragScrollTimer);
+    p->dragScrolling = false;
+}
+
 MRESULT OnButton1Up(Mle* p) {
     if (p->tracking) {
         p->tracking = false;
         if (WinQueryCapture(HWND_DESKTOP) == p->hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
     }
+    StopDragScrolling(p);
     return MRFROMLONG(TRUE);
+}
+
+void ScrollLines(Mle* p, int64_t d);
+
+// The selection of a drag reaches the character at the pointer; held
+// outside the text area, a step also scrolls towards the pointer: below and
+// to the right the cursor's own scrolling into view does it, above and to
+// the left a row or a quarter of the width more.
+void DragTo(Mle* p, bool fStep) {
+    RECTL a = Area(p);
+    if (fStep && p->yDrag >= a.yTop) ScrollLines(p, -1);
+    if (fStep && !p->wrap && p->xDrag < a.xLeft && p->xCol > 0) {
+        uint64_t quarter = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth / 4));
+        p->xCol -= std::min(p->xCol, quarter);
+    }
+    uint64_t pos = PosAtPoint(p, p->xDrag, p->yDrag);
+    SetSel(p, p->anchor, pos);
+    bool fOutside = p->yDrag >= a.yTop || p->yDrag < a.yBottom || p->xDrag < a.xLeft || p->xDrag >= a.xRight;
+    if (fOutside && !p->dragScrolling) {
+        p->dragScrolling = true;
+        WinStartTimer(0, p->hwnd, kDragScrollTimer, 50);
+    } else if (!fOutside) {
+        StopDragScrolling(p);
+    }
 }
 
 MRESULT OnMouseMove(Mle* p, MPARAM mp1) {
     WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_TEXT, FALSE));
     if (p->tracking) {
-        uint64_t pos = PosAtPoint(p, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        SetSel(p, p->anchor, pos);
+        p->xDrag = SHORT(SHORT1FROMMP(mp1));
+        p->yDrag = SHORT(SHORT2FROMMP(mp1));
+        DragTo(p, false);
     }
     return MRFROMLONG(TRUE);
 }
@@ -1360,6 +1396,7 @@ MRESULT OnDestroy(HWND hwnd) {
     pm::core::DisownPrimary(hwnd);
     if (p) {
         if (p->blink) WinStopTimer(0, hwnd, kBlinkTimer);
+        StopDragScrolling(p);
         WinSetWindowPtr(hwnd, kSlot, nullptr);
         delete p;
     }
@@ -1643,6 +1680,13 @@ MRESULT MleHandle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (LONGFROMMP(mp1) == LONG(kBlinkTimer)) {
                 p->caretOn = !p->caretOn;
                 WinInvalidateRect(hwnd, nullptr, FALSE);
+                return 0;
+            }
+            if (LONGFROMMP(mp1) == LONG(kDragScrollTimer)) {
+                if (p->tracking && WinQueryCapture(HWND_DESKTOP) == hwnd)
+                    DragTo(p, true);
+                else
+                    StopDragScrolling(p);
                 return 0;
             }
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

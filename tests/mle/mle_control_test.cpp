@@ -982,6 +982,37 @@ TEST_F(MleTest, DragSelectsAndDoubleClickTakesAWord) {
     EXPECT_STREQ(buf, "zwei");
 }
 
+// Held outside the control, a drag goes on scrolling and selecting while
+// the pointer stays put: below the bottom edge down the text, above the top
+// edge back up, to the left back to the lines' starts; it stops at the
+// release.
+TEST_F(MleTest, DragHeldOutsideGoesOnScrollingAndSelecting) {
+    HWND h = Mle(MLS_BORDER | MLS_VSCROLL | MLS_HSCROLL, 300, 100);
+    std::string s;
+    for (int i = 0; i < 200; ++i) s += "Zeile " + std::to_string(i) + " " + std::string(60, 'x') + "\r\n";
+    Import(h, s);
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    LONG y = r.yTop - 10;
+    Run("wait 600\n" + Mouse("down", h, 20, y) + Move(h, 40, -30) + "wait 1000\n");
+    LONG line = Q(h, MLM_LINEFROMCHAR, Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL));
+    EXPECT_GT(line, 10) << "a second below the bottom edge";
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), 2) << "from where the drag began";
+    Run(Move(h, 40, r.yTop + 30) + "wait 300\n");
+    LONG back = Q(h, MLM_LINEFROMCHAR, Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL));
+    EXPECT_LT(back, line) << "above the top edge it scrolls back up";
+    EXPECT_NE(Drawn(h).at(0).substr(0, 7), "Zeile 0");
+    // To the right the rows scroll sideways, to the left they come back.
+    Run(Move(h, r.xRight + 30, y) + "wait 300\n");
+    EXPECT_NE(Drawn(h).at(0).substr(0, 5), "Zeile");
+    Run(Move(h, -30, y) + "wait 1000\n");
+    EXPECT_EQ(Drawn(h).at(0).substr(0, 5), "Zeile");
+    Run(Mouse("up", h, -30, y));
+    LONG cursor = Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL);
+    Run("wait 1000\n");
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), cursor) << "nothing moves after the release";
+}
+
 TEST_F(MleTest, ColoursShowOnScreen) {
     HWND h = Mle(MLS_BORDER, 300, 100);
     Import(h, "MMMMMMMM");
