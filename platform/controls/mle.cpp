@@ -570,7 +570,10 @@ void SetSel(Mle* p, uint64_t anchor, uint64_t cursor) {
 }
 
 // Replaces the selection by bytes in the text's encoding; records undo.
-bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind) {
+// `fWidened`: the selection was empty and has been widened to the one
+// character that a key removes (Backspace, Delete, overwriting), so undo
+// gives back the cursor without a selection.
+bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind, bool fWidened = false) {
     Text& t = p->text;
     uint64_t lo = SelMin(p), hi = SelMax(p);
     uint64_t b0 = t.ByteOfChar(lo), b1 = t.ByteOfChar(hi);
@@ -587,7 +590,7 @@ bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind) {
     }
     if (b1 == b0 && bytes.empty()) return false;
     bool fUndo = !(Style(p) & MLS_DISABLEUNDO);
-    uint64_t oldAnchor = p->anchor, oldCursor = p->cursor;
+    uint64_t oldAnchor = fWidened ? p->cursor : p->anchor, oldCursor = p->cursor;
     if (b1 - b0 >= pm::mle::kRunBytes) {
         // A large removal moves its chunks into the undo log (or frees them)
         // instead of copying its bytes.
@@ -670,7 +673,7 @@ bool Clear(Mle* p) {
     if (!HasSel(p)) {
         if (p->cursor >= p->text.Chars()) return false;
         p->anchor = p->cursor + 1;  // the character after the cursor, as Delete
-        return ReplaceSel(p, std::string(), pm::mle::UndoLog::kDeleting);
+        return ReplaceSel(p, std::string(), pm::mle::UndoLog::kDeleting, true);
     }
     return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
 }
@@ -889,7 +892,7 @@ void Backspace(Mle* p) {
     }
     if (p->cursor == 0) return;
     p->anchor = p->cursor - 1;
-    ReplaceSel(p, std::string(), pm::mle::UndoLog::kDeleting);
+    ReplaceSel(p, std::string(), pm::mle::UndoLog::kDeleting, true);
 }
 
 void TypeBytes(Mle* p, const std::string& bytes) {
@@ -897,8 +900,14 @@ void TypeBytes(Mle* p, const std::string& bytes) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         return;
     }
-    if (p->overwrite && !HasSel(p) && p->cursor < LineEndOf(p, p->cursor)) p->anchor = p->cursor + 1;
-    ReplaceSel(p, bytes, HasSel(p) ? pm::mle::UndoLog::kOther : pm::mle::UndoLog::kTyping);
+    // A selection is replaced as a step of its own; typing, also where it
+    // overwrites the character after the cursor, joins its run.
+    bool fTyping = !HasSel(p), fOver = false;
+    if (p->overwrite && fTyping && p->cursor < LineEndOf(p, p->cursor)) {
+        p->anchor = p->cursor + 1;
+        fOver = true;
+    }
+    ReplaceSel(p, bytes, fTyping ? pm::mle::UndoLog::kTyping : pm::mle::UndoLog::kOther, fOver);
 }
 
 bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {

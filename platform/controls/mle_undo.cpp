@@ -108,7 +108,10 @@ void UndoLog::Record(Kind kind, uint64_t off, std::string removed, std::string i
             Piece& p = s.pieces.back();
             size_t before = s.Size();
             bool joined = false;
-            if (kind == kTyping && removed.empty() && off == p.off + p.inserted.size()) {
+            if (kind == kTyping && off == p.off + p.inserted.size()) {
+                // What an overwriting key removed followed what the run
+                // removed before it.
+                p.removed += removed;
                 p.inserted += inserted;
                 joined = true;
             } else if (kind == kDeleting && inserted.empty() && p.inserted.empty()) {

@@ -296,6 +296,12 @@ TEST_F(MleTest, EditingKeys) {
         {"ctrl+home and ctrl+end", "type ab\nkey Enter\ntype cd\nkey ctrl+Home\ntype 1\nkey ctrl+End\ntype 2\n",
          "1ab\ncd2"},
         {"undo takes back a typing run", "type abc\nkey Enter\ntype def\nkey ctrl+z\n", "abc\n"},
+        {"undo takes back an overwriting run and puts the cursor at its start",
+         "type abcdef\nkey Home\nkey Insert\ntype XYZ\nkey ctrl+z\nkey Insert\ntype !\n", "!abcdef"},
+        {"undo of Backspace leaves nothing selected", "type abc\nkey Backspace\nkey ctrl+z\ntype X\n", "abcX"},
+        {"undo of Delete leaves nothing selected", "type abc\nkey Home\nkey Delete\nkey ctrl+z\ntype X\n", "Xabc"},
+        {"an overwriting run past the line's end is one step too",
+         "type ab\nkey Enter\ntype cd\nkey ctrl+Home\nkey Insert\ntype XYZ\nkey ctrl+z\n", "ab\ncd"},
         {"cut and paste", "type abc\nkey shift+Home\nkey ctrl+x\ntype X\nkey ctrl+v\n", "Xabc"},
         {"PM clipboard keys", "type abc\nkey shift+Home\nkey ctrl+Insert\nkey End\nkey shift+Insert\n", "abcabc"},
     };
