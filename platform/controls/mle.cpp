@@ -1430,6 +1430,10 @@ bool Settings(Mle* p, ULONG msg, MPARAM mp1, MRESULT* pmr) {
         case MLM_SETWRAP: {
             bool w = LONGFROMMP(mp1) != 0;
             if (w != p->wrap) {
+                // The view keeps its top line: the wrapped view's top row
+                // gives it when wrap goes off, the top line the first row
+                // when it comes on.
+                if (p->wrap) p->topLine = t.LineOfChar(std::min(p->topChar, t.Chars()));
                 p->wrap = w;
                 p->topChar = t.CharOfLine(p->topLine);
                 p->xCol = 0;

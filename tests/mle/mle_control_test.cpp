@@ -908,6 +908,30 @@ TEST_F(MleTest, WordWrapBreaksAtBlanksButLinesStayHard) {
     EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 2) << "lines are the text's hard lines";
 }
 
+// Word wrap on and off keeps the view where it is: the top line is the
+// one the wrapped view showed at its top, and the selection stays.
+TEST_F(MleTest, WordWrapOnAndOffKeepsTheTopLineAndTheSelection) {
+    HWND h = Mle(MLS_BORDER | MLS_VSCROLL, 300, 200);
+    std::string s;
+    for (int i = 1; i <= 100; ++i) s += "Zeile " + std::to_string(i) + "\n";
+    Import(h, s);
+    Focus(h);
+    WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
+    Run("key ctrl+End\nkey PageUp\nkey PageUp\nkey shift+Down\nkey shift+Right\n");
+    LONG top = Q(h, MLM_QUERYFIRSTCHAR);
+    LONG anchor = Q(h, MLM_QUERYSEL, MLFQS_ANCHORSEL), cursor = Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL);
+    ASSERT_GT(top, 0) << "the wrapped view has scrolled down";
+    ASSERT_NE(anchor, cursor);
+    WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(FALSE), 0);
+    EXPECT_EQ(Q(h, MLM_QUERYFIRSTCHAR), top) << "wrap off";
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_ANCHORSEL), anchor);
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), cursor);
+    WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
+    EXPECT_EQ(Q(h, MLM_QUERYFIRSTCHAR), top) << "wrap on again";
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_ANCHORSEL), anchor);
+    EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), cursor);
+}
+
 TEST_F(MleTest, TextAfterATabStandsAtTheTabStop) {
     // A tab reaches the next tab stop (eight average widths): "\tX" looks
     // like eight blanks and an X, in the monospaced default font.
