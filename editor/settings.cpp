@@ -5,7 +5,8 @@
  *
  * Damaged entries: only an entry of exactly 108 bytes counts; a tab width
  * outside 1 to 12 becomes 5; a face name must end within its 32 bytes and
- * name an installed font, or the control keeps its default font; a window
+ * name an installed font of a size that fits the screen, or the control
+ * keeps its default font; a window
  * larger than the screen is shrunk to it, and a position wholly off the
  * screen leaves the frame where the shell put it. */
 #include <string.h>
@@ -102,17 +103,27 @@ static HINI OpenSettings(PEDITORSTATE pState, PCSZ pszProgram) {
 }
 
 /* TRUE when the face name ends within its field and names a font that is
- * installed, not one the graphics would stand in for it. */
-static BOOL FontIsInstalled(HWND hwndEdit, const FATTRS* pfat) {
+ * installed, not one the graphics would stand in for it, at a size whose
+ * letters fit the screen several times over: a line at most a quarter of
+ * the screen's height, a character at most a quarter of its width (the
+ * font dialog offers far less; a larger size would leave the text unseen). */
+static BOOL FontIsUsable(HWND hwndEdit, const FATTRS* pfat) {
     HPS hps;
     LONG lMatch;
+    FONTMETRICS fm;
+    BOOL fFits = FALSE;
     if (!memchr(pfat->szFacename, 0, FACESIZE) || !pfat->szFacename[0]) return FALSE;
     hps = WinGetPS(hwndEdit);
     if (!hps) return FALSE;
     lMatch = GpiCreateLogFont(hps, NULL, 1, pfat);
+    memset(&fm, 0, sizeof fm);
+    if (lMatch == FONT_MATCH && GpiSetCharSet(hps, 1) && GpiQueryFontMetrics(hps, sizeof fm, &fm))
+        fFits = fm.lMaxBaselineExt > 0 && fm.lMaxBaselineExt <= WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN) / 4 &&
+                fm.lAveCharWidth > 0 && fm.lAveCharWidth <= WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) / 4;
+    GpiSetCharSet(hps, LCID_DEFAULT);
     GpiDeleteSetId(hps, 1);
     WinReleasePS(hps);
-    return lMatch == FONT_MATCH;
+    return fFits;
 }
 
 /* Fits the stored place to the screen: a window larger than the screen
@@ -165,7 +176,7 @@ static void ApplySettings(PEDITORSTATE pState, const PROFILESETTINGS* pps) {
     if (pps->fMenuHidden) WinPostMsg(pState->hwndEdit, WM_COMMAND, MPFROMSHORT(IDC_TOGGLEMENU), MPVOID);
     WinPostMsg(pState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(pps->ulTextColor), MPVOID);
     WinPostMsg(pState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(pps->ulBackColor), MPVOID);
-    if (FontIsInstalled(pState->hwndEdit, &pps->fat))
+    if (FontIsUsable(pState->hwndEdit, &pps->fat))
         WinSendMsg(pState->hwndEdit, MLM_SETFONT, MPFROMP(&pps->fat), MPVOID);
     if (pps->fWrap) WinPostMsg(pState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
     pState->cTabChars = pps->cTabChars;

@@ -351,6 +351,18 @@ TEST(WexaSettings, RestorePositionOfAMaximisedOrMinimisedFrame) {
     }
 }
 
+// The record's font as Courier, an outline font, with the given line
+// height and character width.
+void SetCourierOutline(Record* r, uint32_t lMaxBaselineExt, uint32_t lAveCharWidth) {
+    std::string face = "Courier";
+    face.resize(32, '\0');
+    r->bytes.replace(56, 32, face);
+    r->bytes[50] = r->bytes[51] = 0;  // fsSelection
+    r->Set32(92, lMaxBaselineExt);
+    r->Set32(96, lAveCharWidth);
+    r->bytes[102] = char(FATTR_FONTUSE_OUTLINE), r->bytes[103] = 0;
+}
+
 // Entries that no run of the editor writes, put there with pmprofile; each
 // start behaves as the comment of its case says and ends with a whole,
 // sound record.
@@ -395,6 +407,11 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
          5,
          kMoved,
          {}},
+        // Courier as the outline font it is, at a size no dialog offers:
+        // its letters would be larger than the window, the text unseen.
+        {"font taller than the screen", [](Record* r) { SetCourierOutline(r, 3000, 0); }, 5, kMoved, {}},
+        {"font wider than the screen", [](Record* r) { SetCourierOutline(r, 0, 100000); }, 5, kMoved, {}},
+        {"font of size 2^31 - 1", [](Record* r) { SetCourierOutline(r, 0x7FFFFFFF, 0x7FFFFFFF); }, 5, kMoved, {}},
         {"position far off the screen", [](Record* r) { r->Set32(28, 30000), r->Set32(24, 20000); }, 5, kShell, {}},
         {"position left of and below the screen",
          [](Record* r) { r->Set32(28, uint32_t(-5000)), r->Set32(24, uint32_t(-5000)); },
@@ -431,6 +448,16 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
         // which is what the next record holds.
         EXPECT_EQ(Hex(after.fattrs()), Hex(defaultFattrs));
     }
+    // The same outline font at a size of its own is used, and kept.
+    TempDir dir;
+    Record sized = good;
+    SetCourierOutline(&sized, 30, 0);
+    WriteEntryWithProgram(dir, sized.bytes);
+    Probe(dir);
+    Record after;
+    ASSERT_TRUE(ReadEntry(dir, &after));
+    EXPECT_EQ(after.face(), "Courier");
+    EXPECT_EQ(after.fattrs().substr(44, 4), std::string("\x1e\0\0\0", 4)) << Hex(after.fattrs());
 }
 
 std::string RandomBytes(size_t n) {
