@@ -3,9 +3,13 @@
 #include "pm/pmwin.h"
 
 #include <errno.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace pm::places {
 namespace {
@@ -20,11 +24,25 @@ const char* AbsoluteEnv(const char* name) {
 std::string Place(const char* xdgName, const char* homeTail) {
     if (const char* root = getenv("PM_ROOT"); root && *root) return root;
     if (const char* xdg = AbsoluteEnv(xdgName)) return std::string(xdg) + "/pmlayer";
-    const char* home = getenv("HOME");
-    return std::string(home && *home ? home : ".") + homeTail;
+    return HomeDir() + homeTail;
 }
 
 }  // namespace
+
+std::string HomeDir() {
+    if (const char* home = getenv("HOME"); home && *home) return home;
+    // A program started without HOME (from a service, `env -i`) keeps its
+    // files in the user's home all the same, not below the folder it was
+    // started in.
+    long cb = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size_t(cb > 0 ? cb : 16384));
+    passwd pw;
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return ".";
+}
 
 std::string ConfigDir() { return Place("XDG_CONFIG_HOME", "/.config/pmlayer"); }
 

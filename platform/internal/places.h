@@ -8,6 +8,10 @@
 
 namespace pm::places {
 
+// $HOME, else (unset or empty) the user's home folder of the password
+// database, else ".".
+std::string HomeDir();
+
 // $PM_ROOT, else $XDG_CONFIG_HOME/pmlayer, else $HOME/.config/pmlayer.
 // The folder is not created.
 std::string ConfigDir();

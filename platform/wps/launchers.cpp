@@ -25,8 +25,7 @@ namespace {
 std::string Xdg(const char* var, const char* homeTail) {
     if (const char* root = getenv("PM_ROOT"); root && *root) return root;
     if (const char* v = getenv(var); v && v[0] == '/') return v;
-    const char* home = getenv("HOME");
-    return std::string(home && *home ? home : ".") + homeTail;
+    return pm::places::HomeDir() + homeTail;
 }
 std::string AppsDir() { return Xdg("XDG_DATA_HOME", "/.local/share") + "/applications"; }
 std::string DirectoriesDir() { return Xdg("XDG_DATA_HOME", "/.local/share") + "/desktop-directories"; }

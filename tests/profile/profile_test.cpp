@@ -4,6 +4,7 @@
 // permissions, damaged and foreign files put aside, and programs writing
 // at the same moment.
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -834,6 +835,39 @@ TEST_F(Profile, CallsFollowPmRoot) {
     PrfQueryProfileString(HINI_PROFILE, "Wexa", "Zorquel", "keins", buf, sizeof buf);
     EXPECT_STREQ(buf, "keins");
     EXPECT_EQ(FilesIn(roots[1]), std::vector<std::string>{});
+}
+
+// Without PM_ROOT the profile lies in the XDG configuration folder, named
+// by an absolute path only, else below the home folder; with HOME unset or
+// empty that is the user's home folder of the password database, never a
+// folder below wherever the program was started.
+TEST_F(Profile, WithoutPmRootTheProfileIsInTheUsersConfigurationFolder) {
+    unsetenv("PM_ROOT");
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    std::string home = pw->pw_dir;
+    struct Case {
+        const char* xdg;  // XDG_CONFIG_HOME, or nullptr for unset
+        const char* home;  // HOME, or nullptr for unset
+        std::string want;
+    } cases[] = {
+        {"/srv/cfg", "/srv/home", "/srv/cfg/pmlayer/user-profile.sqlite"},
+        {"relativ/cfg", "/srv/home", "/srv/home/.config/pmlayer/user-profile.sqlite"},
+        {nullptr, "/srv/home", "/srv/home/.config/pmlayer/user-profile.sqlite"},
+        {nullptr, nullptr, home + "/.config/pmlayer/user-profile.sqlite"},
+        {nullptr, "", home + "/.config/pmlayer/user-profile.sqlite"},
+        {"", nullptr, home + "/.config/pmlayer/user-profile.sqlite"},
+    };
+    const char* savedHome = getenv("HOME");
+    std::string keptHome = savedHome ? savedHome : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        c.xdg ? setenv("XDG_CONFIG_HOME", c.xdg, 1) : unsetenv("XDG_CONFIG_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(pm::profile::UserProfilePath(), c.want);
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    savedHome ? setenv("HOME", keptHome.c_str(), 1) : unsetenv("HOME");
 }
 
 // Between calls the profile file alone holds every entry and nothing lies
