@@ -1,8 +1,11 @@
 /* The installation dialog with the read-me, and the look all three
  * installer dialogs share: centred on the screen, a pale gray face with
  * raised rings, an outline and sunken frames around chosen items. */
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "install.h"
 
@@ -18,6 +21,22 @@ static const FRAMEDITEM aInstallFrames[] = {
     {IDD_INSTALL_EXIT, 1, 1},    {IDD_INSTALL_TITLEFRAME, 1, 8},
 };
 
+/* Opens a regular file for reading; anything else (a FIFO nobody writes
+ * to, a device without end, a folder) counts as unreadable. The open does
+ * not wait for a FIFO's writer. */
+static FILE* OpenPlainFile(PCSZ pszFileName) {
+    struct stat st;
+    int fd = open(pszFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return NULL;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return NULL;
+    }
+    FILE* pFile = fdopen(fd, "rb");
+    if (!pFile) close(fd);
+    return pFile;
+}
+
 void LoadReadme(PCSZ pszFileName, HWND hwndMle) {
     PVOID pvTransfer = NULL;
     CHAR szLine[CB_LINE];
@@ -28,7 +47,7 @@ void LoadReadme(PCSZ pszFileName, HWND hwndMle) {
     if (DosAllocMem(&pvTransfer, CB_TRANSFER, PAG_COMMIT | PAG_READ | PAG_WRITE) != NO_ERROR) return;
     PCH pchTransfer = (PCH)pvTransfer;
     WinSendMsg(hwndMle, MLM_SETIMPORTEXPORT, MPFROMP(pchTransfer), MPFROMLONG(CB_TRANSFER));
-    FILE* pFile = fopen(pszFileName, "rb");
+    FILE* pFile = OpenPlainFile(pszFileName);
     if (pFile) {
         WinSendMsg(hwndMle, MLM_DISABLEREFRESH, MPVOID, MPVOID);
         while (!fEof) {

@@ -274,6 +274,34 @@ TEST(Installer, OnlyAFailedLibraryCopyIsToldOnceAndTheRunGoesOn) {
     EXPECT_EQ(Objects(dir).size(), 3u) << "the objects are made all the same";
 }
 
+// A read-me that is no plain file (a FIFO nobody writes to, a link to an
+// endless device) is one that cannot be read: the text area stays empty
+// and the dialog works, instead of the installer waiting for ever before
+// it shows anything.
+TEST(Installer, AReadMeThatIsNoFileLeavesTheAreaEmpty) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"folder", [](const std::string& path) { fs::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string set = dir.File("set");
+        PrepareSet(set);
+        fs::remove(set + "/Install.txt");
+        c.make(set + "/Install.txt");
+        // Bounded, so that an installer that waits fails the case.
+        WexaRun run = RunProgram("/usr/bin/timeout", dir, "dump " + dir.File("d.txt") + "\nclick-id 111\n",
+                                 {"10", set + "/INSTALL.EXE"}, {}, set);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_TRUE(DumpHas(ReadFile(dir.File("d.txt")), {"class=WC_MLE", " id=108 ", "text=\"\" len=0"}));
+    }
+}
+
 TEST(Installer, ASecondRunReplacesTheFirstsCopiesAndObjects) {
     TempDir dir;
     const std::string set = dir.File("set");
