@@ -124,6 +124,9 @@ TEST_F(PmProfile, SessionOfCommands) {
         {__LINE__, "--file " + root_ + "/own.prf write Eigen k 02", "", 0, "", ""},
         {__LINE__, "--file " + root_ + "/own.prf list", "", 0, "Eigen\n", ""},
         {__LINE__, "write Wexa k --from " + root_ + "/fehlt.bin", "", 1, "", "cannot read"},
+        // A folder named by mistake is not read as no bytes: the entry stays.
+        {__LINE__, "write Grüße Schlüssel --from " + root_, "", 1, "", "cannot read"},
+        {__LINE__, "show Grüße Schlüssel", "", 0, "01 02 00 fe\n", ""},
     };
     for (const Step& s : steps) {
         Result r = Run(Words(s.args), s.input);

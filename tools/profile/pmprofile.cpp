@@ -5,9 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,19 +71,19 @@ bool ParseHex(const std::string& text, std::string* bytes) {
     return high < 0;
 }
 
+// Every read error counts, so that a folder named by mistake (whose reads
+// fail) is not taken for an empty file and written as an empty entry.
 bool ReadAll(const std::string& name, std::string* bytes) {
-    std::ostringstream ss;
-    if (name == "-") {
-        ss << std::cin.rdbuf();
-        if (std::cin.bad()) return false;
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) return false;
-        ss << in.rdbuf();
-        if (in.bad()) return false;
-    }
-    *bytes = ss.str();
-    return true;
+    FILE* f = name == "-" ? stdin : fopen(name.c_str(), "rb");
+    if (!f) return false;
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    bool ok = !ferror(f);
+    if (f != stdin) fclose(f);
+    if (ok) *bytes = std::move(data);
+    return ok;
 }
 
 // Prints a name list (names each with its zero) in UTF-8, one a line.
