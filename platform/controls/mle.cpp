@@ -187,6 +187,20 @@ Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap, uint64_t maxC
     uint64_t ch = start;
     LONG x = 0;
     LONG tab = p->tabPixels > 0 ? p->tabPixels : 8 * p->avgWidth;
+    // Without wrap a row may start past its line's start (scrolled
+    // sideways); tab stops count from the line's start, so the row's first
+    // pixel stands at the width of the characters before it (far out on a
+    // long line, at their number of average widths).
+    LONG xTab = 0;
+    if (!wrap) {
+        uint64_t ls = t.CharOfLine(t.LineOfChar(start));
+        if (start - ls > 4000) {
+            xTab = LONG((start - ls) * uint64_t(p->avgWidth) % uint64_t(tab));
+        } else if (start > ls) {
+            Row before = LayOut(p, hps, ls, 1 << 30, false, start - ls);
+            if (!before.cells.empty()) xTab = before.cells.back().x + before.cells.back().cx;
+        }
+    }
     // Enough bytes for the narrowest glyphs across the width (or for the
     // characters asked for), never the whole of a long line.
     size_t maxBytes = std::min<size_t>(size_t(std::max<LONG>(width, 0) / 2 + 8) * 4 + 16, size_t(1) << 18);
@@ -206,7 +220,7 @@ Row LayOut(Mle* p, HPS hps, uint64_t start, LONG width, bool wrap, uint64_t maxC
             break;
         }
         char32_t g = c == '\t' ? U' ' : GlyphAt(d + i, l);
-        LONG cx = c == '\t' ? (tab - x % tab) : pm::gpi::TextWidthU(hps, &g, 1);
+        LONG cx = c == '\t' ? (tab - (xTab + x) % tab) : pm::gpi::TextWidthU(hps, &g, 1);
         if (x + cx > width && !r.cells.empty()) {
             full = true;
             break;

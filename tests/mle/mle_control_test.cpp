@@ -961,6 +961,38 @@ TEST_F(MleTest, TextAfterATabStandsAtTheTabStop) {
     EXPECT_EQ(firstInk[2], firstInk[1]) << "a tab after two characters still reaches the same stop";
 }
 
+// Scrolled sideways, text after a tab keeps its tab stop: while the tabs
+// are in view, every row moves left by the columns scrolled, so that rows
+// whose tabs come after different characters stay in line.
+TEST_F(MleTest, ScrolledSidewaysTextAfterATabKeepsItsStop) {
+    HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 80);
+    Import(h, "ab\tX\r\nabcde\tX\r\n");
+    Idle();
+    const LONG avg = Q(h, MLM_QUERYTABSTOP) / 8;
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    // The rightmost ink of each of the first two rows: the X.
+    auto lastInk = [&](int row) {
+        const pm::Surface& screen = pm::test::Screen();
+        const POINTL origin = ToScreen(h, 0, 0);
+        LONG found = -1;
+        for (LONG y = r.yTop - 2 - 17 * (row + 1); y < r.yTop - 2 - 17 * row; ++y)
+            for (LONG x = 0; x < r.xRight - 20; ++x)
+                if (screen.Get(int(origin.x + x), int(origin.y + y)) == 0x000000) found = std::max(found, x);
+        return found;
+    };
+    const LONG x0 = lastInk(0);
+    ASSERT_GT(x0, 4 * avg);
+    EXPECT_EQ(lastInk(1), x0);
+    for (int cols = 1; cols <= 2; ++cols) {
+        SCOPED_TRACE(cols);
+        WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, SB_LINERIGHT));
+        Idle();
+        EXPECT_EQ(lastInk(0), x0 - cols * avg);
+        EXPECT_EQ(lastInk(1), x0 - cols * avg);
+    }
+}
+
 TEST_F(MleTest, SelectionIsShownInverted) {
     HWND h = Mle(MLS_BORDER, 300, 100);
     Import(h, "MMMMMMMMMM");
