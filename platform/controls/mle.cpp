@@ -697,13 +697,45 @@ bool Cut(Mle* p) {
     return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
 }
 
+// Line breaks of another program's text (LF, CR LF, CR) take the form of
+// the text's first line end, as typed ones do, so that a paste does not
+// give the file mixed line ends. False, and nothing made, when the pasted
+// text already has that form or the text has no line end yet (then the
+// pasted breaks stay as they came).
+bool BreaksInTextForm(Mle* p, std::string_view in, std::string* out) {
+    std::string e = p->text.FirstLineEnd();
+    if (e.empty()) return false;
+    bool fOther = false;
+    for (size_t i = 0; i < in.size() && !fOther; ++i) {
+        if (in[i] != '\r' && in[i] != '\n') continue;
+        size_t n = (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? 2 : 1;
+        fOther = in.substr(i, n) != e;
+        i += n - 1;
+    }
+    if (!fOther) return false;
+    out->clear();
+    out->reserve(in.size() + in.size() / 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r' || in[i] == '\n') {
+            if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ++i;
+            out->append(e);
+        } else {
+            out->push_back(in[i]);
+        }
+    }
+    return true;
+}
+
 // Puts a UTF-8 text in place of the selection, in the text's encoding.
-// A UTF-8 text takes it as it stands, without a copy on the way.
+// A UTF-8 text takes it as it stands, without a copy on the way (unless
+// its line breaks take another form).
 bool PasteUtf8(Mle* p, std::string_view utf8) {
     if (p->readOnly || utf8.empty()) return false;
     if (p->text.IsUtf8()) {
+        std::string conv;
         p->undo.Seal();
-        return ReplaceSel(p, utf8, pm::mle::UndoLog::kOther);
+        return ReplaceSel(p, BreaksInTextForm(p, utf8, &conv) ? std::string_view(conv) : utf8,
+                          pm::mle::UndoLog::kOther);
     }
     std::string bytes;
     {
@@ -725,7 +757,7 @@ bool PasteUtf8(Mle* p, std::string_view utf8) {
             }
             cp = kept;
         }
-        bytes = cp;
+        if (!BreaksInTextForm(p, cp, &bytes)) bytes = std::move(cp);
     }
     p->undo.Seal();
     return ReplaceSel(p, bytes, pm::mle::UndoLog::kOther);

@@ -595,6 +595,34 @@ TEST_F(MleTest, CopyKeepsUtf8AndPasteConverts) {
     EXPECT_EQ(pm::core::AlarmCount(), alarms + 1);
 }
 
+// Another program's line breaks take the text's form when pasted, as typed
+// ones do; a text without a line end yet takes them as they come.
+TEST_F(MleTest, PastedLineBreaksTakeTheTextsForm) {
+    const struct {
+        const char* text;
+        const char* expect;
+    } cases[] = {
+        {"x\r\n", "a\r\nb\r\nc\r\ndx\r\n"},
+        {"x\n", "a\nb\nc\ndx\n"},
+        {"x\ry", "a\rb\rc\rdx\ry"},
+        {"\x84\r\n", "a\r\nb\r\nc\r\nd\x84\r\n"},  // a code page 850 text
+        {"", "a\nb\r\nc\rd"},
+        {"x", "a\nb\r\nc\rdx"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        HWND h = Mle();
+        Import(h, c.text);
+        WinSendMsg(h, MLM_SETSEL, 0, 0);
+        SetClipboardUtf8("a\nb\r\nc\rd");
+        WinSendMsg(h, MLM_PASTE, 0, 0);
+        EXPECT_EQ(Export(h), c.expect);
+        WinSendMsg(h, MLM_UNDO, 0, 0);
+        EXPECT_EQ(Export(h), c.text);
+        WinDestroyWindow(h);
+    }
+}
+
 TEST_F(MleTest, ClipboardFormats) {
     SetClipboardUtf8("\xC3\xA4\nb");
     EXPECT_EQ(Clipboard(CF_TEXT), "\x84\r\nb") << "CF_TEXT: code page 850, CR LF";
