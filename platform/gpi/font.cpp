@@ -81,6 +81,8 @@ FT_Library Library() {
 bool MatchFileUncached(const std::string& family, bool bold, bool italic, bool requireFamily, std::string* path,
                        int* index, bool* gotBold, bool* gotItalic);
 
+FT_Face FaceOfFile(FT_Library lib, const std::string& path, int index);
+
 // A family name no installation has: what fontconfig answers for it is its
 // last resort for unknown names.
 constexpr const char* kNoSuchFamily = "PM No Such Family 0x7f";
@@ -94,12 +96,17 @@ bool MatchFile(const std::string& family, bool bold, bool italic, bool requireFa
     static FontMatches cache = fontmatch::Load();
     std::string key = family + (bold ? "|b" : "|") + (italic ? "i" : "") + (requireFamily ? "r" : "");
     auto it = cache.find(key);
-    if (it == cache.end()) {
+    // A kept answer whose file FreeType cannot open as a font (a damaged or
+    // hand-edited file of answers) is asked for anew, so that the text is
+    // drawn with what fontconfig answers now instead of not at all.
+    bool stale =
+        it != cache.end() && it->second.ok && Library() && !FaceOfFile(Library(), it->second.path, it->second.index);
+    if (it == cache.end() || stale) {
         FontMatch m;
         m.ok = MatchFileUncached(family, bold, italic, requireFamily, &m.path, &m.index, &m.bold, &m.italic);
         // (The answer for an unknown family that this one may have asked
         // for first is in the cache by now.)
-        it = cache.emplace(key, std::move(m)).first;
+        it = cache.insert_or_assign(key, std::move(m)).first;
         fontmatch::Save(cache);
     }
     if (!it->second.ok) return false;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +277,19 @@ TEST_F(Run, FontsMatchedInARunBeforeAreTakenUntilTheConfigurationChanges) {
         EXPECT_TRUE(s.fontconfigStarted) << bad;
         EXPECT_TRUE(s.png == fresh.png) << bad;
     }
+    // A whole file of answers whose face for DejaVu Sans is no font (here a
+    // configuration file it lists with its true state, as a damaged font file
+    // or a hand-edited answer would be): fontconfig is asked again and the
+    // text is drawn, not left out.
+    std::smatch confLine;
+    ASSERT_TRUE(std::regex_search(kept, confLine, std::regex("\npath\t(/[^\t\n]*\\.conf)\t")));
+    std::string noFont = std::regex_replace(
+        kept, std::regex("(\nmatch\tDejaVu Sans\\|\t1\t[^\t]*\t[^\t]*\t[^\t]*\t)[^\n]*"), "$1" + confLine[1].str());
+    ASSERT_NE(noFont, kept);
+    std::ofstream(root + "/fontmatch.cache", std::ios::binary | std::ios::trunc) << noFont;
+    Shot s = run(root, "nofont.png");
+    EXPECT_TRUE(s.fontconfigStarted);
+    EXPECT_TRUE(s.png == fresh.png) << "the text of a face that is no font";
 }
 
 #ifdef PM_TEST_SEAMS
