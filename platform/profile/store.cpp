@@ -328,6 +328,15 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
                 break;
             }
             int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            struct stat lst;
+            if (fd < 0 && errno == EEXIST && lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+                // A link made before its file (a set of dotfiles): the file
+                // is made where the link points, and the link stays.
+                fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (fd < 0)
+                    fprintf(stderr, "pm: profile %s is a link to a file that cannot be made: %s\n", path.c_str(),
+                            strerror(errno));
+            }
             if (fd < 0) {
                 say("; no fresh one can be made");
                 return nullptr;

@@ -271,6 +271,31 @@ TEST_F(Profile, ReadingAMissingProfileMakesNoFile) {
     EXPECT_FALSE(fs::exists(Dir())) << "neither the folder nor a file is made by reading or deleting";
 }
 
+// A profile that is a link (a set of dotfiles links it before the file
+// exists) is made where the link points and used through it; the link
+// stays a link. A link into a folder that is missing is a profile that
+// cannot be made, and it is left as it is.
+TEST_F(Profile, AProfileLinkedToAFileNotYetMadeIsMadeWhereTheLinkPoints) {
+    fs::create_directories(Dir());
+    fs::create_directories(root_ + "/dotfiles");
+    std::string target = root_ + "/dotfiles/user-profile.sqlite";
+    std::string path = pm::profile::UserProfilePath();
+    fs::create_symlink(target, path);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "k", "eins"));
+    CloseKept();
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_regular_file(target));
+    char buf[8] = "";
+    PrfQueryProfileString(HINI_USERPROFILE, "Wexa", "k", "", buf, sizeof buf);
+    EXPECT_STREQ(buf, "eins");
+    CloseKept();
+    fs::remove(path);
+    fs::create_symlink(root_ + "/fehlt/user-profile.sqlite", path);
+    EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "k", "zwei"));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_FALSE(fs::exists(root_ + "/fehlt"));
+}
+
 TEST_F(Profile, FilesAreTheUsersOnly) {
     ::umask(022);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "k", "v"));
