@@ -128,9 +128,10 @@ static BOOL FontIsUsable(HWND hwndEdit, const FATTRS* pfat) {
 
 /* Fits the stored place to the screen: a window larger than the screen
  * is shrunk to it and moved onto it along that side, a size that is not
- * positive is not applied, and a place that lies wholly off the screen is
- * not applied (the shell's stays). Returns the SWP_MOVE and SWP_SIZE that
- * still apply. */
+ * positive is not applied, a window whose top edge lies above the screen
+ * (stored on a taller one) comes down until its title bar is on it, and a
+ * place that lies wholly off the screen is not applied (the shell's stays).
+ * Returns the SWP_MOVE and SWP_SIZE that still apply. */
 static ULONG FitToScreen(SWP* pswp, LONG cxScreen, LONG cyScreen) {
     ULONG fl = SWP_MOVE | SWP_SIZE;
     if (pswp->cx <= 0 || pswp->cy <= 0) return 0;
@@ -145,6 +146,8 @@ static ULONG FitToScreen(SWP* pswp, LONG cxScreen, LONG cyScreen) {
     if (pswp->x >= cxScreen || pswp->y >= cyScreen || (int64_t)pswp->x + pswp->cx <= 0 ||
         (int64_t)pswp->y + pswp->cy <= 0)
         fl &= ~(ULONG)SWP_MOVE;
+    else if ((int64_t)pswp->y + pswp->cy > cyScreen)
+        pswp->y = cyScreen - pswp->cy;
     return fl;
 }
 
@@ -173,6 +176,8 @@ BOOL DecodeProfileRecord(const BYTE* pb, ULONG cb, LONG cxScreen, LONG cyScreen,
 }
 
 static void ApplySettings(PEDITORSTATE pState, const PROFILESETTINGS* pps) {
+    SWP swp;
+    ULONG fl;
     if (pps->fMenuHidden) WinPostMsg(pState->hwndEdit, WM_COMMAND, MPFROMSHORT(IDC_TOGGLEMENU), MPVOID);
     WinPostMsg(pState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(pps->ulTextColor), MPVOID);
     WinPostMsg(pState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(pps->ulBackColor), MPVOID);
@@ -180,8 +185,18 @@ static void ApplySettings(PEDITORSTATE pState, const PROFILESETTINGS* pps) {
         WinSendMsg(pState->hwndEdit, MLM_SETFONT, MPFROMP(&pps->fat), MPVOID);
     if (pps->fWrap) WinPostMsg(pState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
     pState->cTabChars = pps->cTabChars;
-    WinSetWindowPos(pState->hwndFrame, NULLHANDLE, pps->swp.x, pps->swp.y, pps->swp.cx, pps->swp.cy,
-                    pps->flPlace | SWP_SHOW | SWP_ACTIVATE);
+    swp = pps->swp;
+    fl = pps->flPlace;
+    if ((fl & (SWP_MOVE | SWP_SIZE)) == SWP_SIZE) {
+        /* The stored size at the shell's place: its top left corner stays,
+         * so that a taller frame does not push its title bar off the top. */
+        SWP swpShell;
+        WinQueryWindowPos(pState->hwndFrame, &swpShell);
+        swp.x = swpShell.x;
+        swp.y = swpShell.y + swpShell.cy - swp.cy;
+        fl |= SWP_MOVE;
+    }
+    WinSetWindowPos(pState->hwndFrame, NULLHANDLE, swp.x, swp.y, swp.cx, swp.cy, fl | SWP_SHOW | SWP_ACTIVATE);
 }
 
 BOOL EXPENTRY RESTOREINI(PEDITORSTATE pState, PCSZ pszProgram) {

@@ -378,8 +378,10 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
     const std::string defaultFattrs = good.fattrs();
 
     // Where the frame comes up: where the good record puts it, where the
-    // shell puts it (the record's size is the shell's), or exactly there.
-    enum Where { kMoved, kShell, kExactly };
+    // shell puts it (the record's size is the shell's), exactly there, or
+    // in the record's size with its top left corner where the shell puts
+    // the frame's.
+    enum Where { kMoved, kShell, kExactly, kShellTopLeft };
     struct Case {
         const char* name;
         void (*damage)(Record* r);
@@ -429,6 +431,18 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
          kExactly,
          {0, 200, 1024, 400}},
         {"no size", [](Record* r) { r->Set32(20, 0), r->Set32(16, 0); }, 5, kShell, {}},
+        // Stored on a taller screen: the title bar comes down onto this
+        // one, so that the frame can still be moved by it.
+        {"top edge above the screen",
+         [](Record* r) { r->Set32(28, 300), r->Set32(24, 600), r->Set32(20, 400), r->Set32(16, 300); },
+         5,
+         kExactly,
+         {300, 468, 400, 300}},
+        {"wholly off the screen in another size",
+         [](Record* r) { r->Set32(28, 3000), r->Set32(24, 200), r->Set32(20, 400), r->Set32(16, 300); },
+         5,
+         kShellTopLeft,
+         {0, 0, 400, 300}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,7 +456,11 @@ TEST(WexaSettings, DamagedEntriesWrittenWithTheProfileProgram) {
         ASSERT_TRUE(ReadEntry(dir, &after));
         ASSERT_EQ(after.bytes.size(), 108u);
         EXPECT_EQ(after.tabChars(), int32_t(c.tabBlanks)) << "the tab width in use is stored";
-        Place want = c.where == kMoved ? moved : c.where == kShell ? shell.frame : c.frame;
+        Place want = c.where == kMoved   ? moved
+                     : c.where == kShell ? shell.frame
+                     : c.where == kShellTopLeft
+                         ? Place{shell.frame.x, shell.frame.y + shell.frame.cy - c.frame.cy, c.frame.cx, c.frame.cy}
+                         : c.frame;
         EXPECT_EQ(s.frame, want) << s.dump;
         // A face that cannot be used leaves the control's default font,
         // which is what the next record holds.

@@ -1,7 +1,7 @@
 // The decoder of the editor's stored settings on any bytes: only a whole
 // record is taken, and what it gives the start-up is always sound (a tab
-// width of 1 to 12, a place that fits the screen and touches it, only the
-// placing flags) whatever the stored values are.
+// width of 1 to 12, a place that fits the screen, touches it and keeps its
+// top edge on it, only the placing flags) whatever the stored values are.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (ps.swp.x >= scr.cx || ps.swp.y >= scr.cy || int64_t(ps.swp.x) + ps.swp.cx <= 0 ||
                 int64_t(ps.swp.y) + ps.swp.cy <= 0)
                 Wrong("a place wholly off the screen", scr.cx, scr.cy);
+            if (int64_t(ps.swp.y) + ps.swp.cy > scr.cy) Wrong("a title bar above the screen", scr.cx, scr.cy);
         }
         if (memcmp(ps.fat.szFacename, data + 56, FACESIZE) != 0) Wrong("the face name", scr.cx, scr.cy);
     }
