@@ -268,6 +268,30 @@ TEST_F(Probe, TitleAreaMovesTheWindowThroughTheWindowManager) {
     for (const std::string& l : p->lines()) EXPECT_NE(l.compare(0, 9, "button 1 "), 0) << l;
 }
 
+// A click as quick as a touchpad's tap, on the title area or the sizing
+// border: the window manager is given the press but the button is up
+// before it holds the pointer; the window then neither follows the
+// pointer nor sizes with it, and the next click goes to the program.
+TEST_F(Probe, QuickClickOnTheTitleAreaOrTheBorderLeavesThePointerFree) {
+    struct Case {
+        const char* what;
+        int x, y;  // PM point of the click in the window at 100, 200, 300 x 150
+    } cases[] = {{"title area", 200, 200 + 150 - 10}, {"right border", 100 + 300 - 2, 270}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = Start("tapped", 100, 200, 300, 150);
+        Sh("xdotool mousemove " + HostPoint(c.x, c.y) + " click 1");
+        Pause(300);
+        Sh("xdotool mousemove " + HostPoint(c.x + 80, c.y - 60));
+        Pause(200);
+        Sh("xdotool mousemove " + HostPoint(c.x + 120, c.y - 90));
+        p->Drain(600);
+        for (const std::string& l : p->lines()) EXPECT_NE(l.compare(0, 6, "moved "), 0) << l;
+        Sh("xdotool mousemove " + HostPoint(200, 250) + " click 1");
+        EXPECT_NE(p->WaitLine("button 1 down 200 250", 3000), "") << "the click did not reach the program";
+    }
+}
+
 TEST_F(Probe, DialogIsModalForItsOwner) {
     auto p = Start("owner", 100, 200, 300, 150, {"--with-dialog"});
     unsigned long owner = xs::FindWindow("owner", 2000), dialog = xs::FindWindow("owner-dialog", 2000);

@@ -58,6 +58,11 @@ struct HostWin {
     // manager has (or was asked to give) the window.
     int state = kHostRestored;
     bool shown = false;
+    // A press on the title area or the sizing border was handed to the
+    // window manager (SDL's hit test) and no press of the program's has
+    // come since: a release seen now came before the manager held the
+    // pointer.
+    bool wmDragAsked = false;
 };
 
 constexpr uint64_t kSettleMs = 250;
@@ -311,6 +316,23 @@ void MarkModal(HostWin* hw, bool mapped) {
         ev.xclient.data.l[3] = 1;  // from an application
         XSendEvent(g_dpy, DefaultRootWindow(g_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     }
+    XFlush(g_dpy);
+}
+
+// Asks the window manager to end a move or size that SDL's hit test asked
+// it to start (_NET_WM_MOVERESIZE_CANCEL).
+void CancelWmDrag(HostWin* hw) {
+    if (!hw->xwin || !g_dpy) return;
+    XEvent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = hw->xwin;
+    ev.xclient.message_type = XInternAtom(g_dpy, "_NET_WM_MOVERESIZE", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[2] = 11;  // _NET_WM_MOVERESIZE_CANCEL
+    ev.xclient.data.l[3] = 1;  // button 1
+    ev.xclient.data.l[4] = 1;  // from an application
+    XSendEvent(g_dpy, DefaultRootWindow(g_dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(g_dpy);
 }
 
@@ -665,12 +687,24 @@ void XEventSeen(const XEvent& xe) {
         case ButtonPress: {
             unsigned b = xe.xbutton.button;
             if (b < 1 || b > 3) break;
+            hw->wmDragAsked = false;  // SDL's hit test may ask again for this press
             const char* ms = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
             const char* radius = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS);
             g_clickDue[b] = NextClick(&g_clickRuns[b], xe.xbutton.time, xe.xbutton.x_root, xe.xbutton.y_root,
                                       ms ? std::strtoul(ms, nullptr, 10) : 500, radius ? std::atoi(radius) : 32);
             break;
         }
+        case ButtonRelease:
+            if (xe.xbutton.button == 1 && hw->wmDragAsked) {
+                // A click quicker than the window manager (a touchpad's
+                // tap): the release came before it held the pointer, and it
+                // would wait for one and move or size the window with the
+                // pointer until the next click. SDL drops this release, as
+                // it never passed the press on.
+                hw->wmDragAsked = false;
+                CancelWmDrag(hw);
+            }
+            break;
         case ConfigureNotify:
             hw->rootCx = xe.xconfigure.width;
             hw->rootCy = xe.xconfigure.height;
@@ -748,6 +782,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& we) {
             // state: its place is checked again.
             if (ev.state != kHostMinimized) PlaceChanged(hw);
             break;
+        case SDL_WINDOWEVENT_HIT_TEST: hw->wmDragAsked = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             ev.type = EventType::FocusIn;
             g_queue.push_back(ev);
