@@ -279,6 +279,33 @@ TEST_F(Wexa, TitleBarFollowsTheKeyboardAndDialogsAreCentred) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
+// Alt+Tab of the window manager goes to another program: the editor saw
+// only the Alt, yet that is no lone Alt that opens its menu bar and takes
+// the keyboard back; back in the editor, the keys type into the text.
+TEST_F(Wexa, AltTabToAnotherProgramLeavesTheMenuBarAlone) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    xs::Child other({xs::Bin("pmnative-probe"), "700", "40", "200", "150", "--title", "anderes"}, {"PM_BACKEND="});
+    ASSERT_NE(other.WaitLine("ready", 10000), "") << other.err();
+    ASSERT_NE(xs::FindWindow("anderes", 5000), 0u);
+    Pause(300);
+    Sh("timeout 5 xdotool windowactivate --sync " + std::to_string(f.window));
+    Pause(600);
+    Sh("xdotool keydown alt; sleep 0.1; xdotool key Tab; sleep 0.3; xdotool keyup alt");
+    Pause(1000);
+    EXPECT_EQ(Sh("xdotool getwindowfocus getwindowname"), "anderes\n") << "the keyboard did not stay with the other";
+    Sh("timeout 5 xdotool windowactivate --sync " + std::to_string(f.window));
+    Pause(600);
+    Sh("xdotool key ctrl+Home");
+    Sh("xdotool type 'wieder '");
+    Sh("xdotool key F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "wieder Erste Zeile\n");
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
 TEST_F(Wexa, ClipboardBothWaysWithOtherPrograms) {
     xs::HostRect f;
     auto w = Start(&f);

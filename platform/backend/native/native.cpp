@@ -678,6 +678,10 @@ void PlaceChanged(HostWin* hw) {
 
 // The X events behind SDL's window events: the server's word on where a
 // window is (HostWin::rootX …).
+void ModifierState(Event* ev);
+
+constexpr int kXFocusOut = 10;  // FocusOut of X.h, a name that the PM layer's events use
+
 void XEventSeen(const XEvent& xe) {
     HostWin* hw = nullptr;
     for (auto& [id, w] : g_windows)
@@ -703,6 +707,21 @@ void XEventSeen(const XEvent& xe) {
                 // it never passed the press on.
                 hw->wmDragAsked = false;
                 CancelWmDrag(hw);
+            }
+            break;
+        case kXFocusOut:
+            if (xe.xfocus.mode == NotifyGrab) {
+                // The window manager took the keyboard for a chord of its
+                // own (Alt+Tab): a key went to it, so the Alt held here is
+                // no lone Alt when it comes up, even if the program only
+                // sees its release (SDL's reset when the focus leaves). A
+                // press of no key of the program's says so to the core.
+                Event ev;
+                ev.type = EventType::Key;
+                ev.window = hw->id;
+                ev.down = true;
+                ModifierState(&ev);
+                g_queue.push_back(ev);
             }
             break;
         case ConfigureNotify:
