@@ -294,7 +294,11 @@ std::unique_ptr<Store> Store::Open(const std::string& path, bool create, bool ow
         return nullptr;
     }
     if (create ? !places::MakeDirs(folder) : !Exists(folder)) {
-        if (!create) *status = Status::kMissing;
+        if (!create)
+            *status = Status::kMissing;
+        else
+            // (A file in its place, a folder without the right to write.)
+            fprintf(stderr, "pm: profile folder %s cannot be made; %s is not written\n", folder.c_str(), path.c_str());
         return nullptr;
     }
     FolderLock lock(folder);

@@ -296,6 +296,19 @@ TEST_F(Profile, AProfileLinkedToAFileNotYetMadeIsMadeWhereTheLinkPoints) {
     EXPECT_FALSE(fs::exists(root_ + "/fehlt"));
 }
 
+// A file where the profile's folder belongs: a write fails, says so on
+// standard error (the settings of the run are not kept), and leaves the
+// file as it was.
+TEST_F(Profile, AFileInThePlaceOfTheProfilesFolderIsToldAndLeftAlone) {
+    WriteBytes(Dir(), "kein Ordner\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PrfWriteProfileString(HINI_USERPROFILE, "Wexa", "k", "v"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(Dir()), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot be made"), std::string::npos) << err;
+    EXPECT_EQ(ReadBytes(Dir()), "kein Ordner\n");
+}
+
 TEST_F(Profile, FilesAreTheUsersOnly) {
     ::umask(022);
     ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "k", "v"));
