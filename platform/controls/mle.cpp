@@ -481,12 +481,13 @@ void Paint(Mle* p) {
             (p->cursor < r.end || (p->cursor == r.end && (r.next > r.end || r.last)))) {
             // A one-pixel bar between the character before and the one
             // after, in the gap between their ink.
-            LONG xc = 0;
+            LONG xc = 0, cxAfter = 0;
             char32_t before = 0, after = 0;
             for (auto& c : r.cells) {
                 if (c.ch == p->cursor) {
                     xc = c.x;
                     after = c.glyph;
+                    cxAfter = c.cx;
                     break;
                 }
                 before = c.glyph;
@@ -496,8 +497,14 @@ void Paint(Mle* p) {
                 after = 0;
                 before = r.cells.empty() ? 0 : r.cells.back().glyph;
             }
-            LONG xBar = a.xLeft + pm::gpi::CaretColumn(hps, before, after, xc);
-            pm::gpi::FillRgb(hps, {xBar, yLow + 1, xBar + 1, yTop}, fore);
+            if (p->overwrite && after && lo == hi) {
+                // Overwrite mode: the character that the next key replaces
+                // stands inverted, a block instead of the bar.
+                pm::gpi::InvertRect(hps, {a.xLeft + xc, yLow + 1, a.xLeft + xc + cxAfter, yTop});
+            } else {
+                LONG xBar = a.xLeft + pm::gpi::CaretColumn(hps, before, after, xc);
+                pm::gpi::FillRgb(hps, {xBar, yLow + 1, xBar + 1, yTop}, fore);
+            }
         }
         if (r.last) break;
         s = r.next;
@@ -993,8 +1000,10 @@ bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
                 Paste(p);
             else if (ctrl)
                 Copy(p);
-            else
+            else {
                 p->overwrite = !p->overwrite;
+                Redraw(p);  // the caret's shape shows the mode
+            }
             return true;
         case VK_NEWLINE:
         case VK_ENTER:

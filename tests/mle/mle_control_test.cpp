@@ -1021,6 +1021,46 @@ TEST_F(MleTest, ScrolledSidewaysTextAfterATabKeepsItsStop) {
     }
 }
 
+// Insert toggles overwrite mode, and the caret shows it: a block over the
+// character that the next key replaces instead of the bar; at a line's end
+// (nothing to replace) the bar stays.
+TEST_F(MleTest, OverwriteModeShowsTheCaretAsABlock) {
+    HWND h = Mle(MLS_BORDER, 300, 80);
+    Import(h, "abc\r\nd");
+    Focus(h);
+    const LONG avg = Q(h, MLM_QUERYTABSTOP) / 8;
+    RECTL r;
+    WinQueryWindowRect(h, &r);
+    // Ink in the cell of the row's first character.
+    auto ink = [&](int row) {
+        Idle();
+        const pm::Surface& screen = pm::test::Screen();
+        const POINTL origin = ToScreen(h, 0, 0);
+        int n = 0;
+        for (LONG y = r.yTop - 2 - 17 * (row + 1); y < r.yTop - 2 - 17 * row; ++y)
+            for (LONG x = 3; x < 3 + avg; ++x)
+                if (screen.Get(int(origin.x + x), int(origin.y + y)) == 0x000000) ++n;
+        return n;
+    };
+    const struct {
+        const char* keys;
+        int row;  // of the cursor
+        bool block;
+    } steps[] = {
+        {"key ctrl+Home\n", 0, false},     {"key Insert\n", 0, true},  {"key End\n", 0, false},
+        {"key Down\nkey Home\n", 1, true}, {"key Insert\n", 1, false},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.keys);
+        Run(st.keys);
+        int n = ink(st.row);
+        if (st.block)
+            EXPECT_GT(n, avg * 17 / 2) << "most of the cell inverted";
+        else
+            EXPECT_LT(n, avg * 17 / 2);
+    }
+}
+
 TEST_F(MleTest, SelectionIsShownInverted) {
     HWND h = Mle(MLS_BORDER, 300, 100);
     Import(h, "MMMMMMMMMM");
