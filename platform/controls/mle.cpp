@@ -953,14 +953,17 @@ void TypeBytes(Mle* p, const std::string& bytes) {
         WinAlarm(HWND_DESKTOP, WA_WARNING);
         return;
     }
-    // A selection is replaced as a step of its own; typing, also where it
-    // overwrites the character after the cursor, joins its run.
-    bool fTyping = !HasSel(p), fOver = false;
-    if (p->overwrite && fTyping && p->cursor < LineEndOf(p, p->cursor)) {
+    // Typing joins one run, also where it overwrites the character after
+    // the cursor; a key that replaces a selection starts a new run, which
+    // the keys after it join, so that one undo gives the selection back.
+    bool fOver = false;
+    if (HasSel(p)) {
+        p->undo.Seal();
+    } else if (p->overwrite && p->cursor < LineEndOf(p, p->cursor)) {
         p->anchor = p->cursor + 1;
         fOver = true;
     }
-    ReplaceSel(p, bytes, fTyping ? pm::mle::UndoLog::kTyping : pm::mle::UndoLog::kOther, fOver);
+    ReplaceSel(p, bytes, pm::mle::UndoLog::kTyping, fOver);
 }
 
 bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {

@@ -298,6 +298,8 @@ TEST_F(MleTest, EditingKeys) {
         {"undo takes back a typing run", "type abc\nkey Enter\ntype def\nkey ctrl+z\n", "abc\n"},
         {"undo takes back an overwriting run and puts the cursor at its start",
          "type abcdef\nkey Home\nkey Insert\ntype XYZ\nkey ctrl+z\nkey Insert\ntype !\n", "!abcdef"},
+        {"typing over a selection is one step that gives the selection back",
+         "type Hallo Welt\nkey shift+ctrl+Left\ntype Erde\nkey ctrl+z\ntype !\n", "Hallo !"},
         {"undo of Backspace leaves nothing selected", "type abc\nkey Backspace\nkey ctrl+z\ntype X\n", "abcX"},
         {"undo of Delete leaves nothing selected", "type abc\nkey Home\nkey Delete\nkey ctrl+z\ntype X\n", "Xabc"},
         {"an overwriting run past the line's end is one step too",
