@@ -518,6 +518,18 @@ uint64_t Scale(const Mle* p) {
     return lines > 30000 ? (lines + 29999) / 30000 : 1;
 }
 
+// The length of the longest line in view, in characters, and one for the
+// cursor behind its end.
+uint64_t WidestInView(Mle* p) {
+    uint64_t widest = 0;
+    uint64_t line = p->topLine;
+    for (int i = 0; i < VisibleRows(p) && line < p->text.Lines(); ++i, ++line) {
+        uint64_t len = p->text.CharOfByte(p->text.LineEndByte(line)) - p->text.CharOfLine(line);
+        widest = std::max(widest, len + 1);
+    }
+    return widest;
+}
+
 void UpdateScrollBars(Mle* p) {
     if (p->hwndV) {
         uint64_t sc = Scale(p);
@@ -532,13 +544,7 @@ void UpdateScrollBars(Mle* p) {
         // The widest line in view (or the cursor's column) and a page more.
         RECTL a = Area(p);
         uint64_t page = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
-        uint64_t widest = p->xCol + page;
-        uint64_t line = p->topLine;
-        for (int i = 0; i < VisibleRows(p) && line < p->text.Lines(); ++i, ++line) {
-            uint64_t len = p->text.CharOfByte(p->text.LineEndByte(line)) - p->text.CharOfLine(line);
-            widest = std::max(widest, len + 1);
-        }
-        widest = std::min<uint64_t>(widest, 30000);
+        uint64_t widest = std::min<uint64_t>(std::max(p->xCol + page, WidestInView(p)), 30000);
         WinSendMsg(p->hwndH, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(std::min<uint64_t>(p->xCol, widest))),
                    MPFROM2SHORT(0, USHORT(widest > page ? widest - page : 0)));
         WinSendMsg(p->hwndH, SBM_SETTHUMBSIZE, MPFROM2SHORT(USHORT(std::min<uint64_t>(page, 30000)), USHORT(widest)),
@@ -1243,6 +1249,7 @@ MRESULT OnHScroll(Mle* p, MPARAM mp2) {
     USHORT cmd = SHORT2FROMMP(mp2);
     RECTL a = Area(p);
     uint64_t page = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
+    uint64_t old = p->xCol;
     switch (cmd) {
         case SB_LINELEFT: p->xCol = p->xCol ? p->xCol - 1 : 0; break;
         case SB_LINERIGHT: ++p->xCol; break;
@@ -1252,6 +1259,11 @@ MRESULT OnHScroll(Mle* p, MPARAM mp2) {
         case SB_SLIDERPOSITION: p->xCol = SHORT1FROMMP(mp2); break;
         default: return 0;
     }
+    // To the right no further than the widest line in view needs (or where
+    // the view already was, as the cursor put it).
+    uint64_t widest = WidestInView(p);
+    uint64_t most = std::max<uint64_t>(old, widest > page ? widest - page : 0);
+    if (p->xCol > old) p->xCol = std::min(p->xCol, most);
     Redraw(p);
     return 0;
 }

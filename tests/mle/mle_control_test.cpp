@@ -996,7 +996,7 @@ TEST_F(MleTest, TextAfterATabStandsAtTheTabStop) {
 // whose tabs come after different characters stay in line.
 TEST_F(MleTest, ScrolledSidewaysTextAfterATabKeepsItsStop) {
     HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 80);
-    Import(h, "ab\tX\r\nabcde\tX\r\n");
+    Import(h, "ab\tX\r\nabcde\tX\r\n" + std::string(100, '.') + "\r\n");  // room to scroll
     Idle();
     const LONG avg = Q(h, MLM_QUERYTABSTOP) / 8;
     RECTL r;
@@ -1211,6 +1211,27 @@ TEST_F(MleTest, ScrolledSidewaysEveryRowStartsAtTheSameColumn) {
         EXPECT_GT(c1, 2);
         EXPECT_EQ(c2 - Q(h, MLM_CHARFROMLINE, 1), c1);
         Run("key ctrl+Home\n");
+    }
+}
+
+// The horizontal scroll bar's arrow and page steps stop where the widest
+// line in view ends at the right edge: the text never scrolls away into
+// emptiness.
+TEST_F(MleTest, ScrollingSidewaysStopsAtTheWidestLineInView) {
+    HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
+    std::string digits;
+    for (int i = 0; i < 10; ++i) digits += "0123456789";
+    Import(h, "kurz\r\n" + digits + "\r\n");
+    for (USHORT cmd : {USHORT(SB_LINERIGHT), USHORT(SB_PAGERIGHT)}) {
+        SCOPED_TRACE(cmd);
+        for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, cmd));
+        auto drawn = Drawn(h);
+        ASSERT_GE(drawn.size(), 2u);
+        ASSERT_FALSE(drawn[1].empty()) << "the long line is still in view";
+        EXPECT_EQ(drawn[1].back(), '9') << "its end at the right edge";
+        EXPECT_GT(drawn[1].size(), 20u);
+        for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, SB_PAGELEFT));
+        EXPECT_EQ(Drawn(h)[0], "kurz");
     }
 }
 
