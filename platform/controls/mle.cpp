@@ -530,6 +530,32 @@ uint64_t WidestInView(Mle* p) {
     return widest;
 }
 
+// The first visible column at which the end of the longest line in view
+// (and the cursor behind it) stands at the right edge: estimated in average
+// widths, then measured, since the letters may be wider than that.
+uint64_t MostXCol(Mle* p) {
+    Text& t = p->text;
+    uint64_t longest = 0, lineOf = 0;
+    uint64_t line = p->topLine;
+    for (int i = 0; i < VisibleRows(p) && line < t.Lines(); ++i, ++line) {
+        uint64_t len = t.CharOfByte(t.LineEndByte(line)) - t.CharOfLine(line);
+        if (len > longest) longest = len, lineOf = line;
+    }
+    RECTL a = Area(p);
+    LONG width = a.xRight - a.xLeft;
+    uint64_t page = uint64_t(std::max<LONG>(1, width / p->avgWidth));
+    uint64_t col = longest + 1 > page ? longest + 1 - page : 0;
+    if (longest > col) {
+        FontPS fps(p);
+        Row r = LayOut(p, fps.hps, t.CharOfLine(lineOf) + col, 1 << 30, false, longest - col);
+        LONG used = r.cells.empty() ? 0 : r.cells.back().x + r.cells.back().cx;
+        size_t k = 0;
+        while (k < r.cells.size() && used - r.cells[k].x > width - p->avgWidth) ++k;
+        col += k;
+    }
+    return col;
+}
+
 void UpdateScrollBars(Mle* p) {
     if (p->hwndV) {
         uint64_t sc = Scale(p);
@@ -1261,9 +1287,7 @@ MRESULT OnHScroll(Mle* p, MPARAM mp2) {
     }
     // To the right no further than the widest line in view needs (or where
     // the view already was, as the cursor put it).
-    uint64_t widest = WidestInView(p);
-    uint64_t most = std::max<uint64_t>(old, widest > page ? widest - page : 0);
-    if (p->xCol > old) p->xCol = std::min(p->xCol, most);
+    if (p->xCol > old) p->xCol = std::min(p->xCol, std::max(old, MostXCol(p)));
     Redraw(p);
     return 0;
 }

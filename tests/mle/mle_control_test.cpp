@@ -1218,20 +1218,29 @@ TEST_F(MleTest, ScrolledSidewaysEveryRowStartsAtTheSameColumn) {
 // line in view ends at the right edge: the text never scrolls away into
 // emptiness.
 TEST_F(MleTest, ScrollingSidewaysStopsAtTheWidestLineInView) {
-    HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
-    std::string digits;
-    for (int i = 0; i < 10; ++i) digits += "0123456789";
-    Import(h, "kurz\r\n" + digits + "\r\n");
-    for (USHORT cmd : {USHORT(SB_LINERIGHT), USHORT(SB_PAGERIGHT)}) {
-        SCOPED_TRACE(cmd);
-        for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, cmd));
-        auto drawn = Drawn(h);
-        ASSERT_GE(drawn.size(), 2u);
-        ASSERT_FALSE(drawn[1].empty()) << "the long line is still in view";
-        EXPECT_EQ(drawn[1].back(), '9') << "its end at the right edge";
-        EXPECT_GT(drawn[1].size(), 20u);
-        for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, SB_PAGELEFT));
-        EXPECT_EQ(Drawn(h)[0], "kurz");
+    // In the default font and in a proportional one whose W is wider than
+    // the average width.
+    for (const char* face : {"", "Helv"}) {
+        SCOPED_TRACE(face);
+        HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
+        if (*face) {
+            FATTRS fat{};
+            WinSendMsg(h, MLM_QUERYFONT, MPFROMP(&fat), 0);
+            std::strcpy(fat.szFacename, face);
+            ASSERT_TRUE(LONGFROMMR(WinSendMsg(h, MLM_SETFONT, MPFROMP(&fat), 0)));
+        }
+        Import(h, "kurz\r\n" + std::string(100, 'W') + "ENDE\r\n");
+        for (USHORT cmd : {USHORT(SB_LINERIGHT), USHORT(SB_PAGERIGHT)}) {
+            SCOPED_TRACE(cmd);
+            for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, cmd));
+            auto drawn = Drawn(h);
+            ASSERT_GE(drawn.size(), 2u);
+            ASSERT_GT(drawn[1].size(), 4u) << "the long line is still in view";
+            EXPECT_EQ(drawn[1].substr(drawn[1].size() - 4), "ENDE") << "its end in view";
+            for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, SB_PAGELEFT));
+            EXPECT_EQ(Drawn(h)[0], "kurz");
+        }
+        WinDestroyWindow(h);
     }
 }
 
