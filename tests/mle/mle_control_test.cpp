@@ -1230,9 +1230,21 @@ TEST_F(MleTest, ScrollingSidewaysStopsAtTheWidestLineInView) {
             ASSERT_TRUE(LONGFROMMR(WinSendMsg(h, MLM_SETFONT, MPFROMP(&fat), 0)));
         }
         Import(h, "kurz\r\n" + std::string(100, 'W') + "ENDE\r\n");
-        for (USHORT cmd : {USHORT(SB_LINERIGHT), USHORT(SB_PAGERIGHT)}) {
-            SCOPED_TRACE(cmd);
-            for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, cmd));
+        // The arrow clicked as the user does (the bar itself must not stop
+        // short either), then page steps.
+        HWND hwndBar = WinWindowFromID(h, 2);
+        ASSERT_NE(hwndBar, 0u);
+        SWP swp;
+        WinQueryWindowPos(hwndBar, &swp);
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(step);
+            if (step == 0) {
+                std::string clicks;
+                for (int i = 0; i < 120; ++i) clicks += "wait 600\n" + Mouse("click", hwndBar, swp.cx - 4, swp.cy / 2);
+                Run(clicks);
+            } else {
+                for (int i = 0; i < 200; ++i) WinSendMsg(h, WM_HSCROLL, 0, MPFROM2SHORT(0, SB_PAGERIGHT));
+            }
             auto drawn = Drawn(h);
             ASSERT_GE(drawn.size(), 2u);
             ASSERT_GT(drawn[1].size(), 4u) << "the long line is still in view";
