@@ -431,6 +431,9 @@ void HandleEvent(const Event& ev) {
             if (fl) WinSetWindowPos(h, 0, 0, 0, 0, 0, fl);
             break;
         }
+        case EventType::ScreenChanged:
+            if (ev.cx > 0 && ev.cy > 0) SetScreenSize(ev.cx, ev.cy);
+            break;
         case EventType::Quit:
             // The backend's Quit means the display is gone.
             ForceEnd(FORCEDEND_DISPLAY);

@@ -19,6 +19,26 @@ BackendFuncs g_null;
 
 }  // namespace
 
+void SetScreenSize(int cxScreen, int cyScreen) {
+    LONG dy = cyScreen - g_sys[SV_CYSCREEN];
+    g_sys[SV_CXSCREEN] = g_sys[SV_CXFULLSCREEN] = cxScreen;
+    g_sys[SV_CYSCREEN] = g_sys[SV_CYFULLSCREEN] = cyScreen;
+    Window* d = Win(HWND_DESKTOP);
+    if (!d) return;
+    d->cx = cxScreen;
+    d->cy = cyScreen;
+    // Screen coordinates count from the bottom edge, the host's from the
+    // top: a minimised or maximised frame's restore place moves with the
+    // top edge, as the windows on the screen do, so that it comes back
+    // where it was and not with its title bar off a smaller screen.
+    for (HWND h : d->children) {
+        Window* w = Win(h);
+        if (!w || !(w->style & (WS_MINIMIZED | WS_MAXIMIZED))) continue;
+        LONG y = SHORT(WinQueryWindowUShort(h, QWS_YRESTORE));
+        WinSetWindowUShort(h, QWS_YRESTORE, USHORT(SHORT(y + dy)));
+    }
+}
+
 void ResetSysValues(int cxScreen, int cyScreen) {
     memset(g_sys, 0, sizeof g_sys);
     // Fixed values, the same on every backend, so that runs are

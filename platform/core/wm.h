@@ -127,6 +127,8 @@ POINTL PointerPos();
 void ResetPointers();
 std::string PointerName();
 void ResetSysValues(int cxScreen, int cyScreen);
+// The screen took a new size: its system values and the desktop window.
+void SetScreenSize(int cxScreen, int cyScreen);
 void ResetPresParams();
 
 // ---- The queue and the clock ---------------------------------------------

@@ -48,6 +48,8 @@ enum class EventType {
     Quit,  // the host display is gone: end the program
     StateChanged,  // the window manager minimised, maximised or restored a
     // top-level window (`state`: kHostRestored, …)
+    ScreenChanged,  // the host screen has a new size (cx, cy); Moved events
+    // of the windows whose screen coordinates changed with it follow
 };
 
 // Event::state of StateChanged.

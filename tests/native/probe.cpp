@@ -40,6 +40,7 @@ const char* TypeName(pm::EventType t) {
         case pm::EventType::Drop: return "drop";
         case pm::EventType::Quit: return "quit";
         case pm::EventType::StateChanged: return "state";
+        case pm::EventType::ScreenChanged: return "screen";
         default: return "none";
     }
 }

@@ -306,6 +306,60 @@ TEST_F(Wexa, AltTabToAnotherProgramLeavesTheMenuBarAlone) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
+// The screen's size changes while the editor runs (xrandr): a frame
+// maximised before comes back where it was, dialogs are centred on the new
+// screen, and the context menu still opens with "Kopieren" under the
+// pointer, in a window that kept its place.
+TEST_F(Wexa, ScreenSizeChangedWhileRunning) {
+    if (Sh("command -v xrandr").empty()) GTEST_SKIP() << "no xrandr";
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    auto click = [](int x, int y) {
+        Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        Pause(1000);
+    };
+    click(f.x + f.cx - 14, f.y + 14);
+    EXPECT_NE(Property(f.window, "_NET_WM_STATE").find("MAXIMIZED_VERT"), std::string::npos);
+    auto screen = [] { return Sh("xdpyinfo | grep dimensions"); };
+    Sh("xrandr --newmode 800x600 40 800 840 968 1056 600 601 605 628 2>/dev/null;"
+       " xrandr --addmode screen 800x600 2>/dev/null; xrandr --output screen --mode 800x600");
+    ASSERT_NE(screen().find(" 800x600 "), std::string::npos) << screen();
+    Pause(800);
+    click(800 - 14, 14);
+    xs::HostRect back = xs::ClientNow(f.window);
+    EXPECT_EQ(back.x, f.x);
+    EXPECT_EQ(back.y, f.y) << "restored elsewhere";
+    EXPECT_EQ(back.cy, f.cy);
+    Sh("xdotool key alt+i");
+    xs::HostRect dlg = xs::OtherClient(f.window, 5000);
+    EXPECT_GT(dlg.cx, 0) << "no go-to-line dialog";
+    if (dlg.cx > 0) {
+        Pause(500);
+        dlg = xs::ClientNow(dlg.window);
+        EXPECT_NEAR(dlg.x + dlg.cx / 2.0, 400, 1.0);
+        EXPECT_NEAR(dlg.y + dlg.cy / 2.0, 300, 1.0);
+        Sh("xdotool key Escape");
+        Pause(500);
+    }
+    xs::HostRect now = xs::ClientNow(f.window);
+    EXPECT_EQ(now.x, f.x);
+    EXPECT_EQ(now.y, f.y);
+    // "Kopieren" under the pointer: the menu's grey around it, not paper.
+    int px = f.x + f.cx / 2, py = f.y + f.cy / 2;
+    Sh("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 3");
+    Pause(700);
+    xs::Shot shot;
+    EXPECT_TRUE(xs::TakeShot(&shot));
+    for (int dy : {-8, 0, 8})
+        EXPECT_EQ(shot.At(px - 50, shot.cy - 1 - (py + dy)), 0xCCCCCCu) << "no menu under the pointer " << dy;
+    Sh("xdotool key Escape");
+    Sh("xrandr --output screen --mode 1024x768");
+    Pause(500);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
 TEST_F(Wexa, ClipboardBothWaysWithOtherPrograms) {
     xs::HostRect f;
     auto w = Start(&f);

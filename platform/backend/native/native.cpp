@@ -97,6 +97,9 @@ uint16_t g_keyMod = 0;
 ClickRun g_clickRuns[4];
 int g_clickDue[4] = {0, 0, 0, 0};
 int g_cxScreen = 0, g_cyScreen = 0, g_xOrigin = 0, g_yOrigin = 0;
+// The screen is the whole root window (one monitor): its size follows the
+// root's when the display changes it (xrandr).
+bool g_screenIsRoot = false;
 std::chrono::steady_clock::time_point g_t0;
 
 std::unordered_map<int, SDL_Cursor*> g_systemCursors;
@@ -165,6 +168,8 @@ bool RaltIsAltGr() {
 
 // ---- Init and shutdown ------------------------------------------------
 
+void WatchRoot();
+
 bool Init(int* cxScreen, int* cyScreen) {
     if (g_started) {
         *cxScreen = g_cxScreen;
@@ -227,6 +232,10 @@ bool Init(int* cxScreen, int* cyScreen) {
         return false;
     }
     g_dpy = info.info.x11.display;
+    XWindowAttributes root;
+    if (XGetWindowAttributes(g_dpy, DefaultRootWindow(g_dpy), &root))
+        g_screenIsRoot = r.x == 0 && r.y == 0 && r.w == root.width && r.h == root.height;
+    WatchRoot();
     XSetIOErrorHandler(OnXIoError);
     XSetIOErrorExitHandler(g_dpy, OnXIoErrorExit, nullptr);
 
@@ -355,6 +364,15 @@ SDL_HitTestResult HitTest(SDL_Window* win, const SDL_Point* p, void* data) {
     return SDL_HITTEST_NORMAL;
 }
 
+// Asks for the root window's configure events (its size), beside what SDL
+// selected there, which it sets anew as it creates windows.
+void WatchRoot() {
+    XWindowAttributes root;
+    if (!g_screenIsRoot || !XGetWindowAttributes(g_dpy, DefaultRootWindow(g_dpy), &root)) return;
+    if (!(root.your_event_mask & StructureNotifyMask))
+        XSelectInput(g_dpy, DefaultRootWindow(g_dpy), root.your_event_mask | StructureNotifyMask);
+}
+
 HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow owner) {
     if (!g_started || g_dead) return 0;
     if (cx < 1) cx = 1;
@@ -371,6 +389,7 @@ HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow
         std::fprintf(stderr, "%s: cannot create a window: %s\n", ProgramName(), SDL_GetError());
         return 0;
     }
+    WatchRoot();
     auto hw = std::make_unique<HostWin>();
     hw->sdl = win;
     hw->id = SDL_GetWindowID(win);
@@ -682,7 +701,26 @@ void ModifierState(Event* ev);
 
 constexpr int kXFocusOut = 10;  // FocusOut of X.h, a name that the PM layer's events use
 
+// The root window took a new size: the core hears of the screen's, and
+// every window's screen coordinates, which count from the bottom edge, are
+// reported anew.
+void ScreenResized(int cx, int cy) {
+    if (!g_screenIsRoot || cx <= 0 || cy <= 0 || (cx == g_cxScreen && cy == g_cyScreen)) return;
+    g_cxScreen = cx;
+    g_cyScreen = cy;
+    Event ev;
+    ev.type = EventType::ScreenChanged;
+    ev.cx = cx;
+    ev.cy = cy;
+    g_queue.push_back(ev);
+    for (auto& [id, w] : g_windows) CheckMoved(w.get());
+}
+
 void XEventSeen(const XEvent& xe) {
+    if (xe.type == ConfigureNotify && g_dpy && xe.xconfigure.window == DefaultRootWindow(g_dpy)) {
+        ScreenResized(xe.xconfigure.width, xe.xconfigure.height);
+        return;
+    }
     HostWin* hw = nullptr;
     for (auto& [id, w] : g_windows)
         if (w->xwin && w->xwin == xe.xany.window) hw = w.get();
