@@ -518,29 +518,30 @@ uint64_t Scale(const Mle* p) {
     return lines > 30000 ? (lines + 29999) / 30000 : 1;
 }
 
-// The length of the longest line in view, in characters, and one for the
-// cursor behind its end.
-uint64_t WidestInView(Mle* p) {
-    uint64_t widest = 0;
+// The length in characters of the longest line in view; `pLine` (if given)
+// receives that line.
+uint64_t LongestInView(Mle* p, uint64_t* pLine = nullptr) {
+    Text& t = p->text;
+    uint64_t longest = 0, lineOf = p->topLine;
     uint64_t line = p->topLine;
-    for (int i = 0; i < VisibleRows(p) && line < p->text.Lines(); ++i, ++line) {
-        uint64_t len = p->text.CharOfByte(p->text.LineEndByte(line)) - p->text.CharOfLine(line);
-        widest = std::max(widest, len + 1);
+    for (int i = 0; i < VisibleRows(p) && line < t.Lines(); ++i, ++line) {
+        uint64_t len = t.CharOfByte(t.LineEndByte(line)) - t.CharOfLine(line);
+        if (len > longest) longest = len, lineOf = line;
     }
-    return widest;
+    if (pLine) *pLine = lineOf;
+    return longest;
 }
+
+// The longest line in view and one for the cursor behind its end.
+uint64_t WidestInView(Mle* p) { return LongestInView(p) + 1; }
 
 // The first visible column at which the end of the longest line in view
 // (and the cursor behind it) stands at the right edge: estimated in average
 // widths, then measured, since the letters may be wider than that.
 uint64_t MostXCol(Mle* p) {
     Text& t = p->text;
-    uint64_t longest = 0, lineOf = 0;
-    uint64_t line = p->topLine;
-    for (int i = 0; i < VisibleRows(p) && line < t.Lines(); ++i, ++line) {
-        uint64_t len = t.CharOfByte(t.LineEndByte(line)) - t.CharOfLine(line);
-        if (len > longest) longest = len, lineOf = line;
-    }
+    uint64_t lineOf;
+    uint64_t longest = LongestInView(p, &lineOf);
     RECTL a = Area(p);
     LONG width = a.xRight - a.xLeft;
     uint64_t page = uint64_t(std::max<LONG>(1, width / p->avgWidth));
