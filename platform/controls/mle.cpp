@@ -965,6 +965,28 @@ void MoveRows(Mle* p, int dRows, bool extend) {
     p->xWant = want;
 }
 
+// Home and End: the start and end of the row the cursor is on. Without
+// word wrap a row is the whole line. A wrapped row that goes on in the next
+// row ends before its last character (the blank it breaks at), since the
+// position after it is where the next row starts and the cursor shows there.
+uint64_t RowHomeOf(Mle* p, uint64_t pos) {
+    if (!p->wrap) return LineStartOf(p, pos);
+    FontPS fps(p);
+    RECTL a = Area(p);
+    return RowStartOf(p, fps.hps, pos, a.xRight - a.xLeft);
+}
+
+uint64_t RowEndOf(Mle* p, uint64_t pos) {
+    if (!p->wrap) return LineEndOf(p, pos);
+    FontPS fps(p);
+    RECTL a = Area(p);
+    LONG width = a.xRight - a.xLeft;
+    uint64_t rs = RowStartOf(p, fps.hps, pos, width);
+    Row r = LayOut(p, fps.hps, rs, width, true);
+    if (!r.last && r.next == r.end && r.end > rs) return r.end - 1;
+    return r.end;
+}
+
 std::string LineBreak(Mle* p) {
     std::string e = p->text.FirstLineEnd();
     return e.empty() ? "\n" : e;
@@ -1019,8 +1041,8 @@ bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
         case VK_DOWN: MoveRows(p, 1, shift); return true;
         case VK_PAGEUP: MoveRows(p, -std::max(1, VisibleRows(p) - 1), shift); return true;
         case VK_PAGEDOWN: MoveRows(p, std::max(1, VisibleRows(p) - 1), shift); return true;
-        case VK_HOME: MoveTo(p, ctrl ? 0 : LineStartOf(p, p->cursor), shift); return true;
-        case VK_END: MoveTo(p, ctrl ? t.Chars() : LineEndOf(p, p->cursor), shift); return true;
+        case VK_HOME: MoveTo(p, ctrl ? 0 : RowHomeOf(p, p->cursor), shift); return true;
+        case VK_END: MoveTo(p, ctrl ? t.Chars() : RowEndOf(p, p->cursor), shift); return true;
         case VK_BACKSPACE:
             if (fs & KC_ALT) return false;  // Alt+Backspace is the application's (undo)
             Backspace(p);

@@ -938,6 +938,50 @@ TEST_F(MleTest, WordWrapBreaksAtBlanksButLinesStayHard) {
     EXPECT_EQ(Q(h, MLM_QUERYLINECOUNT), 2) << "lines are the text's hard lines";
 }
 
+// With word wrap, Home and End go to the start and end of the row the
+// cursor is on, as drawn; a row that goes on in the next one ends before
+// its last character, so that the cursor stays on that row. Ctrl+Home and
+// Ctrl+End still go to the text's ends. Rows break at blanks and, in a
+// word wider than the window, inside it.
+TEST_F(MleTest, HomeAndEndGoByRowsInWrappedText) {
+    const char* const texts[] = {
+        "eins zwei drei vier fuenf sechs sieben acht neun zehn\nende",
+        "Donaudampfschifffahrtsgesellschaftskapitaensmuetzenabzeichen\nende",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        HWND h = Mle(MLS_BORDER | MLS_WORDWRAP, 200, 200);
+        Import(h, text);
+        Focus(h);
+        auto rows = Drawn(h);
+        ASSERT_GT(rows.size(), 3u) << "the first line takes several rows";
+        ASSERT_EQ(rows.back(), "ende");
+        LONG start = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i]);
+            LONG len = LONG(rows[i].size());
+            bool goesOn = i + 2 < rows.size();  // the line's last row ends at its break
+            LONG end = goesOn ? start + len - 1 : start + len;
+            for (LONG at : {start, start + len / 2, end}) {
+                WinSendMsg(h, MLM_SETSEL, MPFROMLONG(at), MPFROMLONG(at));
+                Run("key Home\n");
+                EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), start) << "Home from " << at;
+                WinSendMsg(h, MLM_SETSEL, MPFROMLONG(at), MPFROMLONG(at));
+                Run("key shift+End\n");
+                EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_ANCHORSEL), at);
+                EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), end) << "End from " << at;
+            }
+            start += len + (i + 2 == rows.size() ? 1 : 0);
+        }
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(20), MPFROMLONG(20));
+        Run("key ctrl+End\n");
+        EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), LONG(strlen(text)));
+        Run("key ctrl+Home\n");
+        EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL), 0);
+        WinDestroyWindow(h);
+    }
+}
+
 // Word wrap on and off keeps the view where it is: the top line is the
 // one the wrapped view showed at its top, and the selection stays.
 TEST_F(MleTest, WordWrapOnAndOffKeepsTheTopLineAndTheSelection) {
