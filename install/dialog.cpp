@@ -1,9 +1,12 @@
 /* The installation dialog with the read-me, and the look all three
  * installer dialogs share: centred on the screen, a pale gray face with
  * raised rings, an outline and sunken frames around chosen items. */
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,12 +24,32 @@ static const FRAMEDITEM aInstallFrames[] = {
     {IDD_INSTALL_EXIT, 1, 1},    {IDD_INSTALL_TITLEFRAME, 1, 8},
 };
 
+/* Opens a file by a name that the platform's file system looks up
+ * ignoring letter case: the exact name, else the first entry of the
+ * working directory that matches it (INSTALL.TXT, install.txt). */
+static int OpenIgnoringCase(PCSZ pszFileName) {
+    const int flOpen = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = open(pszFileName, flOpen);
+    if (fd >= 0 || errno != ENOENT || strchr(pszFileName, '/')) return fd;
+    DIR* pDir = opendir(".");
+    if (!pDir) return -1;
+    struct dirent* pEntry;
+    while ((pEntry = readdir(pDir)) != NULL) {
+        if (strcasecmp(pEntry->d_name, pszFileName) == 0) {
+            fd = open(pEntry->d_name, flOpen);
+            break;
+        }
+    }
+    closedir(pDir);
+    return fd;
+}
+
 /* Opens a regular file for reading; anything else (a FIFO nobody writes
  * to, a device without end, a folder) counts as unreadable. The open does
  * not wait for a FIFO's writer. */
 static FILE* OpenPlainFile(PCSZ pszFileName) {
     struct stat st;
-    int fd = open(pszFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = OpenIgnoringCase(pszFileName);
     if (fd < 0) return NULL;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
         close(fd);

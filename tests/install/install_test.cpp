@@ -302,6 +302,55 @@ TEST(Installer, AReadMeThatIsNoFileLeavesTheAreaEmpty) {
     }
 }
 
+// The read-me as the area shows it: the file's bytes, read line by line
+// into blocks of at most 64 KB; a NUL ends the text of its line's piece.
+// Its name is looked up ignoring letter case, as every name of the
+// platform's file system is (a set written on a medium that keeps names in
+// capitals still shows its read-me).
+TEST(Installer, TheReadMeIsShownAsTheFileHoldsIt) {
+    std::string lines;  // more than one block of the transfer buffer
+    for (int i = 0; i < 2000; ++i) {
+        char line[64];
+        snprintf(line, sizeof line, "%04d %s\n", i, std::string(35, 'x').c_str());
+        lines += line;
+    }
+    struct Case {
+        const char* name;
+        const char* fileName;
+        std::string bytes;
+        std::string shown;  // the dump's text="…", cut as the dump cuts it
+        size_t len;
+        std::string lastRow;  // drawn at the end of the text, or empty
+    } const cases[] = {
+        {"empty", "Install.txt", "", "", 0, ""},
+        {"a NUL ends its line's text", "Install.txt", std::string("abc\0def\nghi\n", 12), "abcghi\\n", 7, ""},
+        {"a line longer than 1023 bytes is joined", "Install.txt", std::string(1500, 'A') + "B\nend\n",
+         std::string(200, 'A'), 1506, "end"},
+        {"no line end at the end", "Install.txt", "Zeile\nletzte Zeile", "Zeile\\nletzte Zeile", 18, "letzte Zeile"},
+        {"several blocks in file order", "Install.txt", lines, "0000 " + std::string(35, 'x') + "\\n0001 ", 82000,
+         "1999 " + std::string(35, 'x')},
+        {"name in capitals", "INSTALL.TXT", "Lies mich\n", "Lies mich\\n", 10, ""},
+        {"name in small letters", "install.txt", "Lies mich\n", "Lies mich\\n", 10, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string set = dir.File("set");
+        PrepareSet(set);
+        fs::remove(set + "/Install.txt");
+        WriteFile(set + "/" + c.fileName, c.bytes);
+        WexaRun run = Install(
+            dir, "dump " + dir.File("d.txt") + "\nkey ctrl+End\ndump " + dir.File("e.txt") + "\nclick-id 111\n", set);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string d = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(d, {"class=WC_MLE", " id=108 ", "text=\"" + c.shown, "\" len=" + std::to_string(c.len)}))
+            << d.substr(0, 2000);
+        if (!c.lastRow.empty()) {
+            EXPECT_TRUE(DumpHas(ReadFile(dir.File("e.txt")), {"drawn \"" + c.lastRow + "\""}));
+        }
+    }
+}
+
 TEST(Installer, ASecondRunReplacesTheFirstsCopiesAndObjects) {
     TempDir dir;
     const std::string set = dir.File("set");
