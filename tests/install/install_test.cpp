@@ -38,8 +38,9 @@ void PrepareSet(const std::string& folder) {
     }
 }
 
-WexaRun Install(const TempDir& dir, const std::string& script, const std::string& setFolder) {
-    return RunProgram(setFolder + "/INSTALL.EXE", dir, script, {}, {}, setFolder);
+WexaRun Install(const TempDir& dir, const std::string& script, const std::string& setFolder,
+                const std::vector<std::string>& env = {}) {
+    return RunProgram(setFolder + "/INSTALL.EXE", dir, script, {}, env, setFolder);
 }
 
 std::string Drive(const TempDir& dir, const std::string& rest) { return dir.File("C/" + rest); }
@@ -151,6 +152,10 @@ TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
     // The target directory proposed; the completion dialog at the end.
     EXPECT_TRUE(DumpHas(ReadFile(d(3)), {"class=WC_ENTRYFIELD", " id=301 ", "text=\"C:\\\\WEXA\""}));
     std::string d4 = ReadFile(d(4));
+    // The wait pointer while the run works, the one of the dialog's start
+    // again when it is done.
+    EXPECT_EQ(ReadFile(d(3)).rfind("pointer=SPTR_WAIT ", 0), 0u);
+    EXPECT_EQ(d4.rfind("pointer=" + d1.substr(8, d1.find(' ') - 8) + " ", 0), 0u) << d1.substr(0, 40);
     int dlg[4], btn[4];
     ASSERT_TRUE(WindowRect(d4, {"class=WC_FRAME", " id=200 ", "visible=1"}, dlg)) << d4;
     ASSERT_TRUE(WindowRect(d4, {"class=WC_BUTTON", " id=202 "}, btn)) << d4;
@@ -302,6 +307,72 @@ TEST(Installer, AReadMeThatIsNoFileLeavesTheAreaEmpty) {
     }
 }
 
+// The three dialogs of a run, driven by the keyboard: each in the middle
+// of the screen, also when larger than the screen (negative coordinates,
+// the halves truncated toward zero); Escape leaves each as it was; and
+// each face: its rings of dialog-frame width (3 pixels here) light on the
+// left and dark on the right, the outline over the outermost pixels, and a
+// sunken frame at its margin around one of the framed items.
+TEST(Installer, EachDialogIsCentredAndPaintsItsFace) {
+    struct Dialog {
+        int id;
+        int ringDepth;  // rings x width factor x 3 pixels
+        int item;  // a framed item, at whose middle row the face is checked
+        int margin;
+    } const dialogs[] = {{103, 3 * 2 * 3, 113, 1}, {300, 6 * 1 * 3, 301, 1}, {200, 34 * 1 * 3, 202, 3}};
+    struct Screen {
+        int cx, cy;
+    } const screens[] = {{1024, 768}, {400, 300}};
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(std::to_string(s.cx) + "x" + std::to_string(s.cy));
+        TempDir dir;
+        const std::string set = dir.File("set");
+        PrepareSet(set);
+        std::string script;
+        const char* const next[] = {"key Tab\nkey Space\n", "key Tab\nkey Space\n", "key Space\n"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string n = std::to_string(i);
+            script += "dump " + dir.File("d" + n) + "\nshot " + dir.File("s" + n + ".png") + "\nkey Escape\ndump " +
+                      dir.File("e" + n) + "\n" + next[i];
+        }
+        script += "key Tab\nkey Space\n";  // from the Installation button to the exit button
+        WexaRun run = Install(dir, script, set, {"PM_SCREEN=" + std::to_string(s.cx) + "x" + std::to_string(s.cy)});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        for (int i = 0; i < 3; ++i) {
+            const Dialog& g = dialogs[i];
+            SCOPED_TRACE(g.id);
+            const std::string n = std::to_string(i);
+            std::string d = ReadFile(dir.File("d" + n));
+            int r[4], it[4];
+            ASSERT_TRUE(WindowRect(d, {"class=WC_FRAME", " id=" + std::to_string(g.id) + " ", "visible=1"}, r)) << d;
+            EXPECT_EQ(r[0], (s.cx - r[2]) / 2);
+            EXPECT_EQ(r[1], (s.cy - r[3]) / 2);
+            EXPECT_EQ(WithoutHeader(ReadFile(dir.File("e" + n))), WithoutHeader(d)) << "Escape";
+            if (s.cx != 1024) continue;
+            ASSERT_TRUE(WindowRect(d, {" id=" + std::to_string(g.item) + " "}, it)) << d;
+            Shot shot;
+            ASSERT_TRUE(ReadShot(dir.File("s" + n + ".png"), &shot));
+            const uint32_t white = 0xFFFFFF, dark = 0x808080, face = 0xCCCCCC, outline = 0x000000;
+            const int y = it[1] + it[3] / 2, left = r[0], right = r[0] + r[2] - 1;
+            EXPECT_EQ(shot.At(left, y), outline);
+            EXPECT_EQ(shot.At(left + 1, y), white);
+            EXPECT_EQ(shot.At(left + g.ringDepth - 1, y), white) << "the innermost ring";
+            EXPECT_EQ(shot.At(left + g.ringDepth, y), face) << "no further ring";
+            EXPECT_EQ(shot.At(right, y), outline);
+            EXPECT_EQ(shot.At(right - 1, y), dark);
+            EXPECT_EQ(shot.At(right - (g.ringDepth - 1), y), dark);
+            EXPECT_EQ(shot.At(right - g.ringDepth, y), face);
+            const int itemLeft = it[0], itemRight = it[0] + it[2] - 1;
+            EXPECT_EQ(shot.At(itemLeft - 1, y), dark) << "the item's frame";
+            EXPECT_EQ(shot.At(itemLeft - g.margin, y), dark);
+            EXPECT_EQ(shot.At(itemLeft - g.margin - 1, y), face) << "the frame's margin";
+            EXPECT_EQ(shot.At(itemRight + 1, y), white);
+            EXPECT_EQ(shot.At(itemRight + g.margin, y), white);
+            EXPECT_EQ(shot.At(itemRight + g.margin + 1, y), face);
+        }
+    }
+}
+
 // The read-me as the area shows it: the file's bytes, read line by line
 // into blocks of at most 64 KB; a NUL ends the text of its line's piece.
 // Its name is looked up ignoring letter case, as every name of the
@@ -349,6 +420,23 @@ TEST(Installer, TheReadMeIsShownAsTheFileHoldsIt) {
             EXPECT_TRUE(DumpHas(ReadFile(dir.File("e.txt")), {"drawn \"" + c.lastRow + "\""}));
         }
     }
+}
+
+// The desktop folder is made first, before the target is asked for, so it
+// is there whatever becomes of the copies; the program objects come after
+// them.
+TEST(Installer, TheFolderIsMadeBeforeTheTargetIsAskedFor) {
+    TempDir dir;
+    const std::string set = dir.File("set");
+    PrepareSet(set);
+    // The script ends while dialog 300 waits: the run stops there.
+    WexaRun run = Install(dir, "click-id 107\nexpect-window Weiter\n", set);
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    auto objects = Objects(dir);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["class"], "wpFolder");
+    EXPECT_EQ(objects[0]["title"], "Wexapad");
+    EXPECT_FALSE(FileExists(Drive(dir, "WEXA"))) << "nothing is made in the target yet";
 }
 
 TEST(Installer, ASecondRunReplacesTheFirstsCopiesAndObjects) {
