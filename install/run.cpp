@@ -69,11 +69,15 @@ void RunInstallation(HWND hwndDlg) {
     CreateInstallFolder();
     DosQueryCurrentDisk(&ulDrive, &ulLogical);
     abDir[0] = 0;
-    DosQueryCurrentDir(ulDrive, abDir, &cbDir);
+    BOOL fHaveDir = DosQueryCurrentDir(ulDrive, abDir, &cbDir) == NO_ERROR;
     for (int i = 0; i < CFILES; ++i) {
         /* From a root directory the source directory is empty: one
-         * backslash after the drive, not two. */
-        if (abDir[0])
+         * backslash after the drive, not two. A directory whose name does
+         * not fit the buffer leaves the names empty, which name no file,
+         * rather than taking the drive's root for it. */
+        if (!fHaveDir)
+            aszSource[i][0] = 0;
+        else if (abDir[0])
             snprintf(aszSource[i], CCHNAME, "%c:\\%s\\%s", (int)(ulDrive + 64), (char*)abDir, apszFile[i]);
         else
             snprintf(aszSource[i], CCHNAME, "%c:\\%s", (int)(ulDrive + 64), apszFile[i]);

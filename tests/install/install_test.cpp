@@ -422,6 +422,26 @@ TEST(Installer, TheReadMeIsShownAsTheFileHoldsIt) {
     }
 }
 
+// A working directory whose name does not fit the installer's 256-byte
+// directory buffer (the host allows far longer ones) is not had: no file is
+// taken from anywhere else (the drive's root holds an older set here), the
+// library's copy fails and that is told, as for a set that is not there.
+TEST(Installer, ASetInAFolderTooDeepToBeNamedIsNotTakenFromElsewhere) {
+    TempDir dir;
+    const std::string deep = std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+    const std::string set = Drive(dir, deep);
+    PrepareSet(set);
+    for (const char* name : {"WEXA.EXE", "PRINT.EXE", "WEXA.INF", "WEXA.hlp", "WEXA109.DLL"})
+        WriteFile(Drive(dir, name), "older set\n");
+    WexaRun run = Install(dir,
+                          "click-id 107\nclick-id 304\nexpect-window Fehler bei Installation\nkey Enter\n"
+                          "expect-window Fertig\nclick-id 202\nclick-id 111\n",
+                          set);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_FALSE(FileExists(Drive(dir, "WEXA/WEXA.EXE")));
+    EXPECT_FALSE(FileExists(Drive(dir, "OS2/DLL/WEXA109.DLL")));
+}
+
 // The desktop folder is made first, before the target is asked for, so it
 // is there whatever becomes of the copies; the program objects come after
 // them.
