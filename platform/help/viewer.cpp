@@ -524,10 +524,21 @@ private:
     std::vector<Piece> pending_;
 };
 
+// The tool bar's height: one row, or two where the search field and
+// "Suchen" went to a row of their own (Layout decides), down to the bottom
+// of the search button.
+int BarHeight(HWND hwndClient) {
+    RECTL r;
+    WinQueryWindowRect(hwndClient, &r);
+    SWP swp;
+    if (!WinQueryWindowPos(WinWindowFromID(hwndClient, kIdSearch), &swp) || swp.cy <= 0) return kBarHeight;
+    return std::max(kBarHeight, int(r.yTop - swp.y) + 4);
+}
+
 RECTL TextArea(HWND hwndClient) {
     RECTL r;
     WinQueryWindowRect(hwndClient, &r);
-    r.yTop = std::max<LONG>(r.yBottom, r.yTop - kBarHeight);
+    r.yTop = std::max<LONG>(r.yBottom, r.yTop - BarHeight(hwndClient));
     r.xRight = std::max<LONG>(r.xLeft, r.xRight - LONG(WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL)));
     return r;
 }
@@ -612,7 +623,7 @@ void Paint(Viewer* v) {
     HPS hps = WinBeginPaint(v->hwndClient, NULLHANDLE, &rcPaint);
     RECTL all;
     WinQueryWindowRect(v->hwndClient, &all);
-    RECTL bar{all.xLeft, std::max<LONG>(all.yBottom, all.yTop - kBarHeight), all.xRight, all.yTop};
+    RECTL bar{all.xLeft, std::max<LONG>(all.yBottom, all.yTop - BarHeight(v->hwndClient)), all.xRight, all.yTop};
     pm::gpi::FillRgb(hps, bar, kRgbBar);
     RECTL area = TextArea(v->hwndClient);
     pm::gpi::FillRgb(hps, area, kRgbBack);
@@ -989,15 +1000,22 @@ void Layout(HWND hwnd) {
     char text[64] = {};
     WinQueryWindowText(hs, sizeof text, text);
     int cxSearch = pm::gpi::TextWidth(hps, text, int(strlen(text))) + 20;
-    // The search field gives way so that "Suchen" stays in a narrow window.
-    int cxEntry = std::clamp(int(r.xRight) - 6 - cxSearch - 6 - x, 60, 160);
+    // The search field gives way so that "Suchen" stays in a narrow window;
+    // where even its narrowest form does not fit beside the buttons, it
+    // and "Suchen" go to a second row.
+    constexpr int kEntryLeast = 60, kEntryMost = 160;
+    if (x + kEntryLeast + 6 + cxSearch + 6 > int(r.xRight)) {
+        x = 6;
+        y -= kBarHeight - 4;
+    }
+    int cxEntry = std::clamp(int(r.xRight) - 6 - cxSearch - 6 - x, kEntryLeast, kEntryMost);
     WinSetWindowPos(WinWindowFromID(hwnd, kIdSearchText), HWND_TOP, x, y + 2, cxEntry, cy - 4, SWP_MOVE | SWP_SIZE);
     x += cxEntry + 6;
     WinSetWindowPos(hs, HWND_TOP, x, y, cxSearch, cy, SWP_MOVE | SWP_SIZE);
     WinReleasePS(hps);
     LONG cxSb = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
     WinSetWindowPos(WinWindowFromID(hwnd, kIdScroll), HWND_TOP, r.xRight - cxSb, 0, cxSb,
-                    std::max<LONG>(0, r.yTop - kBarHeight), SWP_MOVE | SWP_SIZE);
+                    std::max<LONG>(0, r.yTop - BarHeight(hwnd)), SWP_MOVE | SWP_SIZE);
 }
 
 MRESULT OnChar(Viewer* v, MPARAM mp1, MPARAM mp2) {

@@ -245,6 +245,39 @@ TEST_F(Viewer, TextWrapsToTheWindowWidth) {
     }
 }
 
+// In a narrow window the tool bar keeps every control whole: where the
+// search field and "Suchen" do not fit beside the buttons they take a
+// second row, and the text and its scroll bar begin below the bar.
+TEST_F(Viewer, ToolBarKeepsEveryControlWholeInANarrowWindow) {
+    HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+    const USHORT ids[] = {kIdBack, kIdContents, kIdIndex, kIdPrint, kIdSearchText, kIdSearch};
+    for (int cx : {900, 470, 400, 340}) {
+        SCOPED_TRACE(cx);
+        WinSetWindowPos(hwnd, HWND_TOP, 0, 0, cx, 400, SWP_SIZE);
+        pm::test::RunUntilIdle(g_hab);
+        RECTL rc;
+        WinQueryWindowRect(client, &rc);
+        std::vector<SWP> bar;
+        for (USHORT id : ids) {
+            SWP swp;
+            ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(client, id), &swp));
+            EXPECT_GT(swp.cx, 0) << id;
+            EXPECT_GE(swp.x, 0) << id;
+            EXPECT_LE(swp.x + swp.cx, rc.xRight) << "control " << id << " is cut at the right edge";
+            for (const SWP& o : bar)
+                EXPECT_FALSE(swp.x < o.x + o.cx && o.x < swp.x + swp.cx && swp.y < o.y + o.cy && o.y < swp.y + swp.cy)
+                    << "control " << id << " overlaps another";
+            bar.push_back(swp);
+        }
+        SWP sb;
+        ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(client, kIdScroll), &sb));
+        for (const SWP& s : bar) EXPECT_LE(sb.y + sb.cy, s.y) << "the text area reaches into the bar";
+        if (cx == 900) {
+            EXPECT_EQ(bar.front().y, bar.back().y) << "a wide window has the bar in one row";
+        }
+    }
+}
+
 // The help on using help describes every button of the window by its
 // text, as a term or in bold, with its Alt key where it has one.
 TEST_F(Viewer, HelpOnHelpDescribesEveryButton) {
