@@ -61,6 +61,14 @@ struct Mle {
     // A replace-all is rewriting the text: the control does not paint (its
     // window stays invalid until the text is whole again).
     bool replacing = false;
+    // Counts the changes of the text; with the cursor and the undo steps
+    // after the last MLM_INSERT it tells whether a change-all comes right
+    // after that insert (the find dialog's "Alle ersetzen" sends both).
+    uint64_t edits = 0;
+    struct {
+        uint64_t edits = UINT64_MAX, cursor = 0;
+        size_t steps = 0;
+    } lastInsert;
     LONG textColor = CLR_BLACK, backColor = CLR_WHITE;
     FATTRS fat{};
     char* ieBuf = nullptr;
@@ -607,6 +615,7 @@ void Notify(Mle* p, USHORT code) {
 }
 
 void TextChanged(Mle* p) {
+    ++p->edits;
     if (!p->rowsKept) ForgetRows(p);
     p->rowsKept = false;
     p->changed = true;
@@ -1423,7 +1432,11 @@ MRESULT OnSearch(Mle* p, ULONG fl, PMLE_SEARCHDATA psd) {
             // memory ran out partway, the replacements made stay, with
             // their undo.
             uint64_t end = u.LastOffset() + u.insLen;
-            if (!(Style(p) & MLS_DISABLEUNDO)) p->undo.RecordBatch(std::move(u), p->anchor, p->cursor);
+            // Straight after an insert, with nothing done between them, the
+            // two are one command to the user and one undo step.
+            bool join = p->lastInsert.edits == p->edits && p->anchor == p->cursor &&
+                        p->cursor == p->lastInsert.cursor && p->undo.Steps() == p->lastInsert.steps;
+            if (!(Style(p) & MLS_DISABLEUNDO)) p->undo.RecordBatch(std::move(u), p->anchor, p->cursor, join);
             p->anchor = p->cursor = t.CharOfByte(end);
         }
         if (!ok) {
@@ -1716,6 +1729,9 @@ bool Edits(Mle* p, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr) {
             p->undo.Seal();
             if (!ReplaceSel(p, bytes, pm::mle::UndoLog::kOther)) return Answer(pmr, 0);
             p->undo.Seal();
+            p->lastInsert.edits = p->edits;
+            p->lastInsert.cursor = p->cursor;
+            p->lastInsert.steps = p->undo.Steps();
             return Answer(pmr, MRFROMLONG(LONG(t.Chars() - before)));
         }
         case MLM_SETSEL: {

@@ -420,7 +420,11 @@ public:
     // of its own.
     void RecordRun(Kind kind, uint64_t off, Run removed, std::string inserted, uint64_t anchorBefore,
                    uint64_t cursorBefore);
-    void RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore);
+    // A replace-all as one step. With `joinLast` it joins the last step
+    // instead (an insert that came just before it as part of the same
+    // command): one undo then takes back both and restores that step's
+    // selection.
+    void RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore, bool joinLast = false);
     // Ends the current run, so that the next edit starts a new step.
     void Seal();
     bool CanUndo() const { return !steps_.empty(); }
@@ -444,7 +448,7 @@ private:
     struct Step {
         Kind kind = kOther;
         bool sealed = false;
-        std::vector<Piece> pieces;
+        std::vector<Piece> pieces;  // with a batch: done before it
         bool batch = false;
         BatchUndo b;
         uint64_t anchor = 0, cursor = 0;

@@ -160,8 +160,18 @@ void UndoLog::RecordRun(Kind kind, uint64_t off, Run removed, std::string insert
     Trim();
 }
 
-void UndoLog::RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore) {
+void UndoLog::RecordBatch(BatchUndo batch, uint64_t anchorBefore, uint64_t cursorBefore, bool joinLast) {
     if (batch.Count() == 0) return;
+    if (joinLast && !steps_.empty() && !steps_.back().batch) {
+        Step& s = steps_.back();
+        bytes_ -= s.Size();
+        s.batch = true;
+        s.sealed = true;
+        s.b = std::move(batch);
+        bytes_ += s.Size();
+        Trim();
+        return;
+    }
     if (!steps_.empty()) steps_.back().sealed = true;
     Step s;
     s.batch = true;
@@ -195,6 +205,7 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor, bool* partly) {
     if (partly) *partly = false;
     if (steps_.empty()) return false;
     Step& s = steps_.back();
+    bool wasBatch = s.batch;
     if (s.batch) {
         // The inverse batch: at each replacement (offsets in the text as it
         // is now) the replacement gives way to the removed bytes.
@@ -272,19 +283,32 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor, bool* partly) {
             }
         }
         if (!ok) return false;
-    } else {
-        for (size_t i = s.pieces.size(); i-- > 0;) {
-            Piece& p = s.pieces[i];
-            if (!p.run.Empty()) {
-                // The chunks go back into the text as they are.
-                if (!t.Splice(p.off, p.inserted.size(), nullptr, &p.run)) return false;
-                continue;
-            }
+        if (!s.pieces.empty()) {
+            // The edits done before the batch come next; should they run
+            // out of memory, the batch stays taken back and the step keeps
+            // them alone.
+            bytes_ -= s.Size();
+            s.batch = false;
+            s.b = BatchUndo();
+            bytes_ += s.Size();
+        }
+    }
+    for (size_t i = s.pieces.size(); i-- > 0;) {
+        Piece& p = s.pieces[i];
+        bool done;
+        if (!p.run.Empty()) {
+            // The chunks go back into the text as they are.
+            done = t.Splice(p.off, p.inserted.size(), nullptr, &p.run);
+        } else {
             // The removed bytes go in before the inserted ones go: an insert
             // that runs out of memory then leaves the text and the step as
             // they were.
-            if (!t.Insert(p.off + p.inserted.size(), p.removed)) return false;
-            t.Erase(p.off, p.inserted.size());
+            done = t.Insert(p.off + p.inserted.size(), p.removed);
+            if (done) t.Erase(p.off, p.inserted.size());
+        }
+        if (!done) {
+            if (partly && wasBatch) *partly = true;
+            return false;
         }
     }
     *anchor = std::min<uint64_t>(s.anchor, t.Chars());

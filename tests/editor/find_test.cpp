@@ -58,4 +58,39 @@ TEST(WexaFind, CaseIsMatchedOnlyWhenTheBoxIsTicked) {
     }
 }
 
+// What one press of "Ersetzen" or "Alle ersetzen" did, one undo takes
+// back: the file saved afterwards holds its bytes as they were. "Alle
+// ersetzen" first replaces the match that "Suchen" selected, then every
+// occurrence after it.
+TEST(WexaFind, OneUndoTakesBackWhatTheButtonDid) {
+    const struct {
+        const char* name;
+        const char* text;
+        int button;
+        const char* replaced;  // the editing control's text after the button, as the dump writes it
+    } cases[] = {
+        {"replace the match", "Wort wort\nWORT\n", 903, "X wort\\nWORT\\n"},
+        {"replace all", "Wort wort\nWORT\n", 904, "X X\\nX\\n"},
+        {"replace all, the first match the only one", "vorne Wort hinten\n", 904, "vorne X hinten\\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, c.text);
+        std::string script =
+            "wait 200\nkey alt+s\nexpect-window Text suchen und ersetzen\ntype wort\nclick-id 902\ntype X\n"
+            "click-id 1\nclick-id " +
+            std::to_string(c.button) + "\n";
+        if (c.button == 904) script += "expect-window Alle Fundstellen ersetzt.\nkey Enter\n";
+        script += "dump " + dir.File("d.txt") + "\nkey Escape\nwait 200\nkey alt+Backspace\nwait 200\nkey F2\nkey F3\n";
+        WexaRun run = RunWexa(dir, script, {name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        EXPECT_NE(ReadFile(dir.File("d.txt")).find(std::string("class=WC_MLE id=3000 text=\"") + c.replaced + "\""),
+                  std::string::npos)
+            << "the button replaced";
+        EXPECT_EQ(ReadFile(name), c.text) << "one undo after the button";
+    }
+}
+
 }  // namespace

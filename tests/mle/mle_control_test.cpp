@@ -504,6 +504,65 @@ TEST_F(MleTest, ChangeAllIgnoresCaseAndUndoesWhole) {
     EXPECT_TRUE(Export(h) == s) << "one undo takes back every replacement";
 }
 
+// A change-all that comes straight after an MLM_INSERT (the find dialog's
+// "Alle ersetzen": the selected match first, then every occurrence after
+// it) is one undo step with the insert; anything done between the two
+// keeps them two steps.
+TEST_F(MleTest, ChangeAllRightAfterAnInsertUndoesWithIt) {
+    const struct {
+        const char* name;
+        std::function<void(HWND)> between;
+        bool oneStep;
+    } cases[] = {
+        {"nothing between", [](HWND) {}, true},
+        {"the cursor moved", [](HWND h) { WinSendMsg(h, MLM_SETSEL, MPFROMLONG(5), MPFROMLONG(5)); }, false},
+        {"a character typed",
+         [this](HWND h) {
+             Focus(h);
+             Run("type -\n");
+         },
+         false},
+        {"the insert undone and done again",
+         [](HWND h) {
+             WinSendMsg(h, MLM_UNDO, 0, 0);
+             WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(4));
+             WinSendMsg(h, MLM_INSERT, MPFROMP("Satz"), 0);
+         },
+         true},
+    };
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += i % 2 ? "Wort wort\r\n" : "WORT\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Mle();
+        Import(h, s);
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(4));  // the first match, as "Suchen" selects it
+        WinSendMsg(h, MLM_INSERT, MPFROMP("Satz"), 0);
+        c.between(h);
+        std::string before = Export(h);
+        MLE_SEARCHDATA sd{};
+        sd.cb = sizeof sd;
+        sd.pchFind = "wort";
+        sd.cchFind = 4;
+        sd.pchReplace = "Satz";
+        sd.cchReplace = 4;
+        sd.iptStart = -1;
+        sd.iptStop = -1;
+        EXPECT_NE(LONGFROMMR(WinSendMsg(h, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd))), 0);
+        EXPECT_EQ(Export(h).find("ort"), std::string::npos) << "every occurrence after the cursor replaced";
+        WinSendMsg(h, MLM_UNDO, 0, 0);
+        if (c.oneStep) {
+            EXPECT_TRUE(Export(h) == s) << "one undo gives back the text before the insert";
+            EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MINSEL), 0);
+            EXPECT_EQ(Q(h, MLM_QUERYSEL, MLFQS_MAXSEL), 4) << "with the match selected again";
+        } else {
+            EXPECT_TRUE(Export(h) == before) << "the undo takes back the change-all alone";
+            EXPECT_FALSE(Export(h) == s);
+        }
+        WinDestroyWindow(h);
+    }
+}
+
 // A long change-all tells its owner how far it has got: MLN_SEARCHPAUSE
 // with the character position reached, rising from the start to the end.
 // Meanwhile the control does not paint (its text is being rewritten), and

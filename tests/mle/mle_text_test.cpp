@@ -1236,36 +1236,44 @@ TEST(MleTextMemory, UndoOfReplaceAllStoppedByMemoryFinishesLater) {
     for (const auto& c : kCases) {
         std::string s;
         for (int i = 0; i < 30000; ++i) s += i % 7 ? "fill fill fill\n" : c.line;
-        for (long after : {0L, 9L, 30L}) {
-            SCOPED_TRACE(std::string(c.pat) + " after " + std::to_string(after));
-            Text t;
-            ASSERT_TRUE(t.Append(s));
-            pm::mle::Searcher se(t, c.pat, true);
-            pm::mle::BatchUndo u;
-            bool ok = false;
-            uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, &u, &ok);
-            ASSERT_TRUE(ok);
-            ASSERT_EQ(n, 30000u / 7 + 1);
-            std::string replaced = Export(t);
-            pm::mle::UndoLog log;
-            log.RecordBatch(std::move(u), 0, 0);
-            uint64_t a, cur;
-            bool partly = false;
-            pm::mle::FailAllocationsAfter(after);
-            ok = log.Undo(t, &a, &cur, &partly);
-            pm::mle::FailAllocationsAfter(-1);
-            if (!ok) {
-                if (!partly) {
-                    EXPECT_TRUE(Export(t) == replaced) << "the text as it was";
+        for (long after : {0L, 9L, 30L})
+            for (bool joined : {false, true}) {
+                // Joined: the replace-all is one step with an insert made just
+                // before it, and undoing the step takes back both.
+                SCOPED_TRACE(std::string(c.pat) + " after " + std::to_string(after) + (joined ? ", joined" : ""));
+                Text t;
+                ASSERT_TRUE(t.Append(s));
+                pm::mle::UndoLog log;
+                if (joined) {
+                    ASSERT_TRUE(t.Insert(0, "Vorne "));
+                    log.Record(pm::mle::UndoLog::kOther, 0, std::string(), "Vorne ", 0, 0);
                 }
-                ExpectLikeRef(t, Export(t), "after the failed undo");
-                ASSERT_TRUE(log.CanUndo());
-                ASSERT_TRUE(log.Undo(t, &a, &cur));
+                pm::mle::Searcher se(t, c.pat, true);
+                pm::mle::BatchUndo u;
+                bool ok = false;
+                uint64_t n = pm::mle::ReplaceAll(t, se, 0, t.Bytes(), c.repl, &u, &ok);
+                ASSERT_TRUE(ok);
+                ASSERT_EQ(n, 30000u / 7 + 1);
+                std::string replaced = Export(t);
+                log.RecordBatch(std::move(u), 0, 0, joined);
+                ASSERT_EQ(log.Steps(), 1u);
+                uint64_t a, cur;
+                bool partly = false;
+                pm::mle::FailAllocationsAfter(after);
+                ok = log.Undo(t, &a, &cur, &partly);
+                pm::mle::FailAllocationsAfter(-1);
+                if (!ok) {
+                    if (!partly) {
+                        EXPECT_TRUE(Export(t) == replaced) << "the text as it was";
+                    }
+                    ExpectLikeRef(t, Export(t), "after the failed undo");
+                    ASSERT_TRUE(log.CanUndo());
+                    ASSERT_TRUE(log.Undo(t, &a, &cur));
+                }
+                EXPECT_FALSE(log.CanUndo());
+                EXPECT_TRUE(Export(t) == s) << "the text before the replace-all";
+                ExpectLikeRef(t, s, "after the undo");
             }
-            EXPECT_FALSE(log.CanUndo());
-            EXPECT_TRUE(Export(t) == s) << "the text before the replace-all";
-            ExpectLikeRef(t, s, "after the undo");
-        }
     }
 #endif
 }
