@@ -271,12 +271,34 @@ TEST(Installer, OnlyAFailedLibraryCopyIsToldOnceAndTheRunGoesOn) {
     // A folder where the library belongs: that copy alone fails.
     fs::create_directories(Drive(dir, "OS2/DLL/WEXA109.DLL/inhalt"));
     WexaRun run = Install(dir,
-                          "click-id 107\nclick-id 304\nexpect-window Fehler bei Installation\nkey Enter\n"
-                          "expect-window Fertig\nclick-id 202\nclick-id 111\n",
+                          "click-id 107\nclick-id 304\nexpect-window Fehler bei Installation\ndump " +
+                              dir.File("box.txt") + "\nkey Enter\nexpect-window Fertig\nclick-id 202\nclick-id 111\n",
                           set);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(ReadFile(Drive(dir, "WEXA/WEXA.EXE")), ReadFile(set + "/WEXA.EXE"));
     EXPECT_EQ(Objects(dir).size(), 3u) << "the objects are made all the same";
+    // The box: its caption, one OK button and no icon (whose glyph the box
+    // would draw), owned by the installation dialog, which waits disabled.
+    std::string box = ReadFile(dir.File("box.txt"));
+    std::istringstream in(box);
+    std::vector<std::string> lines;
+    bool inBox = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("  hwnd=", 0) == 0) inBox = line.find("text=\"Install Fehler\"") != std::string::npos;
+        if (inBox) lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty()) << box;
+    EXPECT_NE(lines[0].find("class=WC_FRAME"), std::string::npos) << lines[0];
+    std::vector<std::string> buttons, glyphs;
+    for (const std::string& l : lines) {
+        if (l.find("class=WC_BUTTON") != std::string::npos) buttons.push_back(l);
+        for (const char* g : {"drawn \"?\"", "drawn \"i\"", "drawn \"!\""})
+            if (l.find(g) != std::string::npos) glyphs.push_back(l);
+    }
+    ASSERT_EQ(buttons.size(), 1u) << box;
+    EXPECT_NE(buttons[0].find("text=\"OK\""), std::string::npos) << buttons[0];
+    EXPECT_TRUE(glyphs.empty()) << glyphs[0];
+    EXPECT_TRUE(DumpHas(box, {"class=WC_FRAME", " id=103 ", "enabled=0"}));
 }
 
 // A read-me that is no plain file (a FIFO nobody writes to, a link to an
