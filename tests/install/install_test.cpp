@@ -395,6 +395,55 @@ TEST(Installer, EachDialogIsCentredAndPaintsItsFace) {
     }
 }
 
+// The items of the three dialogs with their texts exactly, and those with
+// a colour of their own drawn in it (the text pixels of the headless
+// screen are unsmoothed, so they have the colour itself).
+TEST(Installer, TheDialogsShowTheirTextsInTheirColours) {
+    struct Item {
+        int dialog, id;
+        const char* cls;
+        const char* text;  // as the dump writes it; null: not checked
+        uint32_t colour;  // drawn in the item, or 0 for none checked
+    } const items[] = {
+        {103, 109, "WC_STATIC", "Wexa Installationsprogramm Version 1.01", 0x800080},
+        {103, 108, "WC_MLE", nullptr, 0x0000FF},
+        {103, 107, "WC_BUTTON", "Installation", 0},
+        {103, 113, "WC_STATIC", "", 0},
+        {103, 111, "WC_BUTTON", "#112", 0},
+        {300, 301, "WC_ENTRYFIELD", "C:\\\\WEXA", 0},
+        {300, 302, "WC_STATIC", "Bitte das Ziellaufwerk und das Zielverzeichnis angeben. Nur ein Verzeichnis !", 0},
+        {300, 304, "WC_BUTTON", "Weiter", 0xFF0000},
+        {200, 202, "WC_BUTTON", "Fertig", 0x00FF00},
+    };
+    TempDir dir;
+    const std::string set = dir.File("set");
+    PrepareSet(set);
+    WexaRun run = Install(dir,
+                          "dump " + dir.File("103") + "\nshot " + dir.File("103.png") + "\nclick-id 107\ndump " +
+                              dir.File("300") + "\nshot " + dir.File("300.png") + "\nclick-id 304\ndump " +
+                              dir.File("200") + "\nshot " + dir.File("200.png") + "\nclick-id 202\nclick-id 111\n",
+                          set);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(DumpHas(ReadFile(dir.File("103")), {"item id=104 text=\"~Dialog\""})) << "the hidden frame's menu";
+    for (const Item& it : items) {
+        SCOPED_TRACE(it.id);
+        const std::string dlg = std::to_string(it.dialog);
+        std::string d = ReadFile(dir.File(dlg));
+        EXPECT_TRUE(DumpHas(d, {"class=WC_FRAME", " id=" + dlg + " ", "text=\"\""}));
+        std::vector<std::string> with = {"class=" + std::string(it.cls), " id=" + std::to_string(it.id) + " "};
+        if (it.text) with.push_back(std::string("text=\"") + it.text + "\" ");
+        int r[4];
+        ASSERT_TRUE(WindowRect(d, with, r)) << d.substr(0, 3000);
+        if (!it.colour) continue;
+        Shot shot;
+        ASSERT_TRUE(ReadShot(dir.File(dlg + ".png"), &shot));
+        int n = 0;
+        for (int y = r[1]; y < r[1] + r[3]; ++y)
+            for (int x = r[0]; x < r[0] + r[2]; ++x) n += shot.At(x, y) == it.colour;
+        EXPECT_GT(n, 20) << "pixels of " << std::hex << it.colour;
+    }
+}
+
 // The read-me as the area shows it: the file's bytes, read line by line
 // into blocks of at most 64 KB; a NUL ends the text of its line's piece.
 // Its name is looked up ignoring letter case, as every name of the
