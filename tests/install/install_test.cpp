@@ -131,9 +131,11 @@ TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
     };
     WexaRun run =
         Install(dir,
-                "dump " + d(1) + "\nexpect-window Wexa Installationsprogramm Version 1.01\nkey Escape\ndump " + d(2) +
-                    "\nclick-id 107\ndump " + d(3) + "\nclick-id 304\ndump " + d(4) + "\nshot " + dir.File("s.png") +
-                    "\nclick-id 202\nexpect-window Installation\nclick-id 111\n",
+                "dump " + d(1) +
+                    "\nexpect-window Wexa Installationsprogramm Version 1.01\ntype xyz\nkey Delete\nkey Backspace\nkey "
+                    "Enter\nkey Escape\ndump " +
+                    d(2) + "\nclick-id 107\ndump " + d(3) + "\nclick-id 304\ndump " + d(4) + "\nshot " +
+                    dir.File("s.png") + "\nclick-id 202\nexpect-window Installation\nclick-id 111\n",
                 set);
     ASSERT_EQ(run.status, 0) << run.stderrText;
 
@@ -145,9 +147,10 @@ TEST(Installer, InstallsTheSetWithItsObjectsAndLaunchers) {
     EXPECT_EQ(r[1], (768 - r[3]) / 2);
     EXPECT_TRUE(DumpHas(d1, {"class=WC_FRAME", "text=\"Install Wexa\"", "visible=0"})) << d1;
     EXPECT_EQ(DumpLines(d1, {"class=WC_FRAME", "visible=1"}).size(), 1u) << d1;
-    // The read-me, and Escape changing nothing.
+    // The read-me, which has the focus and does not take typing, and Escape
+    // changing nothing.
     std::string readme = ReadFile(set + "/Install.txt").substr(0, 10);
-    EXPECT_TRUE(DumpHas(d1, {"class=WC_MLE", " id=108 ", "text=\"" + readme})) << d1;
+    EXPECT_TRUE(DumpHas(d1, {"class=WC_MLE", " id=108 ", "text=\"" + readme, "focus=1"})) << d1;
     EXPECT_EQ(WithoutHeader(ReadFile(d(2))), WithoutHeader(d1));
     // The target directory proposed; the completion dialog at the end.
     EXPECT_TRUE(DumpHas(ReadFile(d(3)), {"class=WC_ENTRYFIELD", " id=301 ", "text=\"C:\\\\WEXA\""}));
@@ -463,11 +466,12 @@ TEST(Installer, TheReadMeIsShownAsTheFileHoldsIt) {
         std::string shown;  // the dump's text="…", cut as the dump cuts it
         size_t len;
         std::string lastRow;  // drawn at the end of the text, or empty
+        std::string wrapped = "";  // the start of two or more rows of one line
     } const cases[] = {
         {"empty", "Install.txt", "", "", 0, ""},
         {"a NUL ends its line's text", "Install.txt", std::string("abc\0def\nghi\n", 12), "abcghi\\n", 7, ""},
         {"a line longer than 1023 bytes is joined", "Install.txt", std::string(1500, 'A') + "B\nend\n",
-         std::string(200, 'A'), 1506, "end"},
+         std::string(200, 'A'), 1506, "end", std::string(40, 'A')},
         {"no line end at the end", "Install.txt", "Zeile\nletzte Zeile", "Zeile\\nletzte Zeile", 18, "letzte Zeile"},
         {"several blocks in file order", "Install.txt", lines, "0000 " + std::string(35, 'x') + "\\n0001 ", 82000,
          "1999 " + std::string(35, 'x')},
@@ -489,6 +493,9 @@ TEST(Installer, TheReadMeIsShownAsTheFileHoldsIt) {
             << d.substr(0, 2000);
         if (!c.lastRow.empty()) {
             EXPECT_TRUE(DumpHas(ReadFile(dir.File("e.txt")), {"drawn \"" + c.lastRow + "\""}));
+        }
+        if (!c.wrapped.empty()) {
+            EXPECT_GE(DumpLines(d, {"drawn \"" + c.wrapped}).size(), 2u) << "word wrap";
         }
     }
 }
