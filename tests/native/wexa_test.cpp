@@ -306,6 +306,53 @@ TEST_F(Wexa, AltTabToAnotherProgramLeavesTheMenuBarAlone) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
+// A dialog closed by the window manager's Alt+F4: the window manager took
+// the F4, and the editor gets the keyboard back while the Alt is still
+// held, so it sees an Alt come down and go up; that is no lone Alt that
+// opens its menu bar, and the keys typed next go into the text.
+TEST_F(Wexa, ADialogClosedWithTheWindowManagersAltF4LeavesTheMenuBarAlone) {
+    struct Case {
+        const char* name;
+        const char* open;  // keys that open the dialog
+    } cases[] = {
+        {"find and replace (modeless)", "alt+s"},
+        {"go to line (modal)", "alt+i"},
+    };
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = ReadFile(file_);
+        Sh(std::string("xdotool key ") + c.open);
+        xs::HostRect dlg = xs::OtherClient(f.window, 5000);
+        ASSERT_GT(dlg.cx, 0) << "no dialog";
+        Pause(500);
+        Sh("xdotool key alt+F4");
+        Pause(800);
+        ASSERT_EQ(xs::OtherClient(f.window, 0).cx, 0) << "the dialog is still there";
+        Sh("xdotool key ctrl+Home");
+        Sh("xdotool type 'hallo '");
+        Sh("xdotool key F2");
+        Pause(800);
+        EXPECT_EQ(ReadFile(file_), "hallo " + before);
+    }
+    // An Alt pressed and released alone here still opens the menu bar:
+    // "~Datei", "~Sichern" saves what was typed before.
+    const std::string before = ReadFile(file_);
+    Sh("xdotool key ctrl+Home");
+    Sh("xdotool type 'x'");
+    Sh("xdotool key alt");
+    Pause(300);
+    Sh("xdotool key d");
+    Pause(300);
+    Sh("xdotool key s");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "x" + before);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
 // The screen's size changes while the editor runs (xrandr): a frame
 // maximised before comes back where it was, dialogs are centred on the new
 // screen, and the context menu still opens with "Kopieren" under the

@@ -78,6 +78,11 @@ bool g_raltIsAltGr = false;  // the layout's right Alt is the third-level shift
 // The space bar is a virtual key whose WM_CHAR carries the blank already;
 // the text event SDL adds for it would type a second one.
 bool g_spaceTextDue = false;
+// A window gained the keyboard and no key has been pressed since: a key
+// that SDL then reports down without its X press is one that was already
+// held when the focus came (SDL reconciles its key state), not a press.
+bool g_focusCameHeld = false;
+bool g_xKeyPressDue = false;  // an X key press whose SDL key event is still to come
 // An input method on the session bus (IBus, Fcitx) answers a key on its
 // own connection, which the wait below does not watch; for a moment after
 // each key SDL is asked again in short steps, so its text is not held back
@@ -699,7 +704,8 @@ void PlaceChanged(HostWin* hw) {
 // window is (HostWin::rootX …).
 void ModifierState(Event* ev);
 
-constexpr int kXFocusOut = 10;  // FocusOut of X.h, a name that the PM layer's events use
+constexpr int kXFocusIn = 9;  // FocusIn of X.h, a name that the PM layer's events use
+constexpr int kXFocusOut = 10;  // FocusOut of X.h
 
 // The root window took a new size: the core hears of the screen's, and
 // every window's screen coordinates, which count from the bottom edge, are
@@ -717,6 +723,11 @@ void ScreenResized(int cx, int cy) {
 }
 
 void XEventSeen(const XEvent& xe) {
+    if (xe.type == KeyPress) {
+        g_xKeyPressDue = true;
+        g_focusCameHeld = false;
+    }
+    if (xe.type == kXFocusIn) g_focusCameHeld = true;
     if (xe.type == ConfigureNotify && g_dpy && xe.xconfigure.window == DefaultRootWindow(g_dpy)) {
         ScreenResized(xe.xconfigure.width, xe.xconfigure.height);
         return;
@@ -880,6 +891,8 @@ void Translate(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             KeyInfo k;
+            const bool fXPressed = g_xKeyPressDue;
+            if (e.type == SDL_KEYDOWN) g_xKeyPressDue = false;
             g_keyMod = e.key.keysym.mod;
             if (!TranslateKey(e.key.keysym.sym, e.key.keysym.mod, g_raltIsAltGr, &k)) break;
             ev.type = EventType::Key;
@@ -894,6 +907,18 @@ void Translate(const SDL_Event& e) {
             ev.ctrl = k.ctrl;
             ev.alt = k.alt;
             g_queue.push_back(ev);
+            if (ev.down && !fXPressed && g_focusCameHeld) {
+                // A key held when the window gained the keyboard (the Alt of
+                // the window manager's Alt+F4 that closed a dialog above):
+                // the program never saw it pressed, so its release is no
+                // lone Alt. A press of no key after it says so to the core.
+                Event none;
+                none.type = EventType::Key;
+                none.window = ev.window;
+                none.down = true;
+                ModifierState(&none);
+                g_queue.push_back(none);
+            }
             break;
         }
         case SDL_TEXTINPUT: {
