@@ -220,6 +220,31 @@ TEST_F(LoneWexa, MissingHelpFileIsReportedOnceThenHelpDoesNothing) {
     EXPECT_TRUE(Handles(d2, "PMHelpViewer").empty());
 }
 
+// A help file that opens but lacks the extended-help panel: every extended
+// help request says so, the instance stays, and help on help still works.
+TEST_F(LoneWexa, AHelpFileWithoutPanel259ReportsEachExtendedHelpRequest) {
+    TempDir dir;
+    WriteFile(dir.File("andere.help"),
+              "@title Andere Hilfe\n@kind help\n\n@panel res=10 level=1 title=\"Etwas anderes\"\nNur ein Text.\n");
+    WexaRun c = RunProgram(saved + "/hlpc", dir, "", {dir.File("andere.help"), "-o", bin.File("bin/Wexa.HLP")});
+    ASSERT_EQ(c.status, 0) << c.stderrText;
+    WexaRun r = RunWexa(dir,
+                        "key F1\ndump d1.txt\nkey Enter\nclick-item 30005\nclick-item 30006\ndump d2.txt\nkey Enter\n"
+                        "click-item 30005\nclick-item 30007\ndump d3.txt\nkey Escape\nkey alt+F4\n");
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    std::string d1 = ReadFile(dir.File("d1.txt")), d2 = ReadFile(dir.File("d2.txt")), d3 = ReadFile(dir.File("d3.txt"));
+    for (const std::string* d : {&d1, &d2}) {
+        EXPECT_TRUE(DumpHas(*d, {"class=WC_FRAME", "text=\"Fehlermeldung\""})) << *d;
+        EXPECT_TRUE(DumpHas(*d, {"drawn \"Fehler in Funktion HelpGeneral\""})) << *d;
+        EXPECT_FALSE(DumpHas(*d, {"Konnte Hilfeinstanz nicht erzeugen"})) << *d;
+    }
+    ASSERT_EQ(Handles(d1, "PMHelpInstance").size(), 1u);
+    EXPECT_EQ(Handles(d2, "PMHelpInstance"), Handles(d1, "PMHelpInstance"));
+    EXPECT_EQ(Handles(d3, "PMHelpInstance"), Handles(d1, "PMHelpInstance"));
+    EXPECT_FALSE(DumpHas(d3, {"Fehler in Funktion HelpGeneral"})) << d3;
+    EXPECT_TRUE(DumpHas(d3, {"class=WC_FRAME", "text=\"Hilfe für Wexapad\"", "visible=1"})) << d3;
+}
+
 // The help path: the boot drive's \OS2\HELP, the program's folder and the
 // current folder, each found whatever the letter case of the file's name.
 TEST_F(LoneWexa, HelpFileIsFoundAlongTheHelpPath) {
