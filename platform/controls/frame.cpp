@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "controls/frame.h"
 #include "controls/menu.h"
 #include "core.h"
 #include "gpi.h"
@@ -42,6 +43,7 @@ struct Frame {
     HWND hwndMenuLast = NULLHANDLE;  // the menu loaded last: the menu window of the layout
     HWND hwndFocusSave = NULLHANDLE;  // the window inside that last had the focus
     bool fMin = false, fMax = false;
+    bool fTitleMoves = true;  // the title bar moves the frame (see SetTitleMoves)
     bool fTask = false;
     std::string taskTitle;
     bool fInFormat = false;
@@ -462,7 +464,7 @@ void UpdateHitAreas(HWND hwnd) {
     if (!f) return;
     RECTL rclTitle{0, 0, 0, 0};
     HWND hwndTitle = WinWindowFromID(hwnd, FID_TITLEBAR);
-    if (hwndTitle && !f->fMin && !f->fMax && WinIsWindowVisible(hwndTitle)) {
+    if (hwndTitle && f->fTitleMoves && !f->fMin && !f->fMax && WinIsWindowVisible(hwndTitle)) {
         SWP swp{};
         WinQueryWindowPos(hwndTitle, &swp);
         rclTitle = RECTL{swp.x, swp.y, swp.x + swp.cx, swp.y + swp.cy};
@@ -897,6 +899,13 @@ namespace pm::frame {
 // Called by WinLoadMenu: the menu just loaded is the frame's menu window.
 void NoteMenuLoaded(HWND hwndFrame, HWND hwndMenu) {
     if (Frame* f = Get(hwndFrame)) f->hwndMenuLast = hwndMenu;
+}
+
+void SetTitleMoves(HWND hwndFrame, bool fMoves) {
+    Frame* f = Get(hwndFrame);
+    if (!f || f->fTitleMoves == fMoves) return;
+    f->fTitleMoves = fMoves;
+    UpdateHitAreas(hwndFrame);
 }
 
 }  // namespace pm::frame

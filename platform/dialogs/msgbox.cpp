@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "controls/frame.h"
 #include "core.h"
 #include "dialogs/dialog_manager.h"
 #include "dialogs/msgbox_layout.h"
@@ -127,7 +128,9 @@ MRESULT EXPENTRY MsgBoxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const BoxState* st = it == Boxes().end() ? nullptr : it->second;
     switch (msg) {
         case WM_INITDLG: {
-            Boxes()[hwnd] = static_cast<const BoxState*>(PVOIDFROMMP(mp2));
+            const BoxState* stNew = static_cast<const BoxState*>(PVOIDFROMMP(mp2));
+            Boxes()[hwnd] = stNew;
+            if (stNew && !(stNew->flStyle & MB_MOVEABLE)) frame::SetTitleMoves(hwnd, false);
             // The default button starts with the focus (MB_DEFBUTTON2 and 3
             // included), so that Enter and the arrows start from it.
             for (HWND h : Items(hwnd)) {

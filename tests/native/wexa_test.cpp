@@ -175,6 +175,50 @@ TEST_F(Wexa, QuestionBeforeClosingIsCentredOnTheScreen) {
     EXPECT_EQ(ReadFile(file_), "Erste Zeile\n");
 }
 
+// Dragged by its title bar, the error box stays where it is, as it has no
+// MB_MOVEABLE, and the question before closing, which has it, moves.
+TEST_F(Wexa, OnlyMovableMessageBoxesFollowTheirTitleBar) {
+    std::string folder = dir_ + "/weg";
+    Sh("mkdir -p " + folder);
+    file_ = folder + "/brief.txt";
+    std::ofstream(file_, std::ios::binary) << "Erste Zeile\n";
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    // The file's folder gone, a save cannot open the file.
+    Sh("rm -rf " + folder);
+    Sh("xdotool type 'neu '");
+    Sh("xdotool key F2");
+    struct Case {
+        const char* what;
+        bool fMoves;
+        const char* answer;  // the key that ends the box
+    } cases[] = {{"error box", false, "Return"}, {"question before closing", true, "n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fMoves) Sh("xdotool key alt+F4");
+        xs::HostRect box = xs::OtherClient(f.window, 5000);
+        ASSERT_GT(box.cx, 0) << "no message box";
+        Pause(300);
+        // Inside the dialog border on the title bar, then 80 to the right and
+        // 60 down.
+        int x = box.x + box.cx / 2, y = box.y + 12;
+        Sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+        Pause(200);
+        Sh("xdotool mousemove " + std::to_string(x + 40) + " " + std::to_string(y + 30));
+        Pause(200);
+        Sh("xdotool mousemove " + std::to_string(x + 80) + " " + std::to_string(y + 60) + " mouseup 1");
+        Pause(500);
+        xs::HostRect now = xs::ClientNow(box.window);
+        ASSERT_NE(now.window, 0u);
+        EXPECT_EQ(now.x, box.x + (c.fMoves ? 80 : 0));
+        EXPECT_EQ(now.y, box.y + (c.fMoves ? 60 : 0));
+        Sh(std::string("xdotool key ") + c.answer);
+        Pause(300);
+    }
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
 // Two editors on one file: the second one saves first, and the first one's
 // save then asks before it replaces that; "Nein" keeps the file, "Ja"
 // writes the own text.
