@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "pm/pmwin.h"
+#include "faults.h"
 #include "resformat.h"
 
 namespace pm::res {
@@ -215,12 +216,29 @@ bool LoadHelpSubTable(HMODULE hmod, uint32_t id, std::vector<uint16_t>* out) {
 
 }  // namespace pm::res
 
+#ifdef PM_TEST_SEAMS
+namespace {
+// Builds with the test seams: PM_FAULT=string:ID makes string ID one that
+// the program's resources lack, so that a program's paths for a missing
+// text are run, not assumed.
+bool StringFaultInjected(ULONG id) {
+    return pm::test::FaultAsked("string", [id](std::string_view arg) { return arg == std::to_string(id); });
+}
+}  // namespace
+#endif
+
 // Copies at most cchMax - 1 bytes of string resource `id` and a zero into
 // pchBuffer; returns the number of bytes copied (without the zero), 0 when
 // the string is missing or the buffer has no room.
 LONG WinLoadString(HAB /*hab*/, HMODULE hmod, ULONG id, LONG cchMax, PSZ pchBuffer) {
     if (!pchBuffer || cchMax <= 0) return 0;
     std::string s;
+#ifdef PM_TEST_SEAMS
+    if (StringFaultInjected(id)) {
+        pchBuffer[0] = '\0';
+        return 0;
+    }
+#endif
     if (!pm::res::LoadStringRes(hmod, id, &s)) {
         pchBuffer[0] = '\0';
         return 0;

@@ -334,6 +334,38 @@ TEST(WexaSaveAs, WritesUnderTheChosenNameAndTitlesTheFrame) {
     EXPECT_TRUE(DumpHas(r.dump, {"drawn \"  Zeile: 1     von: 1     Spalte: 7    \""})) << r.dump;
 }
 
+// A text of the file dialogs missing from the program's strings (PM_FAULT
+// makes the string table lack it): the error box names what could not be
+// loaded, no file dialog comes up, and text, name and title stay.
+TEST(WexaFileDialogs, AMissingDialogTextIsReportedAndNothingIsDone) {
+    struct Case {
+        const char* string;  // the id of the missing string
+        const char* item;  // the file menu's item that needs it
+        const char* message;
+    } cases[] = {
+        {"20002", "1003", "Kann den Titel nicht laden"},      {"20003", "1003", "Kann die Knopfaufschrift nicht laden"},
+        {"20001", "1003", "Kann den Filenamen nicht laden"},  {"20010", "1005", "Kann den Dialogtitel nicht laden"},
+        {"20011", "1005", "Kann den Knopftitel nicht laden"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.string);
+        TempDir dir;
+        std::string name = dir.File("f.txt");
+        WriteFile(name, "Inhalt");
+        DumpedRun r = RunAndDump(dir,
+                                 std::string("wait 200\ntype x\nclick-item 1001\nclick-item ") + c.item +
+                                     "\nexpect-window Fehlermeldung\ndump " + dir.File("box.txt") + "\nkey Enter\n",
+                                 {name}, {std::string("PM_FAULT=string:") + c.string});
+        ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+        std::string box = ReadFile(dir.File("box.txt"));
+        EXPECT_TRUE(DumpHas(box, {"class=WC_STATIC", std::string("text=\"") + c.message + "\""})) << box;
+        EXPECT_FALSE(DumpHas(r.dump, {"class=WC_FRAME id=256 "})) << r.dump;
+        EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "text=\"xInhalt\""})) << r.dump;
+        EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(name)})) << r.dump;
+        EXPECT_EQ(ReadFile(name), "Inhalt");
+    }
+}
+
 TEST(WexaNew, YesSavesTheOldTextFirst) {
     TempDir dir;
     std::string name = dir.File("f.txt");
