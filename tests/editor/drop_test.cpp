@@ -1,7 +1,8 @@
 // The editing control's drag handling in process, with the real wexa109
 // behind a host of the same shape as wexa's: the exact replies to
 // DM_DRAGOVER, a drag from the control itself, DM_DROP with names that do
-// not fit, and what survives the replacement of the control by a drop.
+// not fit, and what survives the replacement of the control by a drop or
+// by New.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -243,42 +244,69 @@ TEST_F(EditorDrop, DropOfANameThatDoesNotFitLoadsNothing) {
     }
 }
 
-TEST_F(EditorDrop, ColoursFontAndWordWrapSurviveTheDrop) {
+// Both replacements of the editing control by an empty one, a drop and
+// New, keep colours, font, word wrap, place and size, and subclass the new
+// control as the old one was.
+TEST_F(EditorDrop, ColoursFontAndWordWrapSurviveTheDropAndNew) {
     std::string b = Put("b.txt", "Datei B");
-    WinSendMsg(gState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(CLR_DARKBLUE), MPVOID);
-    WinSendMsg(gState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(CLR_YELLOW), MPVOID);
-    WinSendMsg(gState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
-    FATTRS fat{};
-    fat.usRecordLength = sizeof fat;
-    WinSendMsg(gState->hwndEdit, MLM_QUERYFONT, MPFROMP(&fat), MPVOID);
-    strcpy(fat.szFacename, "Courier");
-    fat.lMaxBaselineExt = 20;
-    fat.lAveCharWidth = 9;
-    WinSendMsg(gState->hwndEdit, MLM_SETFONT, MPFROMP(&fat), MPVOID);
-    FATTRS before{};
-    before.usRecordLength = sizeof before;
-    WinSendMsg(gState->hwndEdit, MLM_QUERYFONT, MPFROMP(&before), MPVOID);
-    HWND old = gState->hwndEdit;
-    Item item(dir_ + "/", "b.txt", DRT_TEXT, "<DRM_OS2FILE,DRF_TEXT>", DO_DEFAULT);
-    EXPECT_EQ(WinSendMsg(old, DM_DROP, MPFROMP(item.p), MPVOID), MRESULT(0));
-    pm::test::RunUntilIdle(hab_);
-    EXPECT_NE(gState->hwndEdit, old);
-    EXPECT_FALSE(WinIsWindow(hab_, old));
-    EXPECT_EQ(Text(), "Datei B");
-    EXPECT_EQ(std::string(gState->szFileName), b);
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYTEXTCOLOR, MPVOID, MPVOID)), ULONG(CLR_DARKBLUE));
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYBACKCOLOR, MPVOID, MPVOID)), ULONG(CLR_YELLOW));
-    EXPECT_NE(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYWRAP, MPVOID, MPVOID)), 0u);
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID)), 0u);
-    FATTRS after{};
-    after.usRecordLength = sizeof after;
-    WinSendMsg(gState->hwndEdit, MLM_QUERYFONT, MPFROMP(&after), MPVOID);
-    EXPECT_STREQ(after.szFacename, before.szFacename);
-    EXPECT_EQ(after.lMaxBaselineExt, before.lMaxBaselineExt);
-    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), gState->hwndEdit);
-    // The new control is subclassed again: it answers drags as the old one did.
-    Item next(dir_ + "/", "b.txt", DRT_TEXT, "<DRM_OS2FILE,DRF_TEXT>", DO_COPY);
-    EXPECT_EQ(WinSendMsg(gState->hwndEdit, DM_DRAGOVER, MPFROMP(next.p), MPVOID), MRFROM2SHORT(DOR_DROP, DO_COPY));
+    struct Case {
+        const char* what;
+        bool fDrop;  // a dropped file, else the command New
+        const char* text;  // the new control's text
+        std::string name;  // szFileName afterwards
+    } cases[] = {{"drop", true, "Datei B", b}, {"New", false, "", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WinSendMsg(gState->hwndEdit, MLM_SETTEXTCOLOR, MPFROMLONG(CLR_DARKBLUE), MPVOID);
+        WinSendMsg(gState->hwndEdit, MLM_SETBACKCOLOR, MPFROMLONG(CLR_YELLOW), MPVOID);
+        WinSendMsg(gState->hwndEdit, MLM_SETWRAP, MPFROMSHORT(TRUE), MPVOID);
+        FATTRS fat{};
+        fat.usRecordLength = sizeof fat;
+        WinSendMsg(gState->hwndEdit, MLM_QUERYFONT, MPFROMP(&fat), MPVOID);
+        strcpy(fat.szFacename, "Courier");
+        fat.lMaxBaselineExt = 20;
+        fat.lAveCharWidth = 9;
+        WinSendMsg(gState->hwndEdit, MLM_SETFONT, MPFROMP(&fat), MPVOID);
+        FATTRS before{};
+        before.usRecordLength = sizeof before;
+        WinSendMsg(gState->hwndEdit, MLM_QUERYFONT, MPFROMP(&before), MPVOID);
+        SWP swpBefore{};
+        WinQueryWindowPos(gState->hwndEdit, &swpBefore);
+        HWND old = gState->hwndEdit;
+        if (c.fDrop) {
+            Item item(dir_ + "/", "b.txt", DRT_TEXT, "<DRM_OS2FILE,DRF_TEXT>", DO_DEFAULT);
+            EXPECT_EQ(WinSendMsg(old, DM_DROP, MPFROMP(item.p), MPVOID), MRESULT(0));
+        } else {
+            WinSendMsg(gState->hwndFrame, WM_COMMAND, MPFROMSHORT(1002), MPVOID);
+        }
+        pm::test::RunUntilIdle(hab_);
+        EXPECT_NE(gState->hwndEdit, old);
+        EXPECT_FALSE(WinIsWindow(hab_, old));
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(std::string(gState->szFileName), c.name);
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYTEXTCOLOR, MPVOID, MPVOID)), ULONG(CLR_DARKBLUE));
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYBACKCOLOR, MPVOID, MPVOID)), ULONG(CLR_YELLOW));
+        EXPECT_NE(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYWRAP, MPVOID, MPVOID)), 0u);
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(gState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID)), 0u);
+        FATTRS after{};
+        after.usRecordLength = sizeof after;
+        WinSendMsg(gState->hwndEdit, MLM_QUERYFONT, MPFROMP(&after), MPVOID);
+        EXPECT_STREQ(after.szFacename, before.szFacename);
+        EXPECT_EQ(after.lMaxBaselineExt, before.lMaxBaselineExt);
+        SWP swpAfter{};
+        WinQueryWindowPos(gState->hwndEdit, &swpAfter);
+        EXPECT_EQ(swpAfter.x, swpBefore.x);
+        EXPECT_EQ(swpAfter.y, swpBefore.y);
+        EXPECT_EQ(swpAfter.cx, swpBefore.cx);
+        EXPECT_EQ(swpAfter.cy, swpBefore.cy);
+        EXPECT_EQ(WinQueryWindow(gState->hwndEdit, QW_PARENT), gState->hwndClient);
+        EXPECT_EQ(WinQueryWindow(gState->hwndEdit, QW_OWNER), gState->hwndClient);
+        EXPECT_EQ(WinQueryWindowUShort(gState->hwndEdit, QWS_ID), 3000);
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), gState->hwndEdit);
+        // The new control is subclassed again: it answers drags as the old one did.
+        Item next(dir_ + "/", "b.txt", DRT_TEXT, "<DRM_OS2FILE,DRF_TEXT>", DO_COPY);
+        EXPECT_EQ(WinSendMsg(gState->hwndEdit, DM_DRAGOVER, MPFROMP(next.p), MPVOID), MRFROM2SHORT(DOR_DROP, DO_COPY));
+    }
 }
 
 }  // namespace
