@@ -526,6 +526,13 @@ uint64_t Scale(const Mle* p) {
     return lines > 30000 ? (lines + 29999) / 30000 : 1;
 }
 
+// With word wrap the vertical bar counts characters, not lines: a text of
+// a few long lines (a line of megabytes) still has a bar to drag into them.
+uint64_t WrapScale(const Mle* p) {
+    uint64_t chars = p->text.Chars();
+    return chars > 30000 ? (chars + 29999) / 30000 : 1;
+}
+
 // The length in characters of the longest line in view; `pLine` (if given)
 // receives that line.
 uint64_t LongestInView(Mle* p, uint64_t* pLine = nullptr) {
@@ -566,9 +573,19 @@ uint64_t MostXCol(Mle* p) {
 }
 
 void UpdateScrollBars(Mle* p) {
-    if (p->hwndV) {
+    if (p->hwndV && p->wrap) {
+        // About as many characters as the rows in view hold.
+        uint64_t sc = WrapScale(p);
+        RECTL a = Area(p);
+        uint64_t inView = uint64_t(VisibleRows(p)) * uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
+        uint64_t last = p->text.Chars() / sc;
+        WinSendMsg(p->hwndV, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(std::min(p->topChar / sc, last))),
+                   MPFROM2SHORT(0, USHORT(last)));
+        WinSendMsg(p->hwndV, SBM_SETTHUMBSIZE,
+                   MPFROM2SHORT(USHORT(std::min<uint64_t>(inView / sc + 1, 30000)), USHORT(last + 1)), 0);
+    } else if (p->hwndV) {
         uint64_t sc = Scale(p);
-        uint64_t top = p->wrap ? p->text.LineOfChar(p->topChar) : p->topLine;
+        uint64_t top = p->topLine;
         uint64_t last = (p->text.Lines() - 1) / sc;
         WinSendMsg(p->hwndV, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(top / sc)), MPFROM2SHORT(0, USHORT(last)));
         WinSendMsg(p->hwndV, SBM_SETTHUMBSIZE,
@@ -1290,11 +1307,19 @@ MRESULT OnVScroll(Mle* p, MPARAM mp2) {
         case SB_PAGEDOWN: ScrollLines(p, std::max(1, rows - 1)); break;
         case SB_SLIDERTRACK:
         case SB_SLIDERPOSITION: {
-            uint64_t line = std::min<uint64_t>(uint64_t(SHORT1FROMMP(mp2)) * Scale(p), p->text.Lines() - 1);
-            if (p->wrap)
-                p->topChar = p->text.CharOfLine(line);
-            else
-                p->topLine = line;
+            uint64_t pos = SHORT1FROMMP(mp2);
+            if (p->wrap) {
+                // The row that holds the character there; the bar's end is
+                // the text's end.
+                uint64_t chars = p->text.Chars();
+                uint64_t sc = WrapScale(p);
+                uint64_t ch = pos >= chars / sc ? chars : pos * sc;
+                FontPS fps(p);
+                RECTL a = Area(p);
+                p->topChar = RowStartOf(p, fps.hps, ch, a.xRight - a.xLeft);
+            } else {
+                p->topLine = std::min<uint64_t>(pos * Scale(p), p->text.Lines() - 1);
+            }
             Redraw(p);
             break;
         }

@@ -1202,6 +1202,51 @@ TEST_F(MleTest, ScrollBarsFollowTheText) {
     EXPECT_EQ(Drawn(h).at(0), "Zeile 10");
 }
 
+// With word wrap the vertical bar counts characters, so that a text of a
+// few long lines (one line of megabytes) still has a bar to drag: the
+// slider brings the row that holds the character there to the top, and it
+// follows the view.
+TEST_F(MleTest, WrappedScrollBarReachesIntoALongLine) {
+    HWND h = Mle(MLS_BORDER | MLS_VSCROLL, 300, 120);
+    std::string s;
+    for (int i = 0; i < 20000; ++i) s += "w" + std::to_string(100000 + i) + " ";  // one line of 160,000 characters
+    s += "\nEnde";
+    Import(h, s);
+    WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
+    HWND v = WinWindowFromID(h, 1);
+    ASSERT_NE(v, NULLHANDLE);
+    int last = SHORT2FROMMR(WinSendMsg(v, SBM_QUERYRANGE, 0, 0));
+    ASSERT_GT(last, 1000) << "positions within the long line";
+    // The number of the first word a row shows, from 0 to 19999.
+    auto firstWord = [&] {
+        std::string row = Drawn(h).at(0);
+        size_t w = row.find('w');
+        return w == std::string::npos ? -1 : std::stoi(row.substr(w + 1, 6)) - 100000;
+    };
+    const struct {
+        int pos;
+        int word;  // about where the row at the top begins
+    } kSlider[] = {{last / 4, 5000}, {last / 2, 10000}, {last * 3 / 4, 15000}, {0, 0}};
+    for (const auto& c : kSlider) {
+        SCOPED_TRACE(c.pos);
+        WinSendMsg(h, WM_VSCROLL, MPFROMSHORT(1), MPFROM2SHORT(c.pos, SB_SLIDERPOSITION));
+        EXPECT_NEAR(firstWord(), c.word, 40);
+        EXPECT_NEAR(SHORT1FROMMR(WinSendMsg(v, SBM_QUERYPOS, 0, 0)), c.pos, last / 100) << "the slider stays there";
+    }
+    WinSendMsg(h, WM_VSCROLL, MPFROMSHORT(1), MPFROM2SHORT(last, SB_SLIDERPOSITION));
+    EXPECT_EQ(Drawn(h).at(0), "Ende") << "the end of the bar is the last row";
+    // Moved by the keyboard, the view takes the slider along.
+    Focus(h);
+    Run("key ctrl+Home\n");
+    EXPECT_EQ(SHORT1FROMMR(WinSendMsg(v, SBM_QUERYPOS, 0, 0)), 0);
+    Run("key Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n");
+    EXPECT_GT(firstWord(), 0) << "scrolled down by rows";
+    EXPECT_GT(SHORT1FROMMR(WinSendMsg(v, SBM_QUERYPOS, 0, 0)), 0);
+    Run("key ctrl+End\n");
+    EXPECT_NEAR(SHORT1FROMMR(WinSendMsg(v, SBM_QUERYPOS, 0, 0)), last, last / 100);
+    WinDestroyWindow(h);
+}
+
 TEST_F(MleTest, DragSelectsAndDoubleClickTakesAWord) {
     HWND h = Mle(MLS_BORDER, 300, 100);
     Import(h, "eins zwei drei");
