@@ -246,6 +246,19 @@ TEST(WexaExit, UntitledYesShowsSaveAsAndCancelEndsWithoutSecondPrompt) {
     EXPECT_EQ(run.status, 0) << run.stderrText;
 }
 
+// F4 on an untitled text asks for a name first; cancelling that still ends
+// the message loop, and the exit prompt then asks about the unsaved text.
+TEST(WexaExit, SaveAndQuitOnAnUntitledTextAsksForANameAndACancelStillEnds) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir,
+                          "wait 200\ntype Text\nkey F4\n"
+                          "expect-window Sichern\n"
+                          "key Escape\n"
+                          "expect-window Sichern vor Abschluß ?\n"
+                          "key n\n");
+    EXPECT_EQ(run.status, 0) << run.stderrText;
+}
+
 TEST(WexaNew, CancelKeepsTextAndNoEmptiesIt) {
     TempDir dir;
     std::string name = dir.File("f.txt");
@@ -363,6 +376,33 @@ TEST(WexaFileDialogs, AMissingDialogTextIsReportedAndNothingIsDone) {
         EXPECT_TRUE(DumpHas(r.dump, {"class=WC_MLE", "text=\"xInhalt\""})) << r.dump;
         EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(name)})) << r.dump;
         EXPECT_EQ(ReadFile(name), "Inhalt");
+    }
+}
+
+// Save as proposes the current name: the file's folder and its name in
+// the dialog's field; nothing for an untitled text.
+TEST(WexaSaveAs, TheDialogProposesTheCurrentName) {
+    struct Case {
+        bool fTitled;
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fTitled ? "titled" : "untitled");
+        TempDir dir;
+        std::string name = dir.File("brief.txt");
+        WriteFile(name, "Inhalt");
+        std::vector<std::string> args;
+        if (c.fTitled) args.push_back(name);
+        WexaRun run = RunWexa(dir,
+                              "wait 200\nclick-item 1001\nclick-item 1005\nexpect-window Sichern\ndump " +
+                                  dir.File("d.txt") + "\nkey Escape\nkey F3\n",
+                              args);
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_ENTRYFIELD", "id=258 ", c.fTitled ? "text=\"brief.txt\"" : "text=\"\""}))
+            << dump;
+        if (c.fTitled) {
+            EXPECT_TRUE(DumpHas(dump, {"class=WC_STATIC", "id=270 ", "text=\"" + dir.path() + "\""})) << dump;
+        }
     }
 }
 
@@ -554,6 +594,67 @@ TEST(WexaDialogs, ModelessDialogsStayAboveTheEditorAndTakeTheKeyboardWhenClicked
     EXPECT_EQ(TopFrameIds(d1), (std::vector<std::string>{"10000", "900", "20"})) << d1;
     EXPECT_EQ(TopFrameIds(d2), (std::vector<std::string>{"900", "10000", "20"})) << d2;
     EXPECT_TRUE(DumpHas(d2, {"class=WC_ENTRYFIELD", "id=901", "text=\"Wort\"", "focus=1"})) << d2;
+}
+
+// The find and colours dialogs exist once: their commands while the dialog
+// is open (from the keyboard, the toolbar, the menus and the context menu)
+// open no second one, and once closed the dialog opens again.
+TEST(WexaDialogs, AFindOrColoursCommandWhileItsDialogIsOpenOpensNoSecondOne) {
+    TempDir dir;
+    WexaRun run = RunWexa(dir,
+                          "wait 200\n"
+                          "key alt+s\nwait 100\nclick-item 2008\nkey alt+shift+s\n"
+                          "click-id 3000 2\nclick-item 2107\nwait 100\n"
+                          "click-item 1300\nclick-item 10002\nwait 100\nclick-item 1300\nclick-item 10002\nwait 100\n"
+                          "dump " +
+                              dir.File("open.txt") +
+                              "\n"
+                              // "Fertig" of the colours dialog, then "Abbruch" of the find dialog.
+                              "click-id 10005\nclick-id 2\nwait 100\n"
+                              "dump " +
+                              dir.File("closed.txt") +
+                              "\n"
+                              "key alt+s\nwait 100\nclick-item 1300\nclick-item 10002\nwait 100\n"
+                              "dump " +
+                              dir.File("again.txt") + "\nmouse click 1 60 400\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    auto count = [](const std::string& dump, const std::string& id) {
+        return DumpLines(dump, {"class=WC_FRAME id=" + id + " "}).size();
+    };
+    std::string open = ReadFile(dir.File("open.txt")), closed = ReadFile(dir.File("closed.txt")),
+                again = ReadFile(dir.File("again.txt"));
+    EXPECT_EQ(count(open, "900"), 1u) << open;
+    EXPECT_EQ(count(open, "10000"), 1u) << open;
+    EXPECT_EQ(count(closed, "900"), 0u) << closed;
+    EXPECT_EQ(count(closed, "10000"), 0u) << closed;
+    EXPECT_EQ(count(again, "900"), 1u) << again;
+    EXPECT_EQ(count(again, "10000"), 1u) << again;
+}
+
+// The pointer over the toolbar is pointer 103; over the text it is the
+// editing control's own, also for the control that New puts in place, and
+// the menu bar below the toolbar keeps the arrow.
+TEST(WexaStart, ThePointerIs103OverTheToolbarAndTheControlsOwnOverTheText) {
+    TempDir dir;
+    // The frame at the shell's place: the toolbar's first button at 38, 710,
+    // the menu bar at 682, the text in the middle.
+    WexaRun run = RunWexa(dir, "wait 200\nmove 38 710\ndump " + dir.File("toolbar.txt") + "\nmove 300 500\ndump " +
+                                   dir.File("text.txt") + "\nmove 300 682\ndump " + dir.File("menu.txt") +
+                                   "\nclick-item 2001\nwait 100\nmove 300 500\ndump " + dir.File("newtext.txt") +
+                                   "\nmove 200 710\ndump " + dir.File("newtoolbar.txt") + "\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    struct Case {
+        const char* dump;
+        const char* pointer;
+    } cases[] = {{"toolbar.txt", "103"},
+                 {"text.txt", "SPTR_TEXT"},
+                 {"menu.txt", "SPTR_ARROW"},
+                 {"newtext.txt", "SPTR_TEXT"},
+                 {"newtoolbar.txt", "103"}};
+    for (const Case& c : cases) {
+        std::string d = ReadFile(dir.File(c.dump));
+        EXPECT_EQ(d.substr(0, d.find(' ')), std::string("pointer=") + c.pointer) << c.dump;
+    }
 }
 
 TEST(WexaTitle, ANameThatFitsTheFieldIsShownWholeOneMoreShowsItsEnd) {
