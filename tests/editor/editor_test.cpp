@@ -943,6 +943,35 @@ TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     EXPECT_FALSE(DumpHas(shown.substr(0, shownObject), {"class=WC_MENU", "id=32773", "visible=0"})) << shown;
 }
 
+// Sizing the frame in the hidden look keeps toolbar and menu bar hidden,
+// and the client keeps reaching up to the frame's top edge.
+TEST(WexaLook, HiddenLookStaysWhenTheFrameIsSized) {
+    TempDir dir;
+    // The frame at the shell's place (16, 272, 640 x 480): its bottom border
+    // dragged 73 pixels down.
+    WexaRun run = RunWexa(dir, "wait 200\nclick-id 3000 2\nclick-item 2108\nwait 200\ndump " + dir.File("before.txt") +
+                                   "\nmouse down 1 300 273\nmove 300 240\nmove 300 200\nmouse up 1 300 200\nwait 200\n"
+                                   "dump " +
+                                   dir.File("after.txt") + "\nkey F3\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string before = ReadFile(dir.File("before.txt")), after = ReadFile(dir.File("after.txt"));
+    auto top = [](const std::string& line) { return DumpField(line, "y") + DumpField(line, "cy"); };
+    std::vector<std::string> framesBefore = DumpLines(before, {"class=WC_FRAME id=20 "}),
+                             framesAfter = DumpLines(after, {"class=WC_FRAME id=20 "});
+    std::vector<std::string> clientBefore = DumpLines(before, {"class=Zq "}),
+                             clientAfter = DumpLines(after, {"class=Zq "});
+    ASSERT_EQ(framesBefore.size(), 1u);
+    ASSERT_EQ(framesAfter.size(), 1u);
+    ASSERT_EQ(clientBefore.size(), 1u);
+    ASSERT_EQ(clientAfter.size(), 1u);
+    EXPECT_EQ(DumpField(framesAfter[0], "cy"), DumpField(framesBefore[0], "cy") + 73) << after;
+    EXPECT_EQ(DumpField(clientAfter[0], "cy"), DumpField(clientBefore[0], "cy") + 73) << after;
+    EXPECT_EQ(top(framesAfter[0]) - top(clientAfter[0]), top(framesBefore[0]) - top(clientBefore[0])) << after;
+    std::vector<std::string> menus = DumpLines(after, {"class=WC_MENU id=32773 "});
+    ASSERT_EQ(menus.size(), 2u) << after;
+    for (const std::string& m : menus) EXPECT_NE(m.find("visible=0"), std::string::npos) << m;
+}
+
 TEST(WexaMenus, HiddenLookOffersTheMainMenuAndItsCommandsRunFromIt) {
     TempDir dir;
     std::string name = dir.File("f.txt");
