@@ -10,7 +10,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "editor.h"
@@ -126,6 +128,32 @@ static BOOL FitsInMemory(unsigned long long cbMore) {
     return cbLeft >= CB_MEMORYRESERVE && cbMore + cbMore / 2 <= cbLeft - CB_MEMORYRESERVE;
 }
 
+/* A file of the kernel's own file systems: its size says nothing of what
+ * it holds (0, one page, or the size of the whole memory), its contents
+ * are made as they are read, and some go on for as long as the address
+ * space (/proc/self/pagemap) or wait for events (a trace pipe). */
+static BOOL IsKernelFile(int fd) {
+    struct statfs sfs;
+    if (fstatfs(fd, &sfs) != 0) return FALSE;
+    switch ((unsigned long)sfs.f_type) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case 0x62656570UL: /* configfs */ return TRUE;
+        default: return FALSE;
+    }
+}
+
+/* What a file whose size is not known may bring at most: far more than any
+ * kernel's text, and read in well under a second. */
+#define CB_UNKNOWNMOST (128ULL << 20)
+
 /* The text loaded is not the whole file, or not one state of it: it stays
  * untitled, so that a Save cannot replace the whole file by the part. */
 static void UntitlePartialText(PEDITORSTATE pState, PCSZ pszProblem) {
@@ -159,8 +187,12 @@ void LoadFile(PEDITORSTATE pState) {
         }
         return;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!FitsInMemory((unsigned long long)st.st_size)) {
+    /* A kernel file is read as long as it gives something at once; the
+     * size of any other file is what it holds, unless it is being written. */
+    BOOL fKernel = IsKernelFile(fd);
+    unsigned long long cbKnown = fKernel ? 0 : (unsigned long long)st.st_size;
+    if (!fKernel) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!FitsInMemory(cbKnown)) {
         close(fd);
         UntitlePartialText(pState, SZ_NOMEMORY);
         return;
@@ -191,6 +223,7 @@ void LoadFile(PEDITORSTATE pState) {
     for (;;) {
         ssize_t cbRead = read(fd, pbBuffer, CB_BLOCK);
         if (cbRead < 0 && errno == EINTR) continue;
+        if (cbRead < 0 && fKernel && errno == EAGAIN) cbRead = 0;
         if (cbRead < 0 || FaultInjected("read")) {
             pszProblem = SZ_READFAILED;
             break;
@@ -198,18 +231,23 @@ void LoadFile(PEDITORSTATE pState) {
         /* A file that grows past the size it had when it was opened is
          * being written meanwhile; files of size 0 (kernel files) are read
          * to their end as long as memory lasts. */
-        if (st.st_size > 0 && cbTotal + (unsigned long long)cbRead > (unsigned long long)st.st_size) {
+        if (cbKnown > 0 && cbTotal + (unsigned long long)cbRead > cbKnown) {
             pszProblem = SZ_CHANGEDWHILEREAD;
+            break;
+        }
+        /* A file of unknown size that goes on past any text: a kernel file
+         * without end, or an empty file being written meanwhile. */
+        if (cbKnown == 0 && cbTotal + (unsigned long long)cbRead > CB_UNKNOWNMOST) {
+            pszProblem = fKernel ? SZ_TOOBIG : SZ_CHANGEDWHILEREAD;
             break;
         }
         if (cbTotal + (unsigned long long)cbRead >= cbChecked + cbCheckStep) {
             cbChecked = cbTotal;
-            if (st.st_size > 0 && cbCheckStep < CB_CHECKMOST) cbCheckStep *= 2;
-            /* A file of unknown size (a kernel file) may take at most half
-             * of the memory there was when the load began. */
-            BOOL fOverBudget = st.st_size == 0 && (cbTotal + cbTotal / 2) > cbStartLeft / 2;
-            if (fOverBudget ||
-                !FitsInMemory(st.st_size > 0 ? (unsigned long long)st.st_size - cbTotal : CB_CHECKEVERY)) {
+            if (cbKnown > 0 && cbCheckStep < CB_CHECKMOST) cbCheckStep *= 2;
+            /* A file of unknown size may take at most half of the memory
+             * there was when the load began. */
+            BOOL fOverBudget = cbKnown == 0 && (cbTotal + cbTotal / 2) > cbStartLeft / 2;
+            if (fOverBudget || !FitsInMemory(cbKnown > 0 ? cbKnown - cbTotal : CB_CHECKEVERY)) {
                 pszProblem = SZ_NOMEMORY;
                 break;
             }
@@ -225,12 +263,15 @@ void LoadFile(PEDITORSTATE pState) {
         }
         cbTotal += (unsigned long long)cbRead;
         if (cbRead == 0) break;
-        ProgressStep(cbTotal, (unsigned long long)st.st_size);
+        ProgressStep(cbTotal, cbKnown);
     }
+    /* A kernel file is made as it is read: there is no other state of it
+     * to compare with. */
     struct stat stAfter;
-    if (!pszProblem && (fstat(fd, &stAfter) != 0 || (st.st_size > 0 && cbTotal != (unsigned long long)st.st_size) ||
-                        stAfter.st_size != st.st_size || stAfter.st_mtim.tv_sec != st.st_mtim.tv_sec ||
-                        stAfter.st_mtim.tv_nsec != st.st_mtim.tv_nsec))
+    if (fstat(fd, &stAfter) != 0) pszProblem = pszProblem ? pszProblem : SZ_CHANGEDWHILEREAD;
+    if (!pszProblem && !fKernel &&
+        ((st.st_size > 0 && cbTotal != (unsigned long long)st.st_size) || stAfter.st_size != st.st_size ||
+         stAfter.st_mtim.tv_sec != st.st_mtim.tv_sec || stAfter.st_mtim.tv_nsec != st.st_mtim.tv_nsec))
         pszProblem = SZ_CHANGEDWHILEREAD;
     close(fd);
     WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);

@@ -17,6 +17,7 @@
     "Nicht genug Speicher f\201r die Datei. Der Text ist unvollst\204ndig." /* Nicht genug Speicher für … */
 #define SZ_CHANGEDWHILEREAD \
     "Die Datei wurde beim Lesen ver\204ndert. Der Text ist unvollst\204ndig." /* … verändert … */
+#define SZ_TOOBIG "Die Datei ist zu gro\341. Der Text ist unvollst\204ndig." /* … groß … unvollständig. */
 #define SZ_WRITEFAILEDBACKUP "Fehler beim Schreiben der Datei. Der alte Inhalt steht in %s."
 #define SZ_CHANGEDONDISKCAPTION "Sichern"
 #define SZ_CHANGEDONDISK \

@@ -290,6 +290,44 @@ TEST(WexaLoad, AFileGrowingWhileItIsReadIsReported) {
     writer.join();
 }
 
+// Files of the kernel's own file systems say nothing true with their size:
+// a sysfs file claims a page and holds a line, a /proc file claims nothing,
+// and /proc/self/pagemap goes on for as long as the address space. The
+// first load whole, under their name; one that goes on past what any text
+// holds is cut there with a word, and stays untitled.
+TEST(WexaLoad, KernelFilesAreReadToTheirEndOrCutWithAWord) {
+    const char kTooBig[] = "Die Datei ist zu groß. Der Text ist unvollständig.";
+    for (const char* name : {"/sys/devices/system/cpu/online", "/proc/version"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = ReadFile(name);
+        if (bytes.empty()) {
+            ADD_FAILURE() << "not readable here";
+            continue;
+        }
+        TempDir dir;
+        WexaRun run = RunWexa(dir, "wait 200\ndump " + dir.File("d.txt") + "\nkey F3\n", {name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", std::string("text=\"Wexa  ") + name + "\""})) << dump;
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", " len=" + std::to_string(bytes.size()) + " "})) << dump;
+    }
+    TempDir dir;
+    WexaRun run = RunWexa(
+        dir,
+        std::string("expect-window ") + kTooBig + "\nkey Enter\nwait 200\ndump " + dir.File("d.txt") + "\nkey F3\n",
+        {"/proc/self/pagemap"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string dump = ReadFile(dir.File("d.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", "text=\"Wexa\""}));
+    std::vector<std::string> mle = DumpLines(dump, {"class=WC_MLE"});
+    ASSERT_EQ(mle.size(), 1u);
+    size_t at = mle[0].find(" len=");
+    ASSERT_NE(at, std::string::npos);
+    unsigned long long len = std::stoull(mle[0].substr(at + 5));
+    EXPECT_GT(len, 0u) << "what came in stays";
+    EXPECT_LE(len, 128ULL << 20) << "no more than a text can be";
+}
+
 // The text as the rescue file must hold it, and where wexa put it.
 struct Rescue {
     const char* how;
