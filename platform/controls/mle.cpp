@@ -686,7 +686,7 @@ bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind, boo
             Notify(p, MLN_MEMERROR);
             return false;
         }
-        if (fUndo) p->undo.RecordRun(kind, b0, std::move(removed), std::string(bytes), oldAnchor, oldCursor);
+        if (fUndo) p->undo.RecordRun(kind, b0, std::move(removed), bytes, oldAnchor, oldCursor);
     } else {
         std::string removed = t.Substr(b0, b1 - b0);
         if (!bytes.empty() && !t.Insert(b1, bytes)) {
@@ -694,7 +694,7 @@ bool ReplaceSel(Mle* p, std::string_view bytes, pm::mle::UndoLog::Kind kind, boo
             return false;
         }
         t.Erase(b0, b1 - b0);
-        if (fUndo) p->undo.Record(kind, b0, std::move(removed), std::string(bytes), oldAnchor, oldCursor);
+        if (fUndo) p->undo.Record(kind, b0, std::move(removed), bytes, oldAnchor, oldCursor);
     }
     uint64_t c = t.CharOfByte(b0 + bytes.size());
     p->anchor = p->cursor = c;

@@ -412,13 +412,14 @@ public:
     // Records an edit done to the text: at byte `off`, `removed` bytes gave
     // way to `inserted`. Typing and deleting runs at adjacent offsets join
     // the previous step of the same kind; `selBefore` is the selection
-    // (character positions) to restore when the step is undone.
-    void Record(Kind kind, uint64_t off, std::string removed, std::string inserted, uint64_t anchorBefore,
+    // (character positions) to restore when the step is undone. Of the
+    // inserted bytes only their number is kept: undo takes them out again.
+    void Record(Kind kind, uint64_t off, std::string removed, std::string_view inserted, uint64_t anchorBefore,
                 uint64_t cursorBefore);
     // The same for a removal whose chunks moved out of the text into a
     // run: the log keeps them and gives them back on undo. Always a step
     // of its own.
-    void RecordRun(Kind kind, uint64_t off, Run removed, std::string inserted, uint64_t anchorBefore,
+    void RecordRun(Kind kind, uint64_t off, Run removed, std::string_view inserted, uint64_t anchorBefore,
                    uint64_t cursorBefore);
     // A replace-all as one step. With `joinLast` it joins the last step
     // instead (an insert that came just before it as part of the same
@@ -442,7 +443,7 @@ private:
     struct Piece {
         uint64_t off;
         std::string removed;
-        std::string inserted;
+        uint64_t inserted;  // bytes
         Run run;  // the removed bytes when they came as chunks
     };
     struct Step {

@@ -94,12 +94,12 @@ bool BatchUndo::Reader::Next(uint64_t* off, std::string_view* removed) {
 
 size_t UndoLog::Step::Size() const {
     size_t n = sizeof(Step);
-    for (const auto& p : pieces) n += p.removed.size() + p.inserted.size() + p.run.MemoryUsed() + sizeof(Piece);
+    for (const auto& p : pieces) n += p.removed.size() + p.run.MemoryUsed() + sizeof(Piece);
     n += b.MemoryUsed();
     return n;
 }
 
-void UndoLog::Record(Kind kind, uint64_t off, std::string removed, std::string inserted, uint64_t anchorBefore,
+void UndoLog::Record(Kind kind, uint64_t off, std::string removed, std::string_view inserted, uint64_t anchorBefore,
                      uint64_t cursorBefore) {
     if (removed.empty() && inserted.empty()) return;
     if (!steps_.empty()) {
@@ -108,13 +108,13 @@ void UndoLog::Record(Kind kind, uint64_t off, std::string removed, std::string i
             Piece& p = s.pieces.back();
             size_t before = s.Size();
             bool joined = false;
-            if (kind == kTyping && off == p.off + p.inserted.size()) {
+            if (kind == kTyping && off == p.off + p.inserted) {
                 // What an overwriting key removed followed what the run
                 // removed before it.
                 p.removed += removed;
-                p.inserted += inserted;
+                p.inserted += inserted.size();
                 joined = true;
-            } else if (kind == kDeleting && inserted.empty() && p.inserted.empty()) {
+            } else if (kind == kDeleting && inserted.empty() && p.inserted == 0) {
                 if (off + removed.size() == p.off) {  // Backspace
                     p.removed.insert(0, removed);
                     p.off = off;
@@ -136,16 +136,16 @@ void UndoLog::Record(Kind kind, uint64_t off, std::string removed, std::string i
     s.kind = kind;
     s.anchor = anchorBefore;
     s.cursor = cursorBefore;
-    s.pieces.push_back(Piece{off, std::move(removed), std::move(inserted), Run()});
+    s.pieces.push_back(Piece{off, std::move(removed), inserted.size(), Run()});
     bytes_ += s.Size();
     steps_.push_back(std::move(s));
     Trim();
 }
 
-void UndoLog::RecordRun(Kind kind, uint64_t off, Run removed, std::string inserted, uint64_t anchorBefore,
+void UndoLog::RecordRun(Kind kind, uint64_t off, Run removed, std::string_view inserted, uint64_t anchorBefore,
                         uint64_t cursorBefore) {
     if (removed.Empty()) {
-        Record(kind, off, std::string(), std::move(inserted), anchorBefore, cursorBefore);
+        Record(kind, off, std::string(), inserted, anchorBefore, cursorBefore);
         return;
     }
     if (!steps_.empty()) steps_.back().sealed = true;
@@ -154,7 +154,7 @@ void UndoLog::RecordRun(Kind kind, uint64_t off, Run removed, std::string insert
     s.sealed = true;
     s.anchor = anchorBefore;
     s.cursor = cursorBefore;
-    s.pieces.push_back(Piece{off, std::string(), std::move(inserted), std::move(removed)});
+    s.pieces.push_back(Piece{off, std::string(), inserted.size(), std::move(removed)});
     bytes_ += s.Size();
     steps_.push_back(std::move(s));
     Trim();
@@ -298,13 +298,13 @@ bool UndoLog::Undo(Text& t, uint64_t* anchor, uint64_t* cursor, bool* partly) {
         bool done;
         if (!p.run.Empty()) {
             // The chunks go back into the text as they are.
-            done = t.Splice(p.off, p.inserted.size(), nullptr, &p.run);
+            done = t.Splice(p.off, p.inserted, nullptr, &p.run);
         } else {
             // The removed bytes go in before the inserted ones go: an insert
             // that runs out of memory then leaves the text and the step as
             // they were.
-            done = t.Insert(p.off + p.inserted.size(), p.removed);
-            if (done) t.Erase(p.off, p.inserted.size());
+            done = t.Insert(p.off + p.inserted, p.removed);
+            if (done) t.Erase(p.off, p.inserted);
         }
         if (!done) {
             if (partly && wasBatch) *partly = true;

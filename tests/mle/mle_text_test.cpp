@@ -946,6 +946,47 @@ TEST(MleTextUndo, TypingRunsJoinAndStepsUndoInOrder) {
     EXPECT_FALSE(log.Undo(t, &a, &c));
 }
 
+// Undo takes an insert back by its length: the log keeps no copy of what
+// went in, so that a big paste (a whole text pasted again) costs the log
+// nothing and does not push the steps before it out of the log's bound.
+TEST(MleTextUndo, AnInsertCostsTheLogNothingOfItsSize) {
+    const struct {
+        const char* name;
+        size_t size;
+        pm::mle::UndoLog::Kind kind;
+    } cases[] = {
+        {"a paste larger than the bound", 3 << 20, pm::mle::UndoLog::kOther},
+        {"a typing run larger than the bound", 3 << 20, pm::mle::UndoLog::kTyping},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text t;
+        ASSERT_TRUE(t.Append("Anfang Ende"));
+        pm::mle::UndoLog log;
+        log.SetLimit(1 << 20);
+        t.Erase(0, 7);
+        log.Record(pm::mle::UndoLog::kDeleting, 0, "Anfang ", "", 7, 7);
+        log.Seal();
+        std::string big(c.size, 'x');
+        if (c.kind == pm::mle::UndoLog::kTyping) {
+            // Typed in pieces that join into one run.
+            for (size_t at = 0; at < big.size(); at += 4096) {
+                ASSERT_TRUE(t.Insert(at, std::string_view(big).substr(at, 4096)));
+                log.Record(c.kind, at, "", big.substr(at, 4096), at, at);
+            }
+        } else {
+            ASSERT_TRUE(t.Insert(0, big));
+            log.Record(c.kind, 0, "", big, 0, 0);
+        }
+        EXPECT_EQ(log.Steps(), 2u) << "the step before is kept";
+        uint64_t a, cur;
+        ASSERT_TRUE(log.Undo(t, &a, &cur));
+        EXPECT_EQ(Export(t), "Ende");
+        ASSERT_TRUE(log.Undo(t, &a, &cur));
+        EXPECT_EQ(Export(t), "Anfang Ende");
+    }
+}
+
 TEST(MleTextUndo, UndoOfAnEditThatJoinedACharacter) {
     // Typing LF after a lone CR makes CR LF; undo must restore the bytes.
     Text t;
