@@ -991,6 +991,38 @@ void MoveRows(Mle* p, int dRows, bool extend) {
     p->xWant = want;
 }
 
+void ScrollLines(Mle* p, int64_t d);
+
+// PageUp and PageDown: the view scrolls a page (all rows but one) and the
+// cursor moves as many rows, so that it keeps its place in the window; at
+// the text's ends, where the view cannot go on, the cursor still moves.
+void MovePage(Mle* p, int dir, bool extend) {
+    int rows = VisibleRows(p);
+    int n = std::max(1, rows - 1);
+    if (dir < 0) {
+        ScrollLines(p, -n);
+    } else if (!p->wrap) {
+        // Down no further than to the text's last line at the bottom.
+        uint64_t lines = p->text.Lines();
+        uint64_t most = lines > uint64_t(rows) ? lines - uint64_t(rows) : 0;
+        if (p->topLine < most) p->topLine = std::min(p->topLine + uint64_t(n), most);
+    } else {
+        uint64_t oldTop = p->topChar;
+        ScrollLines(p, n);
+        FontPS fps(p);
+        RECTL a = Area(p);
+        LONG width = a.xRight - a.xLeft;
+        int k = 0;  // the row of the window that holds the text's last row
+        for (uint64_t s = p->topChar; k < rows - 1; ++k) {
+            Row r = LayOut(p, fps.hps, s, width, true);
+            if (r.last) break;
+            s = r.next;
+        }
+        for (; k < rows - 1 && p->topChar > oldTop; ++k) p->topChar = RowStartOf(p, fps.hps, p->topChar - 1, width);
+    }
+    MoveRows(p, dir * n, extend);
+}
+
 // Home and End: the start and end of the row the cursor is on. Without
 // word wrap a row is the whole line. A wrapped row that goes on in the next
 // row ends before its last character (the blank it breaks at), since the
@@ -1065,8 +1097,8 @@ bool VirtualKey(Mle* p, USHORT vk, USHORT fs) {
             return true;
         case VK_UP: MoveRows(p, -1, shift); return true;
         case VK_DOWN: MoveRows(p, 1, shift); return true;
-        case VK_PAGEUP: MoveRows(p, -std::max(1, VisibleRows(p) - 1), shift); return true;
-        case VK_PAGEDOWN: MoveRows(p, std::max(1, VisibleRows(p) - 1), shift); return true;
+        case VK_PAGEUP: MovePage(p, -1, shift); return true;
+        case VK_PAGEDOWN: MovePage(p, 1, shift); return true;
         case VK_HOME: MoveTo(p, ctrl ? 0 : RowHomeOf(p, p->cursor), shift); return true;
         case VK_END: MoveTo(p, ctrl ? t.Chars() : RowEndOf(p, p->cursor), shift); return true;
         case VK_BACKSPACE:

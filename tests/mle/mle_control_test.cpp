@@ -1041,6 +1041,47 @@ TEST_F(MleTest, HomeAndEndGoByRowsInWrappedText) {
     }
 }
 
+// PageDown and PageUp scroll the view a page (all rows but one) and move
+// the cursor as many rows, so that it keeps its row in the window, also in
+// a read-only control whose cursor is not seen; the view stops where the
+// text's last line is at the bottom, and the cursor goes on to it.
+TEST_F(MleTest, PageKeysScrollAPageAndTheCursorKeepsItsRow) {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "Zeile " + std::to_string(i) + "\n";
+    s += "Ende";
+    for (ULONG extra : {ULONG(0), ULONG(MLS_READONLY), ULONG(MLS_WORDWRAP)}) {
+        SCOPED_TRACE(extra);
+        HWND h = Mle(MLS_BORDER | MLS_VSCROLL | extra, 300, 200);
+        Import(h, s);
+        Focus(h);
+        auto topLine = [&] { return Q(h, MLM_LINEFROMCHAR, Q(h, MLM_QUERYFIRSTCHAR)); };
+        auto cursorLine = [&] { return Q(h, MLM_LINEFROMCHAR, Q(h, MLM_QUERYSEL, MLFQS_CURSORSEL)); };
+        LONG drawn = LONG(Drawn(h).size());  // the whole rows and one cut at the bottom
+        ASSERT_GT(drawn, 3);
+        LONG at = Q(h, MLM_CHARFROMLINE, 2);
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(at), MPFROMLONG(at));
+        Run("key PageDown\n");
+        LONG page = topLine();
+        EXPECT_EQ(page, drawn - 2) << "all whole rows but one";
+        EXPECT_EQ(cursorLine(), page + 2);
+        for (int i = 2; i <= 3; ++i) {
+            Run("key PageDown\n");
+            EXPECT_EQ(topLine(), i * page) << "PageDown " << i;
+            EXPECT_EQ(cursorLine(), topLine() + 2) << "PageDown " << i;
+        }
+        Run("key PageUp\n");
+        EXPECT_EQ(topLine(), 2 * page);
+        EXPECT_EQ(cursorLine(), topLine() + 2);
+        for (int i = 0; i < 100 / page + 2; ++i) Run("key PageDown\n");
+        EXPECT_EQ(topLine(), 100 - page) << "the last line in the bottom whole row";
+        EXPECT_EQ(cursorLine(), 100);
+        for (int i = 0; i < 100 / page + 2; ++i) Run("key PageUp\n");
+        EXPECT_EQ(topLine(), 0);
+        EXPECT_EQ(cursorLine(), 0);
+        WinDestroyWindow(h);
+    }
+}
+
 // Word wrap on and off keeps the view where it is: the top line is the
 // one the wrapped view showed at its top, and the selection stays.
 TEST_F(MleTest, WordWrapOnAndOffKeepsTheTopLineAndTheSelection) {
