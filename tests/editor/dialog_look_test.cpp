@@ -154,4 +154,78 @@ TEST(WexaDialogLook, CheckMarkKeepsClearOfTheMenuText) {
     EXPECT_GE(gap, 3) << "the mark touches the text";
 }
 
+// The colours dialog: a pick changes only the sample, its background while
+// "Hintergr." is checked and its text with "Text"; "Wählen" gives both to
+// the editor without marking the text changed; "Fertig" without "Wählen"
+// changes nothing; each opening starts from the editor's colours.
+TEST(WexaColours, APickChangesTheSampleOnlyUntilWaehlen) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "Wexa Wexa Wexa\n");
+    const std::string open = "click-item 1300\nclick-item 10002\nwait 100\n";
+    auto look = [&](const std::string& n) {
+        return "wait 400\nshot " + dir.File(n + ".png") + "\ndump " + dir.File(n + ".txt") + "\n";
+    };
+    // The value set has the focus: Down, Right is row 2, column 2 (red);
+    // back in it after "Text", Up, Right, Right is row 1, column 4 (blue).
+    std::string script = "wait 200\n" + open + "key Down\nkey Right\nclick-id 10011\nkey Tab\nkey Up\nkey Right\n" +
+                         "key Right\n" + look("picked") + "click-id 10004\n" + look("chosen") + "click-id 10005\n" +
+                         open + look("again") + "key Right\nclick-id 10005\n" + look("done") + "key F3\n";
+    WexaRun run = RunWexa(dir, script, {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kBlue = 0x0000FF;
+    struct Seen {
+        uint32_t editorBack;  // the text area away from the text
+        int editorInk[2];  // black and blue pixels in the text's row
+        uint32_t sampleBack;  // the sample's corner; 0 where there is no dialog
+        int sampleInk[2];  // black and blue pixels in the sample
+    };
+    auto seen = [&](const std::string& n, Seen* out) {
+        std::string dump = ReadFile(dir.File(n + ".txt"));
+        Shot shot;
+        ASSERT_TRUE(ReadShot(dir.File(n + ".png"), &shot)) << n;
+        int m[4];
+        ASSERT_TRUE(WindowRect(dump, {"class=WC_MLE"}, m)) << dump;
+        *out = Seen{};
+        out->editorBack = shot.At(m[0] + m[2] / 3, m[1] + m[3] / 4);
+        for (int y = m[1] + m[3] - 24; y < m[1] + m[3]; ++y)
+            for (int x = m[0]; x < m[0] + m[2] / 3; ++x) {
+                out->editorInk[0] += shot.At(x, y) == kBlack;
+                out->editorInk[1] += shot.At(x, y) == kBlue;
+            }
+        int r[4];
+        if (!WindowRect(dump, {"class=WC_STATIC", "id=10003 "}, r)) return;
+        out->sampleBack = shot.At(r[0] + 2, r[1] + 2);
+        for (int y = r[1]; y < r[1] + r[3]; ++y)
+            for (int x = r[0]; x < r[0] + r[2]; ++x) {
+                out->sampleInk[0] += shot.At(x, y) == kBlack;
+                out->sampleInk[1] += shot.At(x, y) == kBlue;
+            }
+    };
+    Seen picked, chosen, again, done;
+    seen("picked", &picked);
+    seen("chosen", &chosen);
+    seen("again", &again);
+    seen("done", &done);
+    // Picked: the sample red with blue text, the editor as it was.
+    EXPECT_EQ(picked.sampleBack, kRed);
+    EXPECT_GT(picked.sampleInk[1], 0);
+    EXPECT_EQ(picked.sampleInk[0], 0);
+    EXPECT_EQ(picked.editorBack, kWhite);
+    EXPECT_GT(picked.editorInk[0], 0);
+    EXPECT_EQ(picked.editorInk[1], 0);
+    // "Wählen": both colours in the editor, the text still unchanged.
+    EXPECT_EQ(chosen.editorBack, kRed);
+    EXPECT_GT(chosen.editorInk[1], 0);
+    EXPECT_EQ(chosen.editorInk[0], 0);
+    EXPECT_EQ(ReadFile(dir.File("chosen.txt")).find("Ge\xC3\xA4ndert"), std::string::npos);
+    // Opened again: the sample in the editor's colours.
+    EXPECT_EQ(again.sampleBack, kRed);
+    EXPECT_GT(again.sampleInk[1], 0);
+    // A pick closed with "Fertig": the editor keeps its colours.
+    EXPECT_EQ(done.sampleBack, 0u) << "the dialog is still open";
+    EXPECT_EQ(done.editorBack, kRed);
+    EXPECT_GT(done.editorInk[1], 0);
+}
+
 }  // namespace

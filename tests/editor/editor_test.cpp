@@ -104,6 +104,35 @@ TEST(WexaTabKey, PadsToTheNextTabStopOfWidthFive) {
     }
 }
 
+// The tab-stops dialog: "Fertig" takes the spin button's value, which stays
+// from 1 to 12 whatever is typed; Escape keeps the width. The dialog opened
+// again shows the width, and the next Tab pads to it.
+TEST(WexaTabStops, FertigTakesOnlyAWidthFromOneToTwelve) {
+    struct Case {
+        const char* typed;
+        const char* end;  // the step that ends the dialog
+        int width;  // the width afterwards (5 before)
+    } cases[] = {
+        {"8", "click-id 10102", 8},   {"12", "click-id 10102", 12}, {"1", "click-id 10102", 1},
+        {"0", "click-id 10102", 5},   {"13", "click-id 10102", 5},  {"-3", "click-id 10102", 5},
+        {"abc", "click-id 10102", 5}, {"8", "key Escape", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " then " + c.end);
+        TempDir dir;
+        std::string name = dir.File("tab.txt");
+        WriteFile(name, "");
+        const std::string open = "click-item 1300\nclick-item 1302\n";
+        std::string script = "wait 200\n" + open + "key End\nkey shift+Home\ntype " + c.typed + "\n" + c.end + "\n" +
+                             open + "dump " + dir.File("d.txt") + "\nkey Escape\nkey Tab\ntype x\nkey F2\nkey F3\n";
+        WexaRun run = RunWexa(dir, script, {name});
+        ASSERT_EQ(run.status, 0) << run.stderrText;
+        std::string dump = ReadFile(dir.File("d.txt"));
+        EXPECT_TRUE(DumpHas(dump, {"class=WC_ENTRYFIELD", "text=\"" + std::to_string(c.width) + "\""})) << dump;
+        EXPECT_EQ(ReadFile(name), std::string(size_t(c.width), ' ') + "x");
+    }
+}
+
 TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
     struct Case {
         const char* answer;
