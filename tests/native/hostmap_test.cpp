@@ -223,5 +223,41 @@ TEST(UriList, LocalFilesInTheirOrder) {
     for (const Case& c : cases) EXPECT_EQ(LocalFilesOfUriList(c.list, "thishost"), c.files) << c.list;
 }
 
+// Text another program offers as UTF-8 reaches the PM layer as valid
+// UTF-8: its valid characters as they are, every other byte as the
+// character it stands for in the single-byte code pages such texts come
+// in (a Latin-1 or Windows file copied by a tool that labels any bytes as
+// UTF-8).
+TEST(ForeignText, OfferedAsUtf8ItIsValidUtf8) {
+    struct Case {
+        const char* offered;
+        const char* utf8;
+    } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"Stra\xDF"
+         "e \xE4\xF6\xFC",
+         "Stra\xC3\x9F"
+         "e \xC3\xA4\xC3\xB6\xC3\xBC"},
+        // Windows quotes, dash and euro sign; the five bytes it leaves
+        // undefined stay the control characters of Latin-1.
+        {"\x84Zitat\x93 \x96 \x80 \x81", "\xE2\x80\x9EZitat\xE2\x80\x9C \xE2\x80\x93 \xE2\x82\xAC \xC2\x81"},
+        // Valid and stray bytes mixed: each keeps its own meaning.
+        {"\xC3\xBC \xFC", "\xC3\xBC \xC3\xBC"},
+        // A sequence cut off at the end, an overlong form, a surrogate and
+        // a value past U+10FFFF are no characters.
+        {"ab\xC3", "ab\xC3\x83"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8OfForeignText(c.offered), c.utf8) << c.offered;
+    // Zero bytes and line ends pass as they are.
+    EXPECT_EQ(Utf8OfForeignText(std::string("a\0\xE4\r\n", 5)), std::string("a\0\xC3\xA4\r\n", 6));
+}
+
 }  // namespace
 }  // namespace pm::native

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "backend/native/hostmap.h"
 #include "backend/native/native.h"
 
 #include <X11/Xatom.h>
@@ -126,7 +127,7 @@ bool ReadForeignSelection(const char* selectionName, std::string* utf8) {
     if (XGetSelectionOwner(d, selection) == 0) return false;
     std::string text;
     if (Convert(&c, selection, XInternAtom(d, "UTF8_STRING", False), &text)) {
-        *utf8 = std::move(text);
+        *utf8 = Utf8OfForeignText(std::move(text));
         return !utf8->empty();
     }
     if (Convert(&c, selection, XA_STRING, &text)) {

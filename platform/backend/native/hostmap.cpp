@@ -251,4 +251,75 @@ std::vector<std::string> LocalFilesOfUriList(std::string_view list, std::string_
     return files;
 }
 
+namespace {
+
+// The length of the valid UTF-8 character at s[i] (0 when none starts
+// there): no overlong form, no surrogate, nothing past U+10FFFF.
+size_t ValidUtf8At(std::string_view s, size_t i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    unsigned char c = b(0);
+    if (c < 0x80) return 1;
+    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k)
+        if ((b(k) & 0xC0) != 0x80) return 0;
+    if (c == 0xE0 && b(1) < 0xA0) return 0;  // overlong
+    if (c == 0xED && b(1) >= 0xA0) return 0;  // surrogate
+    if (c == 0xF0 && b(1) < 0x90) return 0;  // overlong
+    if (c == 0xF4 && b(1) >= 0x90) return 0;  // past U+10FFFF
+    return len;
+}
+
+// Windows-1252's characters for 0x80 to 0x9F; 0 where it has none (the
+// byte then stands for Latin-1's control character).
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string* out, char32_t cp) {
+    if (cp < 0x80) {
+        out->push_back(char(cp));
+    } else if (cp < 0x800) {
+        out->push_back(char(0xC0 | (cp >> 6)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(char(0xE0 | (cp >> 12)));
+        out->push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::string Utf8OfForeignText(std::string text) {
+    std::string_view bytes = text;
+    size_t valid = 0;
+    while (valid < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[valid]) < 0x80) {
+            ++valid;
+            continue;
+        }
+        size_t len = ValidUtf8At(bytes, valid);
+        if (len == 0) break;
+        valid += len;
+    }
+    if (valid == bytes.size()) return text;
+    std::string out(bytes.substr(0, valid));
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (size_t i = valid; i < bytes.size();) {
+        size_t len = ValidUtf8At(bytes, i);
+        if (len > 0) {
+            out.append(bytes.substr(i, len));
+            i += len;
+            continue;
+        }
+        auto c = static_cast<unsigned char>(bytes[i++]);
+        char16_t w = c >= 0x80 && c <= 0x9F ? kWindows1252High[c - 0x80] : 0;
+        AppendUtf8(&out, w ? char32_t(w) : char32_t(c));
+    }
+    return out;
+}
+
 }  // namespace pm::native

@@ -86,4 +86,13 @@ Hit ClassifyHit(const HitAreas& areas, int cx, int cy, int x, int y);
 // NUL byte are skipped. Empty when the list names no local file.
 std::vector<std::string> LocalFilesOfUriList(std::string_view list, std::string_view localHost);
 
+// ---- Texts of other programs ----------------------------------------
+// A text another program offers as UTF-8, made valid UTF-8: its valid
+// characters are kept, and every byte that is part of none is read as the
+// character it stands for in Windows-1252 (Latin-1 with printable
+// characters for 0x80 to 0x9F), the code page that texts labelled wrongly
+// mostly come in. The PM layer counts a text with a stray byte as a code
+// page 850 text, so one such byte would change how the whole text is read.
+std::string Utf8OfForeignText(std::string text);
+
 }  // namespace pm::native
