@@ -1,5 +1,6 @@
 // The real editor on the desktop with a German keyboard and other
-// programs' texts: texts another program offers as UTF-8 that are not (a Latin-1 or Windows file put on the
+// programs' texts: dead keys and the space bar, and texts another program
+// offers as UTF-8 that are not (a Latin-1 or Windows file put on the
 // clipboard by a tool that labels any bytes as UTF-8).
 #include <gtest/gtest.h>
 
@@ -49,6 +50,36 @@ protected:
     xs::TempFolder folder_{"pmnative-keys"};
     std::string wexa_, dir_, file_;
 };
+
+// A dead key followed by the space bar gives the accent alone (the way to
+// type ^, ` and the acute's character on a German keyboard); followed by
+// a vowel it gives the accented vowel; the space bar on its own a blank.
+TEST_F(WexaKeys, DeadKeysWithTheSpaceBarAndWithVowels) {
+    xs::HostRect f;
+    auto w = Start("", &f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    struct Case {
+        const char* keys;  // xdotool key names
+        const char* typed;
+    } cases[] = {
+        {"2 dead_circumflex space 3", "2^3"},
+        {"dead_circumflex a dead_circumflex e", "\xC3\xA2\xC3\xAA"},
+        {"dead_acute e dead_grave a", "\xC3\xA9\xC3\xA0"},
+        {"dead_grave space x", "`x"},
+        {"a space space b", "a  b"},
+        {"dead_circumflex space space", "^ "},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        Sh(std::string("xdotool key ") + c.keys + " Return");
+        expected += std::string(c.typed) + "\n";
+    }
+    Sh("xdotool key F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), expected);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
 
 // A UTF-8 text takes another program's Latin-1 or Windows-1252 bytes,
 // offered as UTF-8, as the characters they stand for, and stays a UTF-8

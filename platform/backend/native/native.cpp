@@ -924,9 +924,20 @@ void Translate(const SDL_Event& e) {
         case SDL_TEXTINPUT: {
             if (!ModifiersGiveText(g_keyMod, g_raltIsAltGr)) break;
             if (e.text.text[0] == 0) break;
-            if (g_spaceTextDue && std::strcmp(e.text.text, " ") == 0) {
+            if (g_spaceTextDue) {
                 g_spaceTextDue = false;
-                break;
+                if (std::strcmp(e.text.text, " ") == 0) break;
+                // The space bar ended a dead key's sequence (^ then space
+                // gives "^"): the text is what the key typed, and its press,
+                // still queued, loses its blank.
+                for (auto it = g_queue.rbegin(); it != g_queue.rend(); ++it) {
+                    if (it->type != EventType::Key) continue;
+                    if (it->down && it->ch == U' ') {
+                        it->vk = 0;
+                        it->ch = 0;
+                    }
+                    break;
+                }
             }
             ev.type = EventType::Text;
             ev.window = Find(e.text.windowID) ? e.text.windowID : 0;
