@@ -1,7 +1,8 @@
 // The real editor on the desktop with a German keyboard and other
-// programs' texts: dead keys and the space bar, and texts another program
+// programs' texts: dead keys and the space bar; texts another program
 // offers as UTF-8 that are not (a Latin-1 or Windows file put on the
-// clipboard by a tool that labels any bytes as UTF-8).
+// clipboard by a tool that labels any bytes as UTF-8); clipboards offered
+// in one format of text only, and owners that fail the editor.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -126,6 +127,77 @@ TEST_F(WexaKeys, BytesOfferedAsUtf8ThatAreNotKeepTheTextUtf8) {
         Sh("xdotool key alt+F4");
         EXPECT_EQ(w->Wait(8000), 0) << w->err();
     }
+}
+
+// Another program's clipboard in each format a text may come in, each
+// answered with the type its owner chooses, is pasted (the menu offers
+// "Einfügen" for all of them); an owner with no text, one that breaks off
+// in the middle of a transfer and one that never answers give nothing,
+// and the editor goes on.
+TEST_F(WexaKeys, EveryFormatOfTextIsPastedAndBrokenOwnersGiveNothing) {
+    xs::HostRect f;
+    auto w = Start("", &f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    struct Case {
+        std::vector<std::string> offer;  // options and formats of pmxsel-offer
+        const char* bytes;
+        // The format the editor asks this owner for last, and how often:
+        // a paste that gets nothing asks once more for code page 850 text.
+        // The next owner comes only after that, so that it is not asked in
+        // this one's place.
+        const char* lastAsked;
+        int asks;
+        const char* pasted;
+    } cases[] = {
+        {{"text/plain;charset=utf-8"},
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC",
+         "text/plain;charset=utf-8",
+         1,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e \xE2\x82\xAC"},
+        {{"text/plain"}, "Ma\xC3\x9F", "text/plain", 1, "Ma\xC3\x9F"},
+        {{"TEXT@UTF8_STRING"}, "\xC3\x96l", "TEXT", 1, "\xC3\x96l"},
+        {{"TEXT@STRING"}, "\xC4pfel", "TEXT", 1, "\xC3\x84pfel"},
+        {{"STRING"},
+         "\xFC"
+         "ber",
+         "STRING",
+         1,
+         "\xC3\xBC"
+         "ber"},
+        {{"image/png"}, "\x89PNG", "text/plain", 2, ""},
+        {{"--silent", "UTF8_STRING"}, "stumm", "UTF8_STRING", 2, ""},
+        {{"UTF8_STRING"}, "Ende", "UTF8_STRING", 1, "Ende"},
+        // Last: the editor's wait for the next piece has no end to watch.
+        {{"--break-off", "UTF8_STRING"}, "abgebrochen", "UTF8_STRING", 1, ""},
+    };
+    std::string expected;
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("row " + std::to_string(row) + ": " + c.bytes);
+        std::string data = dir_ + "/offer" + std::to_string(row++);
+        std::ofstream(data, std::ios::binary) << c.bytes;
+        std::vector<std::string> argv{xs::Bin("pmxsel-offer")};
+        for (const std::string& o : c.offer)
+            if (o.compare(0, 2, "--") == 0) argv.push_back(o);
+        argv.push_back("CLIPBOARD");
+        argv.push_back(data);
+        for (const std::string& o : c.offer)
+            if (o.compare(0, 2, "--") != 0) argv.push_back(o);
+        xs::Child owner(argv);
+        ASSERT_EQ(owner.WaitLine("ready", 5000), "ready") << owner.err();
+        Sh("xdotool key ctrl+End ctrl+v Return");
+        for (int i = 0; i < c.asks; ++i)
+            EXPECT_NE(owner.WaitLine(std::string("asked [") + c.lastAsked + "]", 8000), "") << i;
+        expected += std::string(c.pasted) + "\n";
+    }
+    // The save waits behind the editor's wait for the next piece.
+    Sh("xdotool key F2");
+    for (int i = 0; i < 50 && ReadFile(file_) != expected; ++i) Pause(200);
+    EXPECT_EQ(ReadFile(file_), expected);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
 }  // namespace

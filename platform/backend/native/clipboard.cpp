@@ -88,31 +88,37 @@ std::string Latin1ToUtf8(const std::string& s) {
     return out;
 }
 
-bool Convert(Ctx* c, Atom selection, Atom target, std::string* text, bool* incr = nullptr) {
+// How a request for one format ended.
+enum class Answer { Text, Refused, Silent };
+
+// Asks the owner for the selection in `target`; the bytes and the type
+// the owner gave them. Silent: the owner did not answer in time, or a
+// transfer broke off (the owner went away in the middle of it).
+Answer Convert(Ctx* c, Atom selection, Atom target, std::string* text, Atom* type, bool* incr = nullptr) {
     Atom incrType = XInternAtom(c->d, "INCR", False);
     XDeleteProperty(c->d, c->w, c->prop);
     XConvertSelection(c->d, selection, target, c->prop, c->w, CurrentTime);
     XFlush(c->d);
     XEvent ev;
-    if (!WaitFor(c, IsSelectionNotify, &ev) || ev.xselection.property == 0) return false;
+    if (!WaitFor(c, IsSelectionNotify, &ev)) return Answer::Silent;
+    if (ev.xselection.property == 0) return Answer::Refused;
     // The owner's writing of the answer left a property notice in the
     // queue; it must not pass for the first piece of a large transfer.
     while (XCheckIfEvent(c->d, &ev, IsNewPiece, reinterpret_cast<XPointer>(c))) {}
-    Atom type = 0;
     std::string bytes;
-    if (!TakeProperty(c, &type, &bytes)) return false;
-    if (type != incrType) {
+    if (!TakeProperty(c, type, &bytes)) return Answer::Silent;
+    if (*type != incrType) {
         *text = std::move(bytes);
-        return true;
+        return Answer::Text;
     }
     if (incr) *incr = true;
     // Deleting the INCR property asked for the first piece; each piece is
     // a new value of the property, and an empty one ends the transfer.
     text->clear();
     for (;;) {
-        if (!WaitFor(c, IsNewPiece, &ev)) return false;
-        if (!TakeProperty(c, &type, &bytes)) return false;
-        if (bytes.empty()) return true;
+        if (!WaitFor(c, IsNewPiece, &ev)) return Answer::Silent;
+        if (!TakeProperty(c, type, &bytes)) return Answer::Silent;
+        if (bytes.empty()) return Answer::Text;
         text->append(bytes);
     }
 }
@@ -125,14 +131,22 @@ bool ReadForeignSelection(const char* selectionName, std::string* utf8) {
     Ctx c{d, OwnWindow(), XInternAtom(d, "PM_CLIPBOARD_DATA", False)};
     Atom selection = XInternAtom(d, selectionName, False);
     if (XGetSelectionOwner(d, selection) == 0) return false;
-    std::string text;
-    if (Convert(&c, selection, XInternAtom(d, "UTF8_STRING", False), &text)) {
-        *utf8 = Utf8OfForeignText(std::move(text));
+    // The formats a text may come in, the best first: every one that
+    // ForeignSelectionHasText counts as text, so that a paste the menu
+    // offers also takes place. An owner that does not answer is not asked
+    // again for another format.
+    const Atom kFormats[] = {XInternAtom(d, "UTF8_STRING", False), XInternAtom(d, "text/plain;charset=utf-8", False),
+                             XA_STRING, XInternAtom(d, "TEXT", False), XInternAtom(d, "text/plain", False)};
+    for (Atom format : kFormats) {
+        std::string text;
+        Atom type = 0;
+        Answer a = Convert(&c, selection, format, &text, &type);
+        if (a == Answer::Silent) return false;
+        if (a == Answer::Refused) continue;
+        // Latin-1 when the owner says so (STRING, or TEXT answered as
+        // STRING); anything else is read as UTF-8.
+        *utf8 = type == XA_STRING ? Latin1ToUtf8(text) : Utf8OfForeignText(std::move(text));
         return !utf8->empty();
-    }
-    if (Convert(&c, selection, XA_STRING, &text)) {
-        *utf8 = Latin1ToUtf8(text);
-        return !text.empty();
     }
     return false;
 }
@@ -146,8 +160,11 @@ bool ForeignSelectionHasText(const char* selectionName) {
     // The owner's list of formats: a few atoms, whatever the size of the
     // text behind them.
     std::string targets;
+    Atom type = 0;
     bool incr = false;
-    if (!Convert(&c, selection, XInternAtom(d, "TARGETS", False), &targets, &incr) || incr) {
+    Answer a = Convert(&c, selection, XInternAtom(d, "TARGETS", False), &targets, &type, &incr);
+    if (a == Answer::Silent) return false;
+    if (a == Answer::Refused || incr) {
         // An owner that cannot list its formats: only the text itself tells.
         std::string text;
         return ReadForeignSelection(selectionName, &text);
