@@ -200,4 +200,38 @@ TEST_F(WexaKeys, EveryFormatOfTextIsPastedAndBrokenOwnersGiveNothing) {
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
 
+// The text copied last outlives the editor where the desktop runs a
+// clipboard manager: at its end the editor hands the text to the manager,
+// in each format of text, converted from code page 850. Without a
+// manager (the other cases) the editor ends at once.
+TEST_F(WexaKeys, TheCopiedTextOutlivesTheEditorThroughAClipboardManager) {
+    xs::Child keeper({xs::Bin("pmxclip-keeper")});
+    ASSERT_EQ(keeper.WaitLine("ready", 5000), "ready") << keeper.err();
+    xs::HostRect f;
+    auto w = Start(
+        "Gr\x81\xE1"
+        "e, Ma\xE1 \x9E 2\xFD\r\nzweite Zeile\r\n",
+        &f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    Sh("xdotool key shift+End ctrl+c alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+    EXPECT_EQ(keeper.WaitLine("owner", 5000), "owner");
+    const std::string utf8 =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e, Ma\xC3\x9F \xC3\x97 2\xC2\xB2";
+    struct Case {
+        const char* format;
+        std::string text;
+    } cases[] = {
+        {"UTF8_STRING", utf8},
+        {"text/plain;charset=utf-8", utf8},
+        {"TEXT", utf8},
+        {"STRING",
+         "Gr\xFC\xDF"
+         "e, Ma\xDF \xD7 2\xB2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Sh(std::string("xclip -o -selection clipboard -t '") + c.format + "'"), c.text) << c.format;
+}
+
 }  // namespace

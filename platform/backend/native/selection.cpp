@@ -17,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend/native/native.h"
 
@@ -30,11 +31,14 @@ namespace {
 // share of the text is let go.
 constexpr auto kStallLimit = std::chrono::seconds(30);
 constexpr int kStampMs = 2000;  // the server's answer to a property change
+// A clipboard manager that asks for nothing this long at the end of the
+// program is not waited for any longer.
+constexpr auto kHandOverQuiet = std::chrono::seconds(2);
 
 using Text = SharedText;
 
 struct Atoms {
-    Atom clipboard, targets, timestamp, utf8, text, plainUtf8, incr, stamp;
+    Atom clipboard, targets, timestamp, multiple, utf8, text, plainUtf8, incr, stamp;
 };
 
 // One selection this program may own.
@@ -66,6 +70,7 @@ const Atoms& A(Display* d) {
         g_atoms.clipboard = XInternAtom(d, "CLIPBOARD", False);
         g_atoms.targets = XInternAtom(d, "TARGETS", False);
         g_atoms.timestamp = XInternAtom(d, "TIMESTAMP", False);
+        g_atoms.multiple = XInternAtom(d, "MULTIPLE", False);
         g_atoms.utf8 = XInternAtom(d, "UTF8_STRING", False);
         g_atoms.text = XInternAtom(d, "TEXT", False);
         g_atoms.plainUtf8 = XInternAtom(d, "text/plain;charset=utf-8", False);
@@ -264,8 +269,61 @@ Text TextFor(Owned* s) {
 // Whether a selection of ours has a text to give.
 bool HasText(const Owned& s) { return s.make || (s.held && !s.held->empty()); }
 
-void OnRequest(Display* d, const XSelectionRequestEvent& r) {
+// Answers one format of an owned selection into the reader's property;
+// false when it is refused.
+bool AnswerFormat(Display* d, Owned* s, ::Window requestor, Atom target, Atom property) {
     const Atoms& a = A(d);
+    bool text = HasText(*s);
+    if (target == a.targets) {
+        Atom list[] = {a.targets, a.timestamp, a.multiple, a.utf8, XA_STRING, a.text, a.plainUtf8};
+        ErrorGuard guard(d);
+        WriteProperty(d, requestor, property, XA_ATOM, 32, list, text ? 7 : 3);
+        return !guard.Failed();
+    }
+    if (target == a.timestamp) {
+        long t = long(s->since);
+        ErrorGuard guard(d);
+        WriteProperty(d, requestor, property, XA_INTEGER, 32, &t, 1);
+        return !guard.Failed();
+    }
+    if (text && (target == a.utf8 || target == a.text || target == a.plainUtf8 || target == XA_STRING)) {
+        Text t = TextFor(s);
+        if (!t || t->empty()) return false;
+        Atom type = target == a.text ? a.utf8 : target;
+        return Send(d, requestor, property, type, std::move(t), target == XA_STRING);
+    }
+    return false;
+}
+
+// Several formats in one request (a clipboard manager saving the text):
+// the reader's property lists pairs of a format and the property for it;
+// a format refused gets None in place of its property.
+bool AnswerMultiple(Display* d, Owned* s, ::Window requestor, Atom property) {
+    std::vector<long> pairs;
+    {
+        ErrorGuard guard(d);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, rest = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, requestor, property, 0, 1024, False, AnyPropertyType, &type, &format, &count, &rest,
+                               &data) == Success &&
+            data && format == 32) {
+            pairs.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count - count % 2);
+        }
+        if (data) XFree(data);
+        if (guard.Failed() || pairs.empty()) return false;
+    }
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        Atom target = Atom(pairs[i]), into = Atom(pairs[i + 1]);
+        if (target == A(d).multiple || into == 0 || !AnswerFormat(d, s, requestor, target, into)) pairs[i + 1] = 0;
+    }
+    ErrorGuard guard(d);
+    WriteProperty(d, requestor, property, XInternAtom(d, "ATOM_PAIR", False), 32, pairs.data(), int(pairs.size()));
+    return !guard.Failed();
+}
+
+void OnRequest(Display* d, const XSelectionRequestEvent& r) {
     XSelectionEvent reply;
     std::memset(&reply, 0, sizeof reply);
     reply.type = SelectionNotify;
@@ -280,25 +338,10 @@ void OnRequest(Display* d, const XSelectionRequestEvent& r) {
     Owned* s = Of(d, r.selection);
     bool ours = s && s->owned && (r.time == CurrentTime || r.time >= s->since);
     if (ours) {
-        bool text = HasText(*s);
-        if (r.target == a.targets) {
-            Atom list[] = {a.targets, a.timestamp, a.utf8, XA_STRING, a.text, a.plainUtf8};
-            ErrorGuard guard(d);
-            WriteProperty(d, r.requestor, property, XA_ATOM, 32, list, text ? 6 : 2);
-            ok = !guard.Failed();
-        } else if (r.target == a.timestamp) {
-            long t = long(s->since);
-            ErrorGuard guard(d);
-            WriteProperty(d, r.requestor, property, XA_INTEGER, 32, &t, 1);
-            ok = !guard.Failed();
-        } else if (text &&
-                   (r.target == a.utf8 || r.target == a.text || r.target == a.plainUtf8 || r.target == XA_STRING)) {
-            Text t = TextFor(s);
-            if (t && !t->empty()) {
-                Atom type = r.target == a.text ? a.utf8 : r.target;
-                ok = Send(d, r.requestor, property, type, std::move(t), r.target == XA_STRING);
-            }
-        }
+        if (r.target == A(d).multiple)
+            ok = r.property && AnswerMultiple(d, s, r.requestor, r.property);
+        else
+            ok = AnswerFormat(d, s, r.requestor, r.target, property);
     }
     reply.property = ok ? property : 0;
     ErrorGuard guard(d);
@@ -437,7 +480,53 @@ bool SelectionHandleEvent(const XEvent& ev) {
     }
 }
 
+namespace {
+
+Bool IsSaveAnswer(Display*, XEvent* ev, XPointer arg) {
+    return ev->type == SelectionNotify && ev->xselection.requestor == OwnWindow() &&
+           ev->xselection.selection == *reinterpret_cast<Atom*>(arg);
+}
+
+// At the end of the program the copied text would go with it: a clipboard
+// manager, where the desktop runs one, is asked to keep it (it reads the
+// text in the formats named, takes the clipboard over and answers). Its
+// requests are served until it answers, or until it has asked for
+// nothing for a while.
+void HandOverClipboard(Display* d) {
+    const Atoms& a = A(d);
+    if (!StillOurs(d, a.clipboard, &g_clipboard) || !HasText(g_clipboard)) return;
+    Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(d, manager) == 0) return;
+    Time t = 0;
+    if (!ServerTime(d, &t)) return;
+    Atom formats[] = {a.utf8, XA_STRING, a.text, a.plainUtf8};
+    Atom property = XInternAtom(d, "PM_SAVE_TARGETS", False);
+    XChangeProperty(d, OwnWindow(), property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(formats),
+                    4);
+    XConvertSelection(d, manager, XInternAtom(d, "SAVE_TARGETS", False), property, OwnWindow(), t);
+    XFlush(d);
+    auto last = std::chrono::steady_clock::now();
+    for (;;) {
+        if (!XDisplay()) return;
+        XEvent ev;
+        if (XCheckIfEvent(d, &ev, IsSaveAnswer, reinterpret_cast<XPointer>(&manager))) break;
+        while (XPending(d) > 0) {
+            XNextEvent(d, &ev);
+            if (SelectionHandleEvent(ev)) last = std::chrono::steady_clock::now();
+            if (IsSaveAnswer(d, &ev, reinterpret_cast<XPointer>(&manager))) return;
+        }
+        auto quiet = std::chrono::steady_clock::now() - last;
+        if (quiet >= kHandOverQuiet && g_transfers.empty()) return;
+        if (quiet >= kStallLimit) return;
+        pollfd p{ConnectionNumber(d), POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) XEventsQueued(d, QueuedAfterReading);
+    }
+}
+
+}  // namespace
+
 void SelectionShutdown() {
+    if (Display* d = OwnDisplay()) HandOverClipboard(d);
     Forget(&g_primary);
     Forget(&g_clipboard);
     g_transfers.clear();
