@@ -1250,7 +1250,8 @@ TEST_F(MleTest, ScrollBarsFollowTheText) {
 TEST_F(MleTest, WrappedScrollBarReachesIntoALongLine) {
     HWND h = Mle(MLS_BORDER | MLS_VSCROLL, 300, 120);
     std::string s;
-    for (int i = 0; i < 20000; ++i) s += "w" + std::to_string(100000 + i) + " ";  // one line of 160,000 characters
+    for (int i = 0; i < 20000; ++i)
+        s.append("w").append(std::to_string(100000 + i)).append(" ");  // one line of 160,000 characters
     s += "\nEnde";
     Import(h, s);
     WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
