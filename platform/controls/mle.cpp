@@ -727,10 +727,29 @@ size_t Utf8Size(uint8_t b) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
 }
 
+// An edit of many megabytes (a paste, a copy, a cut, an undo) takes long
+// enough to be felt: the wait pointer shows while it runs, then the pointer
+// as it was.
+constexpr uint64_t kWaitBytes = uint64_t(16) << 20;
+struct WaitPointer {
+    HPOINTER before = NULLHANDLE;
+    explicit WaitPointer(uint64_t bytes) {
+        if (bytes < kWaitBytes) return;
+        before = WinQueryPointer(HWND_DESKTOP);
+        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE));
+    }
+    ~WaitPointer() {
+        if (before) WinSetPointer(HWND_DESKTOP, before);
+    }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};
+
 bool Copy(Mle* p) {
     if (!HasSel(p)) return false;
     Text& t = p->text;
     uint64_t b0 = t.ByteOfChar(SelMin(p)), b1 = t.ByteOfChar(SelMax(p));
+    WaitPointer wait(b1 - b0);
     // A UTF-8 text goes as UTF-8 (nothing lost), any other as code page
     // 850. The clipboard takes the UTF-8 over; a code page 850 text is
     // converted piece by piece into a string of its exact size, so that
@@ -759,6 +778,7 @@ bool Clear(Mle* p) {
 }
 
 bool Cut(Mle* p) {
+    WaitPointer wait(p->text.ByteOfChar(SelMax(p)) - p->text.ByteOfChar(SelMin(p)));
     if (p->readOnly || !Copy(p)) return false;
     return ReplaceSel(p, std::string(), pm::mle::UndoLog::kOther);
 }
@@ -797,6 +817,7 @@ bool BreaksInTextForm(Mle* p, std::string_view in, std::string* out) {
 // its line breaks take another form).
 bool PasteUtf8(Mle* p, std::string_view utf8) {
     if (p->readOnly || utf8.empty()) return false;
+    WaitPointer wait(utf8.size());
     if (p->text.IsUtf8()) {
         std::string conv;
         p->undo.Seal();
@@ -1182,6 +1203,7 @@ MRESULT OnChar(Mle* p, HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 bool Undo(Mle* p) {
     if (p->readOnly || !p->undo.CanUndo()) return false;
+    WaitPointer wait(p->undo.LastWork(p->text));
     uint64_t a, c;
     bool partly = false;
     if (!p->undo.Undo(p->text, &a, &c, &partly)) {

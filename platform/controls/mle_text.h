@@ -436,6 +436,11 @@ public:
     bool Undo(Text& t, uint64_t* anchor, uint64_t* cursor, bool* partly = nullptr);
     void Reset();
     size_t Steps() const { return steps_.size(); }
+    // About how many bytes undoing the last step goes through: a
+    // replace-all's goes through the whole text.
+    uint64_t LastWork(const Text& t) const {
+        return steps_.empty() ? 0 : steps_.back().batch ? t.Bytes() : steps_.back().Size();
+    }
     // Bound on the bytes the log keeps; the oldest steps go first.
     void SetLimit(size_t bytes) { limit_ = bytes; }
 

@@ -563,6 +563,61 @@ TEST_F(MleTest, ChangeAllRightAfterAnInsertUndoesWithIt) {
     }
 }
 
+// An edit of many megabytes (a paste, a cut, the undo of a replace-all)
+// takes long enough to be felt: it runs under the wait pointer, seen by the
+// owner when the control tells it of the change, and the pointer is as it
+// was afterwards. A small edit leaves the pointer alone.
+TEST_F(MleTest, LongEditsShowTheWaitPointer) {
+    std::string big;
+    while (big.size() < (20u << 20)) big += "Ein Wort und noch ein Wort\n";
+    auto replaceAll = [](HWND h) {
+        MLE_SEARCHDATA sd{};
+        sd.cb = sizeof sd;
+        sd.pchFind = "wort";
+        sd.cchFind = 4;
+        sd.pchReplace = "Satz";
+        sd.cchReplace = 4;
+        sd.iptStart = -1;
+        sd.iptStop = -1;
+        WinSendMsg(h, MLM_SEARCH, MPFROMLONG(MLFSEARCH_CHANGEALL), MPFROMP(&sd));
+    };
+    const struct {
+        const char* name;
+        const std::string* text;
+        std::function<void(HWND)> before, edit;
+        bool wait;
+    } cases[] = {
+        {"a big paste", nullptr, [&](HWND) { SetClipboardUtf8(big.c_str()); },
+         [](HWND h) { WinSendMsg(h, MLM_PASTE, 0, 0); }, true},
+        {"a big cut", &big, [&](HWND h) { WinSendMsg(h, MLM_SETSEL, MPFROMLONG(0), MPFROMLONG(LONG(big.size()))); },
+         [](HWND h) { WinSendMsg(h, MLM_CUT, 0, 0); }, true},
+        {"the undo of a replace-all in a big text", &big, replaceAll, [](HWND h) { WinSendMsg(h, MLM_UNDO, 0, 0); },
+         true},
+        {"a small paste", nullptr, [](HWND) { SetClipboardUtf8("ein paar Worte"); },
+         [](HWND h) { WinSendMsg(h, MLM_PASTE, 0, 0); }, false},
+    };
+    HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Mle();
+        if (c.text) Import(h, *c.text);
+        c.before(h);
+        HPOINTER before = WinQueryPointer(HWND_DESKTOP);
+        ASSERT_NE(before, wait);
+        std::vector<HPOINTER> seen;
+        g_onNote = [&](const Rec& n) {
+            if (n.msg == WM_CONTROL && SHORT2FROMMP(MPARAM(n.mp1)) == MLN_CHANGE)
+                seen.push_back(WinQueryPointer(HWND_DESKTOP));
+        };
+        c.edit(h);
+        g_onNote = nullptr;
+        ASSERT_FALSE(seen.empty()) << "the text changed";
+        EXPECT_EQ(seen.back() == wait, c.wait);
+        EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), before) << "the pointer as it was";
+        WinDestroyWindow(h);
+    }
+}
+
 // A long change-all tells its owner how far it has got: MLN_SEARCHPAUSE
 // with the character position reached, rising from the start to the end.
 // Meanwhile the control does not paint (its text is being rewritten), and
