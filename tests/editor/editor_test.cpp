@@ -152,6 +152,8 @@ TEST(WexaExit, PromptAnswersDecideWhetherTheTextIsSaved) {
                               {name});
         ASSERT_EQ(run.status, 0) << c.answer << ": " << run.stderrText;
         EXPECT_EQ(ReadFile(name), c.expected) << c.answer;
+        // Either way the settings are stored: the entry is there.
+        EXPECT_EQ(RunProgram("pmprofile", dir, "", {"show", "Wexa", "Zorquel"}).status, 0) << c.answer;
     }
 }
 
