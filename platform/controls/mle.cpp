@@ -572,6 +572,23 @@ uint64_t MostXCol(Mle* p) {
     return col;
 }
 
+// The horizontal bar counts columns: the widest line in view (or the
+// cursor's column) and a page more; a line longer than the bar has
+// positions is counted in steps of several columns, as the vertical bar
+// counts lines.
+struct HBar {
+    uint64_t page, widest, most, sc;
+};
+HBar HorizontalBar(Mle* p) {
+    RECTL a = Area(p);
+    HBar b;
+    b.page = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
+    b.widest = std::max(p->xCol + b.page, WidestInView(p));
+    b.most = b.widest > b.page ? b.widest - b.page : 0;
+    b.sc = b.widest > 30000 ? (b.widest + 29999) / 30000 : 1;
+    return b;
+}
+
 void UpdateScrollBars(Mle* p) {
     if (p->hwndV && p->wrap) {
         // About as many characters as the rows in view hold.
@@ -593,13 +610,13 @@ void UpdateScrollBars(Mle* p) {
                    0);
     }
     if (p->hwndH) {
-        // The widest line in view (or the cursor's column) and a page more.
-        RECTL a = Area(p);
-        uint64_t page = uint64_t(std::max<LONG>(1, (a.xRight - a.xLeft) / p->avgWidth));
-        uint64_t widest = std::min<uint64_t>(std::max(p->xCol + page, WidestInView(p)), 30000);
-        WinSendMsg(p->hwndH, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(std::min<uint64_t>(p->xCol, widest))),
-                   MPFROM2SHORT(0, USHORT(widest > page ? widest - page : 0)));
-        WinSendMsg(p->hwndH, SBM_SETTHUMBSIZE, MPFROM2SHORT(USHORT(std::min<uint64_t>(page, 30000)), USHORT(widest)),
+        HBar b = HorizontalBar(p);
+        uint64_t last = b.most / b.sc;
+        uint64_t pos = p->xCol >= b.most ? last : p->xCol / b.sc;
+        WinSendMsg(p->hwndH, SBM_SETSCROLLBAR, MPFROMSHORT(USHORT(pos)), MPFROM2SHORT(0, USHORT(last)));
+        WinSendMsg(p->hwndH, SBM_SETTHUMBSIZE,
+                   MPFROM2SHORT(USHORT(std::max<uint64_t>(1, std::min<uint64_t>(b.page / b.sc, 30000))),
+                                USHORT(b.widest / b.sc)),
                    0);
     }
 }
@@ -1393,7 +1410,12 @@ MRESULT OnHScroll(Mle* p, MPARAM mp2) {
         case SB_PAGELEFT: p->xCol = p->xCol > page ? p->xCol - page : 0; break;
         case SB_PAGERIGHT: p->xCol += page; break;
         case SB_SLIDERTRACK:
-        case SB_SLIDERPOSITION: p->xCol = SHORT1FROMMP(mp2); break;
+        case SB_SLIDERPOSITION: {
+            HBar b = HorizontalBar(p);
+            uint64_t pos = SHORT1FROMMP(mp2);
+            p->xCol = pos >= b.most / b.sc ? b.most : pos * b.sc;
+            break;
+        }
         default: return 0;
     }
     // To the right no further than the widest line in view needs (or where

@@ -1501,6 +1501,40 @@ TEST_F(MleTest, ScrollingSidewaysStopsAtTheWidestLineInView) {
     }
 }
 
+// The horizontal bar's slider reaches every column of a line longer than
+// the bar has positions (a line of megabytes): its end brings the line's
+// end into view, its middle the line's middle.
+TEST_F(MleTest, SidewaysSliderReachesTheEndOfALongLine) {
+    HWND h = Mle(MLS_BORDER | MLS_HSCROLL, 300, 100);
+    std::string line;
+    char word[16];
+    for (int i = 0; i < 20000; ++i) {
+        std::snprintf(word, sizeof word, "%09d ", i * 10);  // each word names its column
+        line.append(word);
+    }
+    line.append("ENDE");
+    Import(h, line);
+    HWND bar = WinWindowFromID(h, 2);
+    ASSERT_NE(bar, NULLHANDLE);
+    int last = SHORT2FROMMR(WinSendMsg(bar, SBM_QUERYRANGE, 0, 0));
+    ASSERT_GT(last, 0);
+    // The column at which the row in view begins, from the first whole word.
+    auto firstColumn = [&] {
+        std::string row = Drawn(h).at(0);
+        size_t blank = row.find(' ');
+        if (blank == std::string::npos || blank + 10 > row.size()) return -1L;
+        return std::stol(row.substr(blank + 1, 9)) - long(blank) - 1;
+    };
+    WinSendMsg(h, WM_HSCROLL, MPFROMSHORT(2), MPFROM2SHORT(last / 2, SB_SLIDERPOSITION));
+    EXPECT_NEAR(firstColumn(), 100000, 1000) << "the middle of the bar, the middle of the line";
+    EXPECT_NEAR(SHORT1FROMMR(WinSendMsg(bar, SBM_QUERYPOS, 0, 0)), last / 2, 1) << "the slider stays there";
+    WinSendMsg(h, WM_HSCROLL, MPFROMSHORT(2), MPFROM2SHORT(last, SB_SLIDERPOSITION));
+    std::string row = Drawn(h).at(0);
+    ASSERT_GE(row.size(), 4u);
+    EXPECT_EQ(row.substr(row.size() - 4), "ENDE") << "the end of the bar, the end of the line";
+    WinDestroyWindow(h);
+}
+
 // In a proportional font the cursor scrolled to stays in view whatever the
 // width of the letters before it: wide ones (W) and narrow ones (i), at the
 // line's end and while typing on past the right edge.
