@@ -72,6 +72,14 @@ TEST(Keys, VirtualAndCharacterKeys) {
         {SDLK_KP_7, 0, false, VK_HOME, 0, false, false, false},
         {SDLK_KP_PERIOD, 0, false, VK_DELETE, 0, false, false, false},
         {SDLK_KP_PLUS, 0, false, 0, '+', false, false, false},
+        // Shift without Num Lock selects with the cursor block's keys; with
+        // Num Lock it gives them back (the desktop's keypad then sends the
+        // cursor key, Shift taken by it): the cursor moves.
+        {SDLK_KP_1, KMOD_LSHIFT, false, VK_END, 0, true, false, false},
+        {SDLK_KP_4, KMOD_NUM | KMOD_LSHIFT, false, VK_LEFT, 0, false, false, false},
+        {SDLK_KP_0, KMOD_NUM | KMOD_RSHIFT, false, VK_INSERT, 0, false, false, false},
+        {SDLK_KP_PERIOD, KMOD_NUM | KMOD_LSHIFT, false, VK_DELETE, 0, false, false, false},
+        {SDLK_KP_MINUS, KMOD_NUM | KMOD_LSHIFT, false, 0, '-', true, false, false},
     };
     int line = 0;
     for (const Case& c : cases) {

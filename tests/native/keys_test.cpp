@@ -1,5 +1,5 @@
 // The real editor on the desktop with a German keyboard and other
-// programs' texts: dead keys and the space bar; texts another program
+// programs' texts: dead keys and the space bar; the keypad; texts another program
 // offers as UTF-8 that are not (a Latin-1 or Windows file put on the
 // clipboard by a tool that labels any bytes as UTF-8); clipboards offered
 // in one format of text only, and owners that fail the editor.
@@ -36,7 +36,10 @@ protected:
         dir_ = folder_.path();
         Sh("setxkbmap de");
     }
-    void TearDown() override { Sh("setxkbmap us"); }
+    void TearDown() override {
+        Sh("setxkbmap us");
+        if (Sh("xset q | grep -c 'Num Lock: *on'") == "1\n") Sh("xdotool key Num_Lock");
+    }
     // Starts wexa on a file of these bytes and waits for its frame.
     std::unique_ptr<xs::Child> Start(const std::string& bytes, xs::HostRect* frame) {
         file_ = dir_ + "/text.txt";
@@ -78,6 +81,24 @@ TEST_F(WexaKeys, DeadKeysWithTheSpaceBarAndWithVowels) {
     Sh("xdotool key F2");
     Pause(800);
     EXPECT_EQ(ReadFile(file_), expected);
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+
+// The keypad: without Num Lock its keys move the cursor; with it they
+// type digits, and with Shift held they move it again.
+TEST_F(WexaKeys, TheKeypadWithAndWithoutNumLock) {
+    xs::HostRect f;
+    auto w = Start("", &f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    ASSERT_EQ(Sh("xset q | grep -c 'Num Lock: *off'"), "1\n") << "Num Lock is on at the start";
+    Sh("xdotool key a b c KP_Left X KP_End Return");
+    Sh("xdotool key Num_Lock");
+    Sh("xdotool key KP_1 KP_2 shift+KP_Left X");
+    Sh("xdotool key Num_Lock");
+    Sh("xdotool key F2");
+    Pause(800);
+    EXPECT_EQ(ReadFile(file_), "abXc\n1X2");
     Sh("xdotool key alt+F4");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }

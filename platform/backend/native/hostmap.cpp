@@ -111,7 +111,13 @@ bool TranslateKey(int32_t sdlKey, uint16_t sdlMod, bool raltIsAltGr, KeyInfo* ou
         for (const KeypadEntry& e : kKeypad) {
             if (e.sdl == sdlKey) {
                 bool digitKey = e.vkNoNum != 0 || e.ch == '5';
-                if ((sdlMod & KMOD_NUM) || !digitKey) {
+                bool num = (sdlMod & KMOD_NUM) != 0;
+                if (digitKey && num && k.shift) {
+                    // Shift undoes Num Lock for the moment: the desktop
+                    // sends the cursor key, Shift taken up by that.
+                    k.vk = e.vkNoNum;
+                    k.shift = false;
+                } else if (num || !digitKey) {
                     k.ch = e.ch;
                 } else {
                     k.vk = e.vkNoNum;
