@@ -233,6 +233,10 @@ void MouseEvent(const Event& ev) {
         bs.moved = false;
         bs.lastWasDbl = dbl;
         bs.haveLast = true;
+        // A press of this button breaks the others' double clicks: a click of
+        // another button after it starts anew.
+        for (ButtonState& other : g_buttons)
+            if (&other != &bs) other.haveLast = false;
         bs.lastPos = g_pointer;
         bs.lastTime = now;
         PostInput(target, dbl ? kDbl[button] : kDown[button], WindowPoint(target), mp2);

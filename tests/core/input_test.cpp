@@ -150,7 +150,7 @@ TEST_F(Input, ClicksAndDoubleClicksGoToTheWindowUnderThePointer) {
     HWND hidden = Make("hidden", top, 50, 50, 50, 50, 0);  // on top, but not visible
     (void)hidden;
     RecordOnly({WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK, WM_BUTTON2DOWN, WM_BUTTON2UP,
-                WM_BUTTON2CLICK});
+                WM_BUTTON2CLICK, WM_BUTTON2DBLCLK});
     Clear();
     ASSERT_EQ(Run("mouse click 1 160 170\n"), 0) << err;
     const uintptr_t at = uintptr_t(MPFROM2SHORT(10, 20));
@@ -178,6 +178,17 @@ TEST_F(Input, ClicksAndDoubleClicksGoToTheWindowUnderThePointer) {
         {"top", WM_BUTTON2DOWN, 0}, {"top", WM_BUTTON2UP, 0}, {"top", WM_BUTTON2CLICK, 0},
     };
     EXPECT_SEQUENCE(two);
+    // A press of another button in between makes the next one a click of its
+    // own, however quick: right click, left click, right click are three
+    // clicks (a context menu, its item, a context menu again).
+    Clear();
+    ASSERT_EQ(Run("wait 600\nmouse click 2 120 120\nmouse click 1 120 120\nmouse click 2 120 120\n"), 0) << err;
+    const std::vector<Expect> between = {
+        {"top", WM_BUTTON2DOWN, 0}, {"top", WM_BUTTON2UP, 0}, {"top", WM_BUTTON2CLICK, 0},
+        {"top", WM_BUTTON1DOWN, 0}, {"top", WM_BUTTON1UP, 0}, {"top", WM_BUTTON1CLICK, 0},
+        {"top", WM_BUTTON2DOWN, 0}, {"top", WM_BUTTON2UP, 0}, {"top", WM_BUTTON2CLICK, 0},
+    };
+    EXPECT_SEQUENCE(between);
     // Released elsewhere: the release goes to the window that got the press,
     // and there is no click.
     Clear();
