@@ -808,12 +808,25 @@ bool Cut(Mle* p) {
 bool BreaksInTextForm(Mle* p, std::string_view in, std::string* out) {
     std::string e = p->text.FirstLineEnd();
     if (e.empty()) return false;
-    bool fOther = false;
-    for (size_t i = 0; i < in.size() && !fOther; ++i) {
-        if (in[i] != '\r' && in[i] != '\n') continue;
-        size_t n = (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? 2 : 1;
-        fOther = in.substr(i, n) != e;
-        i += n - 1;
+    // Whether any break has another form, looked for with memchr (a pasted
+    // text may be a gigabyte): an LF text has no CR, a CR text no LF, and
+    // in a CR LF text every LF follows a CR and there are as many CRs.
+    const char* d = in.data();
+    size_t n = in.size();
+    bool fOther;
+    if (e == "\n") {
+        fOther = std::memchr(d, '\r', n) != nullptr;
+    } else if (e == "\r") {
+        fOther = std::memchr(d, '\n', n) != nullptr;
+    } else {
+        fOther = false;
+        size_t cLf = 0;
+        for (const char* q = d; !fOther && (q = static_cast<const char*>(std::memchr(q, '\n', size_t(d + n - q))));
+             ++q, ++cLf)
+            fOther = q == d || q[-1] != '\r';
+        size_t cCr = 0;
+        for (const char* q = d; !fOther && (q = static_cast<const char*>(std::memchr(q, '\r', size_t(d + n - q)))); ++q)
+            fOther = ++cCr > cLf;
     }
     if (!fOther) return false;
     out->clear();

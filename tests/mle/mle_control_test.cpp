@@ -737,6 +737,35 @@ TEST_F(MleTest, PastedLineBreaksTakeTheTextsForm) {
         EXPECT_EQ(Export(h), c.text);
         WinDestroyWindow(h);
     }
+    // A single break of another form anywhere (first, last, beside ones of
+    // the text's form) is found; a text all of the form stays as it is.
+    const struct {
+        const char* text;
+        const char* pasted;
+        const char* expect;
+    } kForms[] = {
+        {"x\r\n", "a\r\nb\r\n", "a\r\nb\r\nx\r\n"},
+        {"x\r\n", "\nb", "\r\nbx\r\n"},
+        {"x\r\n", "a\r", "a\r\nx\r\n"},
+        {"x\r\n", "a\r\nb\rc", "a\r\nb\r\ncx\r\n"},
+        {"x\r\n", "a\r\r\n", "a\r\n\r\nx\r\n"},
+        {"x\r\n", "a\r\nb\nc", "a\r\nb\r\ncx\r\n"},
+        {"x\n", "a\nb\n", "a\nb\nx\n"},
+        {"x\n", "a\nb\r", "a\nb\nx\n"},
+        {"x\n", "\r\n", "\nx\n"},
+        {"x\ry", "a\rb", "a\rbx\ry"},
+        {"x\ry", "a\rb\n", "a\rb\rx\ry"},
+    };
+    for (const auto& c : kForms) {
+        SCOPED_TRACE(std::string(c.text) + " taking " + c.pasted);
+        HWND h = Mle();
+        Import(h, c.text);
+        WinSendMsg(h, MLM_SETSEL, 0, 0);
+        SetClipboardUtf8(c.pasted);
+        WinSendMsg(h, MLM_PASTE, 0, 0);
+        EXPECT_EQ(Export(h), c.expect);
+        WinDestroyWindow(h);
+    }
 }
 
 TEST_F(MleTest, ClipboardFormats) {
