@@ -966,12 +966,16 @@ TEST(WexaLook, HiddenLookSwitchedTwiceRestoresTheFrame) {
     size_t objectAt = hidden.find("class=OBJECT");
     ASSERT_NE(objectAt, std::string::npos);
     EXPECT_NE(hidden.find("class=WC_TITLEBAR", objectAt), std::string::npos) << hidden;
-    EXPECT_TRUE(DumpHas(hidden, {"class=WC_MENU", "visible=0"})) << hidden;
     size_t shownObject = shown.find("class=OBJECT");
     size_t titleAt = shown.find("class=WC_TITLEBAR");
     ASSERT_NE(titleAt, std::string::npos);
     EXPECT_LT(titleAt, shownObject) << shown;
-    EXPECT_FALSE(DumpHas(shown.substr(0, shownObject), {"class=WC_MENU", "id=32773", "visible=0"})) << shown;
+    // The frame's toolbar and menu bar (the pop-up menus are never shown).
+    for (const auto& [dump, visible] : {std::pair{hidden, "visible=0"}, std::pair{shown, "visible=1"}}) {
+        std::vector<std::string> menus = DumpLines(dump, {"class=WC_MENU id=32773 "});
+        ASSERT_EQ(menus.size(), 2u) << dump;
+        for (const std::string& m : menus) EXPECT_NE(m.find(visible), std::string::npos) << m;
+    }
 }
 
 // Sizing the frame in the hidden look keeps toolbar and menu bar hidden,
