@@ -62,6 +62,7 @@ std::unordered_map<HWND, Frame>& Frames() {
     static std::unordered_map<HWND, Frame> m;
     return m;
 }
+const pm::core::LiveCount kFrames("frame-records", [] { return Frames().size(); });
 
 Frame* Get(HWND hwnd) {
     auto it = Frames().find(hwnd);

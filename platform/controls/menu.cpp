@@ -33,6 +33,7 @@ std::unordered_map<HWND, Menu>& Menus() {
     static std::unordered_map<HWND, Menu> m;
     return m;
 }
+const pm::core::LiveCount kMenus("menu-records", [] { return Menus().size(); });
 
 Menu* Get(HWND hwnd) {
     auto it = Menus().find(hwnd);

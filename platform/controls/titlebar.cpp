@@ -19,6 +19,7 @@ std::unordered_map<HWND, bool>& Hilite() {
     static std::unordered_map<HWND, bool> m;
     return m;
 }
+const pm::core::LiveCount kTitles("titlebar-records", [] { return Hilite().size(); });
 
 bool IsHilited(HWND hwnd) {
     auto it = Hilite().find(hwnd);

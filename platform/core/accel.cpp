@@ -8,6 +8,7 @@
 
 #include "pm/pmwin.h"
 #include "resources.h"
+#include "core.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ Tables& T() {
     static Tables t;
     return t;
 }
+const pm::core::LiveCount kAccels("accel-tables", [] { return T().byHandle.size(); });
+const pm::core::LiveCount kAccelFrames("accel-frames", [] { return T().byFrame.size(); });
 
 AccelTable* Lookup(HACCEL h) {
     auto it = T().byHandle.find(h);

@@ -319,6 +319,7 @@ void Activate(HWND top, bool fTakeFocus, HWND hwndNewFocus = 0, bool fRaiseHost 
 namespace {
 // Top-level windows that stay usable while a modal window runs.
 std::vector<HWND> g_usableDuringModal;
+const LiveCount kUsable("usable-in-modal", [] { return g_usableDuringModal.size(); });
 }  // namespace
 
 void KeepUsableDuringModal(HWND hwndTop) {

@@ -2,6 +2,7 @@
 // windows found by id or text, the focus window's class, the screen, a
 // wait as an idle message loop waits; and the pm::test helpers that need no
 // script.
+#include <map>
 #include <vector>
 
 #include "codepage.h"
@@ -56,6 +57,26 @@ void ScreenShot(Surface* out) {
 void WaitAsIdle() { WaitForInput(MsUntilNextTimer()); }
 
 void PresentDamage() { FlushDamage(); }
+
+namespace {
+std::map<std::string, std::function<size_t()>>& Counters() {
+    static std::map<std::string, std::function<size_t()>> m;
+    return m;
+}
+}  // namespace
+
+LiveCount::LiveCount(const char* pszKind, std::function<size_t()> count) { Counters()[pszKind] = std::move(count); }
+
+std::string LiveCounts() {
+    std::string out;
+    for (const auto& [kind, count] : Counters()) {
+        if (!out.empty()) out += ' ';
+        out += kind;
+        out += '=';
+        out += std::to_string(count());
+    }
+    return out;
+}
 
 }  // namespace pm::core
 

@@ -198,6 +198,8 @@ struct PaintPS {
 };
 std::map<HPS, PaintPS> g_ps;
 std::map<HWND, Region> g_damage;  // per top-level window, in the order drawn
+const LiveCount kWindowPs("window-ps", [] { return g_ps.size(); });
+const LiveCount kDamage("damaged-tops", [] { return g_damage.size(); });
 Surface g_scratch;
 
 }  // namespace

@@ -25,6 +25,11 @@ constexpr size_t kFirstLoaded = 32;
 std::vector<Pointer> g_ptrs;
 uint16_t g_genCounter = 0;
 HPOINTER g_current = 0;
+const LiveCount kPointers("pointers", [] {
+    return g_ptrs.size() <= kFirstLoaded ? size_t(0)
+                                         : size_t(std::count_if(g_ptrs.begin() + kFirstLoaded, g_ptrs.end(),
+                                                                [](const Pointer& p) { return !p.name.empty(); }));
+});
 
 const char* SysPointerName(int id) {
     switch (id) {

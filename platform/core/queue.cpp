@@ -31,6 +31,10 @@ ULONG g_nextSystemTimerId = 0x8000;
 
 std::vector<HWND> g_modal;
 std::vector<PFNINPUTHOOK> g_inputHooks;  // the last set is called first
+const LiveCount kTimers("timers", [] { return g_timers.size(); });
+const LiveCount kPosted("posted", [] { return g_posted.size(); });
+const LiveCount kModal("modal", [] { return g_modal.size(); });
+const LiveCount kHooks("input-hooks", [] { return g_inputHooks.size(); });
 
 ULONG g_forcedEnd = FORCEDEND_NONE;
 volatile sig_atomic_t g_endSignal = 0;

@@ -23,6 +23,9 @@ struct Slot {
 };
 std::vector<Slot> g_slots;
 std::vector<uint16_t> g_freeSlots;
+const LiveCount kWindows("windows", [] {
+    return size_t(std::count_if(g_slots.begin(), g_slots.end(), [](const Slot& s) { return s.w != nullptr; }));
+});
 
 std::map<std::string, std::unique_ptr<WindowClass>> g_classes;
 
@@ -735,6 +738,9 @@ struct Enum {
     uint16_t gen = 0;
 };
 std::vector<Enum> g_enums(1);
+const pm::core::LiveCount kEnums("enumerations", [] {
+    return size_t(std::count_if(g_enums.begin(), g_enums.end(), [](const Enum& e) { return e.gen != 0; }));
+});
 constexpr HENUM kEnumTag = 0x20000000;
 Enum* FindEnum(HENUM h) {
     if ((h & 0xf0000000) != kEnumTag) return nullptr;

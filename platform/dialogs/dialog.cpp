@@ -24,6 +24,7 @@ std::unordered_map<HWND, DialogInfo>& Table() {
     static std::unordered_map<HWND, DialogInfo> table;
     return table;
 }
+const pm::core::LiveCount kDialogs("dialog-records", [] { return Table().size(); });
 
 bool IsFrameControlId(ULONG id) { return id >= FID_SYSMENU && id <= FID_CLIENT; }
 

@@ -45,6 +45,7 @@ std::vector<std::unique_ptr<State>>& Pending() {
     static std::vector<std::unique_ptr<State>> pending;
     return pending;
 }
+const pm::core::LiveCount kFileDlgs("filedlg-records", [] { return States().size() + Pending().size(); });
 
 State* Find(HWND hwnd) {
     auto it = States().find(hwnd);

@@ -35,6 +35,7 @@ std::unordered_map<HWND, const BoxState*>& Boxes() {
     static std::unordered_map<HWND, const BoxState*> boxes;
     return boxes;
 }
+const pm::core::LiveCount kBoxes("msgbox-records", [] { return Boxes().size(); });
 
 bool Has(const BoxState& st, USHORT id) { return std::find(st.ids.begin(), st.ids.end(), id) != st.ids.end(); }
 

@@ -16,6 +16,7 @@
 
 #include "drives.h"
 #include "pm/pmdos.h"
+#include "core.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ std::map<void*, size_t>& MemObjects() {
     static std::map<void*, size_t> objects;
     return objects;
 }
+const pm::core::LiveCount kMemObjects("dos-memory", [] { return MemObjects().size(); });
 
 }  // namespace
 

@@ -24,6 +24,7 @@ std::map<HSTR, std::string>& Strings() {
     static std::map<HSTR, std::string> m;
     return m;
 }
+const pm::core::LiveCount kStrings("drag-strings", [] { return Strings().size(); });
 HSTR g_nextStr = 0;
 
 HSTR NewStrHandle(std::string text) {
@@ -56,6 +57,7 @@ std::map<PDRAGINFO, Record>& Records() {
     static std::map<PDRAGINFO, Record> m;
     return m;
 }
+const pm::core::LiveCount kRecords("draginfos", [] { return Records().size(); });
 
 Record* RecordOf(PDRAGINFO p) {
     auto it = Records().find(p);

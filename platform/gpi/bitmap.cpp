@@ -7,6 +7,7 @@
 
 #include "gpi/gpi_impl.h"
 #include "resources.h"
+#include "core.h"
 
 // The resource engineer's loader; referenced weakly so that the graphics
 // link and run (without resources) where it is not built in.
@@ -35,6 +36,9 @@ std::vector<Slot>& Slots() {
     static std::vector<Slot> slots(1);
     return slots;
 }
+const pm::core::LiveCount kBitmaps("bitmaps", [] {
+    return size_t(std::count_if(Slots().begin(), Slots().end(), [](const Slot& s) { return s.bm != nullptr; }));
+});
 
 Bitmap* Find(HBITMAP hbm) {
     if ((hbm & kTagMask) != kTag) return nullptr;
@@ -60,6 +64,7 @@ std::unordered_map<HPOINTER, Bitmap>& PointerImages() {
     static std::unordered_map<HPOINTER, Bitmap> map;
     return map;
 }
+const pm::core::LiveCount kPointerImages("pointer-images", [] { return PointerImages().size(); });
 
 struct BlitOpts {
     bool invert = false;

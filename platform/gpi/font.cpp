@@ -24,6 +24,7 @@
 #include "codepage.h"
 #include "gpi/fontmatch.h"
 #include "gpi/gpi_impl.h"
+#include "core.h"
 
 // The window core answers the presentation-parameter queries; the graphics
 // only reference the call weakly, so that they work (with the system font)
@@ -188,6 +189,8 @@ std::unordered_map<std::string, FT_Face>& Faces() {
     static std::unordered_map<std::string, FT_Face> map;
     return map;
 }
+const pm::core::LiveCount kFaces("font-faces", [] { return Faces().size(); });
+const pm::core::LiveCount kInstances("font-instances", [] { return Instances().size(); });
 
 FT_Face FaceOfFile(FT_Library lib, const std::string& path, int index) {
     auto& faces = Faces();

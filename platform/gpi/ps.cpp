@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "gpi/gpi_impl.h"
+#include "core.h"
 
 namespace pm::gpi {
 
@@ -24,6 +25,9 @@ std::vector<Slot>& Slots() {
     static std::vector<Slot> slots(1);  // slot 0 is never used
     return slots;
 }
+const pm::core::LiveCount kPs("ps", [] {
+    return size_t(std::count_if(Slots().begin(), Slots().end(), [](const Slot& s) { return s.ps != nullptr; }));
+});
 
 RECTL Intersect(const RECTL& a, const RECTL& b) {
     return RECTL{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),

@@ -28,6 +28,7 @@
 #include "helpviewer.h"
 #include "pm/pm.h"
 #include "resources.h"
+#include "core.h"
 
 namespace pm::help {
 namespace {
@@ -53,6 +54,7 @@ std::map<HWND, std::unique_ptr<Instance>>& Instances() {
     static std::map<HWND, std::unique_ptr<Instance>> m;
     return m;
 }
+const pm::core::LiveCount kHelp("help-instances", [] { return Instances().size(); });
 
 Instance* Get(HWND hwnd) {
     auto it = Instances().find(hwnd);

@@ -96,6 +96,7 @@ std::map<HWND, std::unique_ptr<Viewer>>& Viewers() {  // by client window
     static std::map<HWND, std::unique_ptr<Viewer>> v;
     return v;
 }
+const pm::core::LiveCount kViewers("help-viewers", [] { return Viewers().size(); });
 
 Viewer* OfClient(HWND hwnd) {
     auto it = Viewers().find(hwnd);

@@ -135,6 +135,18 @@ int AlarmCount();
 // last line): asking whether there is one must not fetch it.
 int ClipboardReads();
 
+// ---- Objects alive, for the scripted run's `counts` step ----------------
+// Each part that keeps objects on the program's behalf (windows,
+// presentation spaces, bitmaps, timers, string handles, per-window records
+// of a control …) registers a count of those alive now, through a static
+// object in its own file. A long run whose counts grow from one cycle of
+// the same actions to the next leaks them.
+struct LiveCount {
+    LiveCount(const char* pszKind, std::function<size_t()> count);
+};
+// "kind=N" for every registered kind, sorted by kind, separated by blanks.
+std::string LiveCounts();
+
 // ---- Tests ------------------------------------------------------------
 // The backend the next WinInitialize uses instead of choosing one (null:
 // choose as usual). Tests use it to see what the core tells a backend.

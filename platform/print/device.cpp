@@ -18,6 +18,7 @@
 #include "gpi.h"
 #include "print/printhost.h"
 #include "pm/pmdev.h"
+#include "core.h"
 
 namespace pm::print {
 namespace {
@@ -84,6 +85,9 @@ std::vector<Slot>& Slots() {
     static std::vector<Slot> slots(1);
     return slots;
 }
+const pm::core::LiveCount kDcs("device-contexts", [] {
+    return size_t(std::count_if(Slots().begin(), Slots().end(), [](const Slot& s) { return s.dc != nullptr; }));
+});
 
 DeviceContext* Lookup(HDC hdc) {
     if ((hdc & 0xF0000000u) != kTag) return nullptr;

@@ -36,6 +36,7 @@ constexpr HINI kTagMask = 0xF0000000;
 
 std::mutex g_mutex;
 std::map<HINI, std::unique_ptr<Store>> g_files;
+const pm::core::LiveCount kProfiles("open-profiles", [] { return g_files.size(); });
 HINI g_nextFile = 1;
 
 BOOL Fail(ERRORID err) {

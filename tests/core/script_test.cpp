@@ -1,9 +1,12 @@
 // The scripted run in process: typing, keys, clicks, waits with timers,
 // the dump and its `drawn` lines, pixels of the composed screen, and the
 // errors of malformed scripts.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "backend.h"
 #include "core.h"
@@ -105,6 +108,55 @@ TEST_F(Script, DumpEscapesWindowTexts) {
     }
 }
 
+// `counts` appends a line of the objects alive now, kind by kind, and of
+// what the process holds: made objects show, and freed ones are gone again.
+TEST_F(Script, CountsListTheObjectsAliveNow) {
+    char path[] = "/tmp/pmcountsXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    auto value = [](const std::string& line, const std::string& kind) {
+        size_t at = line.find(" " + kind + "=");
+        if (line.rfind(kind + "=", 0) == 0)
+            at = 0;
+        else if (at != std::string::npos)
+            ++at;
+        return at == std::string::npos ? -1L : std::stol(line.substr(at + kind.size() + 1));
+    };
+    auto lines = [&] {
+        std::ifstream in(path);
+        std::vector<std::string> v;
+        for (std::string l; std::getline(in, l);) v.push_back(l);
+        return v;
+    };
+    std::string err;
+    std::string step = std::string("counts ") + path + "\n";
+    ASSERT_EQ(pm::test::RunScript(hab, step, &err), 0) << err;
+    HWND top = Make("top", HWND_DESKTOP, 0, 0, 50, 50);
+    Make("child", top, 0, 0, 10, 10);
+    WinStartTimer(hab, top, 1, 1000);
+    HPS hps = WinGetPS(top);
+    ASSERT_EQ(pm::test::RunScript(hab, step, &err), 0) << err;
+    WinReleasePS(hps);
+    WinStopTimer(hab, top, 1);
+    WinDestroyWindow(top);
+    ASSERT_EQ(pm::test::RunScript(hab, step, &err), 0) << err;
+    std::vector<std::string> v = lines();
+    unlink(path);
+    ASSERT_EQ(v.size(), 3u);
+    static const struct {
+        const char* kind;
+        long made;
+    } kinds[] = {{"windows", 2}, {"timers", 1}, {"window-ps", 1}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        ASSERT_GE(value(v[0], k.kind), 0) << v[0];
+        EXPECT_EQ(value(v[1], k.kind) - value(v[0], k.kind), k.made) << v[1];
+        EXPECT_EQ(value(v[2], k.kind), value(v[0], k.kind)) << v[2];
+    }
+    for (const char* kind : {"fds", "threads", "rss-kb", "hwm-kb"}) EXPECT_GT(value(v[0], kind), 0) << kind << v[0];
+}
+
 TEST_F(Script, ScreenShowsTopLevelSurfacesAtTheirPlaces) {
     g_fill = CLR_BLUE;
     HWND top = MakePainter("", HWND_DESKTOP, 10, 20, 200, 100);
@@ -145,6 +197,8 @@ TEST_F(Script, MalformedScriptsStopWithTheirLineNumber) {
         {"expect-window Nirgends\n", 4, "PM_SCRIPT:1: expect-window"},
         {"expect-focus-class WC_MLE\n", 4, "PM_SCRIPT:1: expect-focus-class"},
         {"dump /nonexistent-dir/x.txt\n", 2, "PM_SCRIPT:1: cannot write"},
+        {"counts /nonexistent-dir/x.txt\n", 2, "PM_SCRIPT:1: cannot write"},
+        {"counts\n", 2, "PM_SCRIPT:1: counts needs a file name"},
         {"drag /tmp/a.txt 1 x\n", 2, "PM_SCRIPT:1: malformed coordinates"},
         {"drop 1 2\n", 2, "PM_SCRIPT:1: drop needs FILE X Y"},
         {"drag /tmp/a.txt 1 2 copy move\n", 2, "PM_SCRIPT:1: malformed coordinates"},

@@ -6,6 +6,7 @@
 // clock in slices that stop at every due timer, and the other steps ask the
 // window system through its interface for the scripted run (core.h). The
 // window core knows nothing of scripts.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,31 @@ Script g_script;
 constexpr long kLongestWait = 86400000;
 
 std::string Where(int line) { return "PM_SCRIPT:" + std::to_string(line) + ": "; }
+
+// What the process holds besides the window system's objects, for the
+// `counts` step: open file descriptors, threads, and the resident and peak
+// memory in kilobytes (which vary from run to run; the others do not).
+std::string ProcessCounts() {
+    size_t fds = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (struct dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++fds;
+        closedir(d);
+        --fds;  // the one the listing itself holds
+    }
+    std::string threads = "0", rss = "0", hwm = "0";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream in(line);
+        std::string key, value;
+        in >> key >> value;
+        if (key == "Threads:") threads = value;
+        if (key == "VmRSS:") rss = value;
+        if (key == "VmHWM:") hwm = value;
+    }
+    return "fds=" + std::to_string(fds) + " threads=" + threads + " rss-kb=" + rss + " hwm-kb=" + hwm;
+}
 
 bool ParseLong(const std::string& s, long* out) {
     if (s.empty()) return false;
@@ -281,7 +307,7 @@ bool ParseLine(std::string_view raw, int line, Step* st, std::string* error, std
             return bad("wait needs milliseconds from 0 to " + std::to_string(kLongestWait));
         return true;
     }
-    if (op == "shot" || op == "dump" || op == "read-primary") {
+    if (op == "shot" || op == "dump" || op == "read-primary" || op == "counts") {
         if (st->rest.empty()) return bad(op + " needs a file name");
         st->word = st->rest;
         return true;
@@ -498,6 +524,11 @@ void RunStep(Step& st) {
         std::string text = core::DumpText();
         std::ofstream out(st.word, std::ios::binary);
         out << text;
+        out.close();
+        if (!out) return Fail(2, Where(st.line) + "cannot write " + st.word);
+    } else if (op == "counts") {
+        std::ofstream out(st.word, std::ios::app | std::ios::binary);
+        out << core::LiveCounts() << ' ' << ProcessCounts() << '\n';
         out.close();
         if (!out) return Fail(2, Where(st.line) + "cannot write " + st.word);
     } else if (op == "expect-window") {
