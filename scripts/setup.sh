@@ -11,7 +11,7 @@ packages=(
   libcairo2-dev libcups2-dev cups cups-client poppler-utils
   fonts-dejavu-core fonts-liberation
   libxxhash-dev
-  xvfb xdotool xclip openbox x11-xkb-utils x11-utils x11-xserver-utils x11-apps libxfixes-dev imagemagick vim time
+  xvfb xdotool xclip openbox x11-xkb-utils x11-utils x11-xserver-utils x11-apps libxfixes-dev libxres-dev imagemagick vim time
 )
 
 missing=()

@@ -19,6 +19,13 @@
 
 #include "xsession.h"
 
+#ifdef PM_TEST_HAVE_XRES
+#include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
+
+#include <map>
+#endif
+
 namespace {
 
 using xs::Sh;
@@ -538,6 +545,64 @@ TEST_F(Wexa, FindDialogStaysAboveTheEditor) {
     Sh("xdotool key alt+F4");
     EXPECT_EQ(w->Wait(8000), 0) << w->err();
 }
+
+#ifdef PM_TEST_HAVE_XRES
+// What the X server holds for the program that made `window`, by resource
+// type ("WINDOW", "COLORMAP", …), counted on the program's connection.
+std::map<std::string, unsigned> ServerResources(unsigned long window) {
+    std::map<std::string, unsigned> counts;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return counts;
+    int cClients = 0;
+    XResClient* clients = nullptr;
+    if (XResQueryClients(d, &cClients, &clients)) {
+        for (int i = 0; i < cClients; ++i) {
+            if ((window & ~clients[i].resource_mask) != clients[i].resource_base) continue;
+            int cTypes = 0;
+            XResType* types = nullptr;
+            if (XResQueryClientResources(d, clients[i].resource_base, &cTypes, &types)) {
+                for (int t = 0; t < cTypes; ++t) {
+                    char* name = XGetAtomName(d, types[t].resource_type);
+                    if (name) counts[name] += types[t].count;
+                    XFree(name);
+                }
+                XFree(types);
+            }
+        }
+        XFree(clients);
+    }
+    XCloseDisplay(d);
+    return counts;
+}
+
+// A day at the editor opens dialogs, message boxes and menus again and
+// again, each a host window of its own: what the server holds for the
+// program after the tenth time is what it held after the first.
+TEST_F(Wexa, DialogsAndMenusOpenedAgainAndAgainLeaveNothingInTheXServer) {
+    xs::HostRect f;
+    auto w = Start(&f);
+    ASSERT_GT(f.cx, 200) << "no frame of wexa appeared; " << w->err();
+    auto round = [&] {
+        Sh("xdotool key alt+s");
+        EXPECT_GT(xs::OtherClient(f.window, 5000).cx, 0) << "no find dialog";
+        Pause(300);
+        Sh("xdotool key Escape");
+        Pause(400);
+        Sh("xdotool mousemove " + std::to_string(f.x + 100) + " " + std::to_string(f.y + 150) + " click 3");
+        Pause(400);
+        Sh("xdotool key Escape");
+        Pause(400);
+    };
+    round();
+    std::map<std::string, unsigned> before = ServerResources(f.window);
+    ASSERT_GT(before["WINDOW"], 0u) << "the editor's connection was not found";
+    for (int i = 0; i < 9; ++i) round();
+    std::map<std::string, unsigned> after = ServerResources(f.window);
+    for (const auto& [type, count] : after) EXPECT_LE(count, before[type]) << type;
+    Sh("xdotool key alt+F4");
+    EXPECT_EQ(w->Wait(8000), 0) << w->err();
+}
+#endif
 
 TEST_F(Wexa, IdleEditorUsesNoCpu) {
     xs::HostRect f;

@@ -276,6 +276,26 @@ void FreeCursors() {
     g_colorCursors.clear();
 }
 
+// SDL gives every window it makes a colormap of its own and leaves it in
+// the server when it destroys the window, so that each dialog, message box
+// and menu ever shown would keep one there for the rest of the session. The
+// window's colormap is freed after the window; a library that frees it
+// itself makes that call fail, which is caught and ignored here.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+void DestroySdlWindow(SDL_Window* sdl, ::Window xwin) {
+    Colormap cmap = 0;
+    XWindowAttributes wa;
+    if (xwin && XGetWindowAttributes(g_dpy, xwin, &wa)) cmap = wa.colormap;
+    SDL_DestroyWindow(sdl);
+    if (cmap == 0 || cmap == DefaultColormap(g_dpy, DefaultScreen(g_dpy))) return;
+    XSync(g_dpy, False);
+    XErrorHandler old = XSetErrorHandler(IgnoreXError);
+    XFreeColormap(g_dpy, cmap);
+    XSync(g_dpy, False);
+    XSetErrorHandler(old);
+}
+
 void Shutdown() {
     if (!g_started) return;
     g_queue.clear();
@@ -289,7 +309,7 @@ void Shutdown() {
     }
     FreeCursors();
     XdndShutdown();
-    for (auto& [id, hw] : g_windows) SDL_DestroyWindow(hw->sdl);
+    for (auto& [id, hw] : g_windows) DestroySdlWindow(hw->sdl, hw->xwin);
     g_windows.clear();
     if (g_helper) SDL_DestroyWindow(g_helper);
     g_helper = nullptr;
@@ -443,7 +463,7 @@ HostWindow CreateWindow(int x, int y, int cx, int cy, unsigned flags, HostWindow
 void DestroyWindow(HostWindow w) {
     HostWin* hw = Find(w);
     if (!hw) return;
-    if (!g_dead) SDL_DestroyWindow(hw->sdl);
+    if (!g_dead) DestroySdlWindow(hw->sdl, hw->xwin);
     // Events still queued for the window name a handle that is gone; the
     // core refuses those, but they are dropped here already.
     for (auto it = g_queue.begin(); it != g_queue.end();) {
