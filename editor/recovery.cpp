@@ -27,6 +27,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,7 +320,16 @@ void RecoveryOffer(PEDITORSTATE pState) {
         }
         RECOVERED rc;
         struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || !ReadHead(pf, &rc)) {
+        /* An editor that asks about a copy holds it locked until the answer
+         * is carried out (the lock goes with the editor, should it end
+         * meanwhile): another editor started at the same time passes it
+         * over, and one that gets it only after the first has restored or
+         * declined it finds it removed. */
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            fclose(pf);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || !ReadHead(pf, &rc)) {
             fclose(pf);
             continue; /* not ours, or not whole: left alone */
         }
