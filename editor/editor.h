@@ -48,6 +48,8 @@ void RecoveryNoteLoaded(BOOL fWhole, unsigned long long ullChecksum);
 void RecoveryNoteChange(HAB hab);
 void RecoveryTick(PEDITORSTATE pState);
 void RecoveryDiscard(void);
+/* Waits for a copy being written (at the editor's end). */
+void RecoveryEnd(void);
 void RecoveryOffer(PEDITORSTATE pState);
 
 /* mle */

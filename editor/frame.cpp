@@ -78,6 +78,7 @@ static MRESULT Frame_FormatFrame(HWND hwnd, MPARAM mp1, MPARAM mp2, PEDITORSTATE
 }
 
 static void Frame_Destroy(PEDITORSTATE pState) {
+    RecoveryEnd();
     WinDestroyPointer(pState->hptrDrop);
     WinDestroyPointer(pState->hptrToolbar);
 }

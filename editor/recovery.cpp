@@ -24,6 +24,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,6 +50,28 @@ static unsigned long long ullLoaded; /* checksum of what was loaded */
 static BOOL fLoaded; /* ullLoaded belongs to the current text */
 static int iLoadedMark = MARK_XXH3; /* the kind of checksum ullLoaded is */
 
+/* The copy is written on a thread of its own, from a snapshot of the text
+ * that the control takes in a moment however long the text, so that the
+ * user goes on typing while a big text is written and synced. One copy is
+ * written at a time; changes made meanwhile are written after it. */
+typedef struct _COPYJOB {
+    HMLESNAP hsnap; /* the text as it was when the write began */
+    char szCopy[PATH_MAX];
+    char szTemp[PATH_MAX + 16];
+    char szHead[CCHFILENAME + 128]; /* the copy's lines before the text's length */
+    size_t cbHead;
+    ULONG msStart;
+    /* Under mtxJob: */
+    BOOL fDone; /* the writer has ended */
+    BOOL fOk; /* and renamed the new copy over the last one */
+    BOOL fCancelled; /* the copy was discarded meanwhile: no rename */
+} COPYJOB;
+
+static COPYJOB job;
+static pthread_mutex_t mtxJob = PTHREAD_MUTEX_INITIALIZER;
+static pthread_t tidWriter;
+static BOOL fWriting; /* a writer was started and is not yet collected */
+
 /* The checksum of copies marked 1. */
 static unsigned long long FnvBytes(unsigned long long ull, const char* pb, size_t cb) {
     for (size_t i = 0; i < cb; i++) {
@@ -69,8 +92,12 @@ void RecoveryNoteChange(HAB hab) {
     msLastChange = WinGetCurrentTime(hab);
 }
 
+/* A copy being written meanwhile is not renamed afterwards. */
 void RecoveryDiscard(void) {
+    pthread_mutex_lock(&mtxJob);
+    if (fWriting) job.fCancelled = TRUE;
     if (szCopy[0]) unlink(szCopy);
+    pthread_mutex_unlock(&mtxJob);
     szCopy[0] = 0;
     fDirty = FALSE;
 }
@@ -121,7 +148,75 @@ static void CopyNameOf(PCSZ pszName, char* pszOut, size_t cbOut) {
     snprintf(pszOut, cbOut, "%s", pszName);
 }
 
-static BOOL WriteCopy(PEDITORSTATE pState) {
+static BOOL JobCancelled(void) {
+    pthread_mutex_lock(&mtxJob);
+    BOOL f = job.fCancelled;
+    pthread_mutex_unlock(&mtxJob);
+    return f;
+}
+
+/* Writes the copy: the head, the text from the snapshot, the text's length
+ * into its line, then syncs and renames the new file over the last copy
+ * (unless the copy was discarded meanwhile). Runs on its own thread. */
+static void* WriteCopyOnItsOwn(void* pv) {
+    COPYJOB* pjob = (COPYJOB*)pv;
+    BOOL fOk = FALSE;
+    unlink(pjob->szTemp);
+    int fd = open(pjob->szTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    char* pbBuffer = (char*)malloc(CB_TRANSFER);
+    if (fd >= 0 && pbBuffer) {
+        /* The text's length goes last, in a line of fixed width that is
+         * filled in afterwards. */
+        fOk = WriteAllTo(fd, pjob->szHead, pjob->cbHead);
+        off_t offLength = lseek(fd, 0, SEEK_CUR);
+        fOk = fOk && WriteAllTo(fd, "00000000000000000000\n", 21);
+        off_t offText = lseek(fd, 0, SEEK_CUR);
+        ULONG cb;
+        while (fOk && (cb = MleReadSnapshot(pjob->hsnap, pbBuffer, CB_TRANSFER)) > 0)
+            fOk = WriteAllTo(fd, pbBuffer, cb) && !JobCancelled();
+        off_t offEnd = lseek(fd, 0, SEEK_CUR);
+        if (fOk) {
+            char szLength[24];
+            snprintf(szLength, sizeof szLength, "%020lld", (long long)(offEnd - offText));
+            fOk = pwrite(fd, szLength, 20, offLength) == 20 && fdatasync(fd) == 0;
+        }
+    }
+    free(pbBuffer);
+    if (fd >= 0 && close(fd) != 0) fOk = FALSE;
+    /* A discard waits for the rename or forbids it, so that a copy it
+     * removed never comes back. */
+    pthread_mutex_lock(&mtxJob);
+    if (fOk && (pjob->fCancelled || rename(pjob->szTemp, pjob->szCopy) != 0)) fOk = FALSE;
+    if (!fOk && fd >= 0) unlink(pjob->szTemp);
+    pjob->fOk = fOk;
+    pjob->fDone = TRUE;
+    pthread_mutex_unlock(&mtxJob);
+    /* Done with the text only now: till here the write is work in flight. */
+    MleEndSnapshotRead(pjob->hsnap);
+    return NULL;
+}
+
+/* Takes the result of a writer that has ended (fWait: waits for it). A
+ * write that failed is tried again later. */
+static void CollectWriter(BOOL fWait) {
+    if (!fWriting) return;
+    pthread_mutex_lock(&mtxJob);
+    BOOL fDone = job.fDone;
+    pthread_mutex_unlock(&mtxJob);
+    if (!fDone && !fWait) return;
+    pthread_join(tidWriter, NULL);
+    MleFreeSnapshot(job.hsnap);
+    job.hsnap = NULL;
+    fWriting = FALSE;
+    if (job.fOk)
+        msLastWrite = job.msStart;
+    else if (!job.fCancelled)
+        fDirty = TRUE;
+}
+
+/* Begins writing the copy of the text as it is now; FALSE when it cannot
+ * even begin. Where no thread can be had, the copy is written here. */
+static BOOL StartCopy(PEDITORSTATE pState, ULONG msNow) {
     char szDir[PATH_MAX];
     if (!CopyFolder(szDir, sizeof szDir)) return FALSE;
     if (!szCopy[0] && (size_t)snprintf(szCopy, sizeof szCopy, "%.3900s/wexa-%ld-%llu.wiederherstellung", szDir,
@@ -129,12 +224,8 @@ static BOOL WriteCopy(PEDITORSTATE pState) {
         szCopy[0] = 0;
         return FALSE;
     }
-    char szTemp[PATH_MAX + 16];
-    snprintf(szTemp, sizeof szTemp, "%.4000s.neu", szCopy);
-    unlink(szTemp);
-    int fd = open(szTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return FALSE;
-    char szHead[128];
+    HMLESNAP hsnap = (HMLESNAP)PVOIDFROMMR(WinSendMsg(pState->hwndEdit, MLM_SNAPSHOT, MPVOID, MPVOID));
+    if (!hsnap) return FALSE;
     char szSum[24];
     char szName[CCHFILENAME];
     CopyNameOf(pState->szFileName, szName, sizeof szName);
@@ -142,52 +233,42 @@ static BOOL WriteCopy(PEDITORSTATE pState) {
         snprintf(szSum, sizeof szSum, "%016llx", ullLoaded);
     else
         strcpy(szSum, "-");
-    BOOL fOk = TRUE;
-    int cch = snprintf(szHead, sizeof szHead, "WEXA-WIEDERHERSTELLUNG %d\nname %zu\n",
-                       fLoaded ? iLoadedMark : MARK_XXH3, strlen(szName));
-    fOk = WriteAllTo(fd, szHead, (size_t)cch) && WriteAllTo(fd, szName, strlen(szName));
-    /* The text's length is known only once it is exported: it goes last, in
-     * a line of fixed width that is filled in afterwards. */
-    cch = snprintf(szHead, sizeof szHead, "\nloaded %s\ntext ", szSum);
-    fOk = fOk && WriteAllTo(fd, szHead, (size_t)cch);
-    off_t offLength = lseek(fd, 0, SEEK_CUR);
-    fOk = fOk && WriteAllTo(fd, "00000000000000000000\n", 21);
-    off_t offText = lseek(fd, 0, SEEK_CUR);
-    char* pbBuffer = (char*)malloc(CB_TRANSFER);
-    fOk = fOk && pbBuffer;
-    if (fOk) {
-        WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPFROMP(pbBuffer), MPFROMLONG(CB_TRANSFER));
-        fOk = ExportTextTo(pState, pbBuffer, fd);
-        WinSendMsg(pState->hwndEdit, MLM_SETIMPORTEXPORT, MPVOID, MPVOID);
+    job.hsnap = hsnap;
+    snprintf(job.szCopy, sizeof job.szCopy, "%s", szCopy);
+    snprintf(job.szTemp, sizeof job.szTemp, "%.4000s.neu", szCopy);
+    int cch = snprintf(job.szHead, sizeof job.szHead, "WEXA-WIEDERHERSTELLUNG %d\nname %zu\n%s\nloaded %s\ntext ",
+                       fLoaded ? iLoadedMark : MARK_XXH3, strlen(szName), szName, szSum);
+    job.cbHead = (size_t)cch < sizeof job.szHead ? (size_t)cch : sizeof job.szHead - 1;
+    job.msStart = msNow;
+    job.fDone = job.fOk = job.fCancelled = FALSE;
+    fWriting = TRUE;
+    if (pthread_create(&tidWriter, NULL, WriteCopyOnItsOwn, &job) != 0) {
+        WriteCopyOnItsOwn(&job);
+        MleFreeSnapshot(job.hsnap);
+        job.hsnap = NULL;
+        fWriting = FALSE;
+        if (job.fOk) msLastWrite = msNow;
+        return job.fOk;
     }
-    free(pbBuffer);
-    off_t offEnd = lseek(fd, 0, SEEK_CUR);
-    if (fOk) {
-        char szLength[24];
-        snprintf(szLength, sizeof szLength, "%020lld", (long long)(offEnd - offText));
-        fOk = pwrite(fd, szLength, 20, offLength) == 20 && fdatasync(fd) == 0;
-    }
-    if (close(fd) != 0) fOk = FALSE;
-    if (fOk && rename(szTemp, szCopy) != 0) fOk = FALSE;
-    if (!fOk) unlink(szTemp);
-    return fOk;
+    return TRUE;
 }
 
 void RecoveryTick(PEDITORSTATE pState) {
+    CollectWriter(FALSE);
     if (!LONGFROMMR(WinSendMsg(pState->hwndEdit, MLM_QUERYCHANGED, MPVOID, MPVOID))) {
         /* Saved, emptied or loaded anew: nothing to recover. */
         if (szCopy[0]) RecoveryDiscard();
         fDirty = FALSE;
         return;
     }
+    if (fWriting) return; /* the changes meanwhile are written after it */
     if (!fDirty && szCopy[0]) return;
     ULONG msNow = WinGetCurrentTime(pState->hab);
     if (szCopy[0] && msNow - msLastChange < MS_PAUSE && msNow - msLastWrite < MS_MOSTBEHIND) return;
-    if (WriteCopy(pState)) {
-        fDirty = FALSE;
-        msLastWrite = msNow;
-    }
+    if (StartCopy(pState, msNow)) fDirty = FALSE;
 }
+
+void RecoveryEnd(void) { CollectWriter(TRUE); }
 
 /* ---- At the start -------------------------------------------------- */
 

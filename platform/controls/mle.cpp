@@ -5,7 +5,11 @@
 //
 // Sections: state; rows and layout; drawing; changes and notifications;
 // clipboard; keyboard; mouse; messages; the class and its dump hook.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <cstdlib>
 #include <cstring>
@@ -1503,6 +1507,49 @@ MRESULT OnExport(Mle* p, PIPT pipt, PULONG pcb) {
     return MRFROMLONG(LONG(n));
 }
 
+// A snapshot handed out: the engine's snapshot and whether its reader still
+// works on it (work of another thread, until it says it is done).
+struct SnapshotHandle {
+    std::unique_ptr<pm::mle::Snapshot> snap;
+    std::atomic<bool> working{true};
+    bool held = false;  // the reader's: it was held once (test builds)
+    void Done() {
+        if (working.exchange(false)) pm::core::EndThreadWork();
+    }
+};
+
+#ifdef PM_TEST_SEAMS
+// In the test build, PM_SNAPSHOT_HOLD names a FIFO at which a snapshot's
+// reader stops after its first block, until a writer of the FIFO closes it;
+// then the reader opens it for writing once, so that the test knows it goes
+// on. Held, it counts as no work, so that a script goes on meanwhile: for
+// tests that edit while a snapshot is read.
+void HoldReader() {
+    const char* path = getenv("PM_SNAPSHOT_HOLD");
+    if (!path || !*path) return;
+    pm::core::EndThreadWork();
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    char c;
+    while (fd >= 0 && read(fd, &c, 1) > 0) {}
+    if (fd >= 0) close(fd);
+    pm::core::BeginThreadWork();
+    fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) close(fd);
+}
+#endif
+
+HMLESNAP TakeSnapshot(Mle* p) {
+    auto* h = new (std::nothrow) SnapshotHandle;
+    if (!h) return nullptr;
+    h->snap = pm::mle::Snapshot::Take(p->text);
+    if (!h->snap) {
+        delete h;
+        return nullptr;
+    }
+    pm::core::BeginThreadWork();
+    return reinterpret_cast<HMLESNAP>(h);
+}
+
 // Tells the owner how far a replace-all has got: WM_CONTROL with
 // MLN_SEARCHPAUSE and, in mp2, the character position the search has
 // reached in the text as it was before the replace-all.
@@ -1813,6 +1860,7 @@ bool Transfer(Mle* p, ULONG msg, MPARAM mp1, MPARAM mp2, MRESULT* pmr) {
         case MLM_IMPORT: return Answer(pmr, OnImport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), ULONG(LONGFROMMP(mp2))));
         case MLM_EXPORT:
             return Answer(pmr, OnExport(p, static_cast<PIPT>(PVOIDFROMMP(mp1)), static_cast<PULONG>(PVOIDFROMMP(mp2))));
+        case MLM_SNAPSHOT: return Answer(pmr, MRFROMP(TakeSnapshot(p)));
         case MLM_SEARCH:
             return Answer(pmr, OnSearch(p, ULONG(LONGFROMMP(mp1)), static_cast<PMLE_SEARCHDATA>(PVOIDFROMMP(mp2))));
         default: return false;
@@ -1904,7 +1952,7 @@ MRESULT MleHandle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_CREATE) return OnCreate(hwnd, mp2);
     Mle* p = Data(hwnd);
     if (!p) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    if (msg >= MLM_SETTEXTLIMIT && msg <= MLM_QUERYIMPORTEXPORT) return MleMessage(p, hwnd, msg, mp1, mp2);
+    if (msg >= MLM_SETTEXTLIMIT && msg <= MLM_SNAPSHOT) return MleMessage(p, hwnd, msg, mp1, mp2);
     switch (msg) {
         case WM_DESTROY: return OnDestroy(hwnd);
         case WM_PAINT: Paint(p); return 0;
@@ -1996,3 +2044,30 @@ struct DumpHookInstaller {
 } dumpHookInstaller;
 
 }  // namespace
+
+PMAPI ULONG MleReadSnapshot(HMLESNAP hsnap, PVOID pb, ULONG cb) {
+    if (!hsnap || !pb) return 0;
+    auto* h = reinterpret_cast<SnapshotHandle*>(hsnap);
+    ULONG got = ULONG(h->snap->Read(static_cast<char*>(pb), cb));
+#ifdef PM_TEST_SEAMS
+    if (got && !h->held) {
+        h->held = true;
+        HoldReader();
+    }
+#endif
+    return got;
+}
+
+PMAPI VOID MleEndSnapshotRead(HMLESNAP hsnap) {
+    if (!hsnap) return;
+    auto* h = reinterpret_cast<SnapshotHandle*>(hsnap);
+    h->snap->EndRead();
+    h->Done();
+}
+
+PMAPI VOID MleFreeSnapshot(HMLESNAP hsnap) {
+    if (!hsnap) return;
+    auto* h = reinterpret_cast<SnapshotHandle*>(hsnap);
+    h->Done();
+    delete h;
+}

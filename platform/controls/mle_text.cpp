@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "mle_pool.h"
 
@@ -475,7 +476,7 @@ int LimitCountingWidth(int bits) {
 
 struct Text::Leaf {
     uint32_t len;
-    uint32_t pad;
+    uint32_t gen;  // the snapshot generation it was made in
     uint8_t d[kLeafData];
 };
 static_assert(sizeof(Text::Leaf) == kLeafAlloc);
@@ -504,7 +505,36 @@ struct Text::Entry {
 };
 
 namespace {
-void FreeLeaf(void* p) { ChunkFree(p); }
+// Chunks and snapshots. Every chunk is stamped with the generation it was
+// made in; taking a snapshot starts a new one, so that while snapshots are
+// being read, exactly the chunks made before the newest one may be held by
+// one of them: those are frozen. (Chunks of runs and of other texts made
+// before it count as frozen too, which costs a copy at most.)
+struct Freezer {
+    uint32_t gen = 1;
+    std::vector<Snapshot*> reading;  // snapshots whose chunks are frozen
+    std::vector<void*> later;  // frozen chunks given up meanwhile
+};
+Freezer g_freeze;
+
+// A snapshot reads a chunk only up to the length it had then: bytes may be
+// added after them where a frozen chunk is (typing at its end, a merge, a
+// character moved over from the next chunk), but what is there stays as it
+// is, and the chunk never becomes shorter where it is (the bytes past its
+// new end would be overwritten next).
+inline bool Frozen(const Text::Leaf* l) { return !g_freeze.reading.empty() && l->gen < g_freeze.gen; }
+
+void FreeLeaf(void* p) {
+    if (p && Frozen(static_cast<const Text::Leaf*>(p))) {
+        try {
+            g_freeze.later.push_back(p);
+            return;
+        } catch (const std::bad_alloc&) {
+            Snapshot::WaitForReaders();
+        }
+    }
+    ChunkFree(p);
+}
 
 Text::Leaf* NewLeaf() {
 #ifdef PM_TEST_SEAMS
@@ -512,9 +542,13 @@ Text::Leaf* NewLeaf() {
     if (g_failAfter > 0) --g_failAfter;
 #endif
     auto* l = static_cast<Text::Leaf*>(ChunkAlloc());
-    if (l) l->len = 0;
+    if (l) {
+        l->len = 0;
+        l->gen = g_freeze.gen;
+    }
     return l;
 }
+
 Counts LeafCounts(const Text::Leaf* l) {
     Counts c = CountRaw(l->d, l->len, 0, l->len);
     c.bytes = l->len;
@@ -525,6 +559,28 @@ Counts Window(const Text::Leaf* l, size_t from, size_t to) {
     Counts c = CountRaw(l->d, l->len, from, to);
     c.bytes = 0;
     return c;
+}
+// Makes child i of a lowest node the text's own to write: a frozen chunk
+// gives way to a copy. When memory for the copy runs out, the edit waits
+// for the snapshots' readers instead and then writes where the chunk is.
+Text::Leaf* OwnChunk(Text::Node* nd, int i) {
+    auto* l = static_cast<Text::Leaf*>(nd->kid[i]);
+    if (!Frozen(l)) return l;
+    Text::Leaf* c = NewLeaf();
+    if (!c) {
+        Snapshot::WaitForReaders();
+        return l;
+    }
+    c->len = l->len;
+    std::memcpy(c->d, l->d, l->len);
+    nd->kid[i] = c;
+    FreeLeaf(l);
+    return c;
+}
+
+// The same for the chunk at the end of a path, which then leads to it.
+void Own(Text::Path& p) {
+    if (p.leaf && Frozen(p.leaf)) p.leaf = OwnChunk(p.node[p.depth - 1], p.idx[p.depth - 1]);
 }
 }  // namespace
 
@@ -698,7 +754,10 @@ void Text::FreeTree(void* p, int height, bool leaves) {
 // When this text holds every chunk there is (the usual case: one text, no
 // undo steps holding chunks), they go back with their regions at once
 // rather than one by one, which would touch a gigabyte text's every chunk.
-void Text::FreeAll() { FreeTree(root_, height_, !ChunkFreeAll(LeavesUnder(root_, height_))); }
+// Not while snapshots are being read: their chunks must wait.
+void Text::FreeAll() {
+    FreeTree(root_, height_, !(g_freeze.reading.empty() && ChunkFreeAll(LeavesUnder(root_, height_))));
+}
 
 void Text::Clear() {
     FreeAll();
@@ -888,6 +947,8 @@ void Text::FixJunctionAt(uint64_t j) {
     size_t k = Straddle(a->d + a->len - an, an, b->d, std::min<size_t>(b->len, 3));
     if (k == 0) return;
     if (a->len + k <= kLeafData) {
+        Own(pb);
+        b = pb.leaf;
         size_t from = a->len >= 4 ? a->len - 4 : 0;
         Counts oa = Window(a, from, a->len);
         std::memcpy(a->d + a->len, b->d, k);
@@ -1283,6 +1344,9 @@ void ChunkWalker::Next() {
 // ===================================================================
 
 bool Text::LeafInsert(Path& p, uint64_t local, std::string_view s) {
+    // Bytes added at the end of a chunk that keeps them leave a frozen one
+    // as it is; anything else is written into a copy.
+    if (local < p.leaf->len || p.leaf->len + s.size() > kLeafCap) Own(p);
     Leaf* l = p.leaf;
     size_t n = s.size();
     size_t at = size_t(local);
@@ -1345,6 +1409,8 @@ bool Text::Append(std::string_view s) {
     if (s.empty()) return true;
     Path p;
     Descend(kBytes, total_.bytes, &p);
+    // The last chunk may be cut shorter where it is.
+    Own(p);
     std::vector<Entry> items;
     items.reserve(s.size() / (kLeafCap - kImportRoom - 8) + 2);
     // Imported chunks keep a little room, so that typing into a loaded text
@@ -1504,6 +1570,8 @@ void Text::Erase(uint64_t off, uint64_t n) {
             n -= k;
             continue;
         }
+        Own(p);
+        l = p.leaf;
         size_t from = at >= 3 ? at - 3 : 0;
         Counts o = Window(l, from, std::min<size_t>(l->len, at + k + 4));
         std::memmove(l->d + at, l->d + at + k, l->len - at - k);
@@ -1837,7 +1905,12 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
     bool released = false, stopped = false;
     auto release = [&](uint64_t pos) {
         while (spentFrom < spent.size() && ends[spent[spentFrom]] + 64 <= pos) {
-            stash.push_back(static_cast<Leaf*>(old[spent[spentFrom++]].p));
+            // A frozen chunk is not reused: it waits for the snapshots.
+            auto* l = static_cast<Leaf*>(old[spent[spentFrom++]].p);
+            if (Frozen(l))
+                FreeLeaf(l);
+            else
+                stash.push_back(l);
             released = true;
         }
     };
@@ -1878,8 +1951,10 @@ bool Text::ApplyBatch(EditSource& src, uint64_t* applied) {
         }
         if (!b && skipUntil <= s) {
             // Edits that change neither the size nor a count are written
-            // into the chunk where it is.
-            while (have && e.off >= s && e.off + e.del <= end && InPlaceSameCounts(l->d + (e.off - s), e)) {
+            // into the chunk where it is (not into a frozen one: those go
+            // through a run like other edits).
+            while (have && !Frozen(l) && e.off >= s && e.off + e.del <= end &&
+                   InPlaceSameCounts(l->d + (e.off - s), e)) {
                 std::memcpy(l->d + (e.off - s), e.ins.data(), e.ins.size());
                 touched = true;
                 ++done;
@@ -2090,6 +2165,8 @@ bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
         bool sameSize = true;
         for (size_t k = i; k < j && sameSize; ++k) sameSize = edits[k].ins.size() == edits[k].del;
         if (inside && apart && sameSize) {
+            Own(p);
+            l = p.leaf;
             // Each edit overwrites its bytes where they are; the windows
             // around the edits lie apart, so each one's count change is its
             // own.
@@ -2113,6 +2190,8 @@ bool Text::ApplyInPlace(const std::vector<Edit>& edits) {
             delta.bytes = 0;
             Propagate(p, delta, p.depth);
         } else if (inside && int64_t(l->len) + grow <= int64_t(kLeafCap) && int64_t(l->len) + grow > 0) {
+            Own(p);
+            l = p.leaf;
             size_t n = 0;
             uint64_t pos = s0;
             for (size_t k = i; k < j; ++k) {
@@ -2266,5 +2345,87 @@ std::string Text::Check() const {
     CheckNode(root_, height_, total_, &why, &tail);
     return why;
 }
+
+// ===================================================================
+// Snapshots
+// ===================================================================
+
+std::unique_ptr<Snapshot> Snapshot::Take(const Text& t) {
+    try {
+        std::unique_ptr<Snapshot> s(new Snapshot());
+        s->pieces_.reserve(t.chunks_);
+        // The chunks and their lengths come from the nodes alone.
+        struct Walk {
+            static void Go(const Text::Node* n, int h, std::vector<Piece>* out) {
+                for (int i = 0; i < n->n; ++i) {
+                    if (h == 1)
+                        out->push_back({n->kid[i], size_t(n->c[Text::kBytes][i])});
+                    else
+                        Go(static_cast<const Text::Node*>(n->kid[i]), h - 1, out);
+                }
+            }
+        };
+        Walk::Go(t.root_, t.height_, &s->pieces_);
+        s->bytes_ = t.total_.bytes;
+        g_freeze.reading.push_back(s.get());
+        s->frozen_ = true;
+        // Chunks made from now on are not in it.
+        ++g_freeze.gen;
+        return s;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+namespace {
+void FreeWaiting() {
+    for (void* p : g_freeze.later) ChunkFree(p);
+    g_freeze.later.clear();
+    g_freeze.later.shrink_to_fit();
+}
+}  // namespace
+
+Snapshot::~Snapshot() {
+    if (!frozen_) return;
+    std::erase(g_freeze.reading, this);
+    if (g_freeze.reading.empty()) FreeWaiting();
+}
+
+size_t Snapshot::Read(char* out, size_t n) {
+    size_t got = 0;
+    while (got < n && at_ < pieces_.size()) {
+        const Piece& c = pieces_[at_];
+        size_t take = std::min(n - got, c.len - skip_);
+        std::memcpy(out + got, static_cast<const Text::Leaf*>(c.leaf)->d + skip_, take);
+        got += take;
+        skip_ += take;
+        if (skip_ == c.len) {
+            ++at_;
+            skip_ = 0;
+        }
+    }
+    if (got == 0) EndRead();
+    return got;
+}
+
+void Snapshot::EndRead() {
+    at_ = pieces_.size();
+    std::lock_guard<std::mutex> lock(m_);
+    ended_ = true;
+    cv_.notify_all();
+}
+
+void Snapshot::WaitForReaders() {
+    for (Snapshot* s : g_freeze.reading) {
+        std::unique_lock<std::mutex> lock(s->m_);
+        s->cv_.wait(lock, [s] { return s->ended_; });
+        s->frozen_ = false;
+    }
+    g_freeze.reading.clear();
+    FreeWaiting();
+}
+
+size_t Snapshot::Reading() { return g_freeze.reading.size(); }
+size_t Snapshot::Waiting() { return g_freeze.later.size(); }
 
 }  // namespace pm::mle

@@ -14,9 +14,11 @@
 // starts, so counts add up chunk by chunk.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +195,7 @@ public:
     bool NextLeaf(Path& p) const;
 
 private:
+    friend class Snapshot;
     void Propagate(Path& p, const Counts& delta, int below);
     bool ReplaceAt(Path& p, int d, std::vector<Entry>& items);
     void AfterShrink(Path& p);
@@ -209,6 +212,52 @@ private:
     Counts total_;
     size_t chunks_ = 0;
     size_t nodes_ = 1;
+};
+
+// The text as it stood at one moment, holding the text's chunks in order
+// rather than a copy of their bytes, so that it is taken in a moment
+// however long the text. While a snapshot is being read its chunks stay as
+// they are: an edit that would write into one writes into a copy that takes
+// its place in the text, and a chunk the text (or a run) gives up then is
+// freed only once no snapshot reads any more. Only the chunks edited
+// meanwhile are copied.
+//
+// A snapshot is taken and destroyed on the thread that edits texts; one
+// other thread may read it meanwhile (Read and EndRead), and nothing else.
+class Snapshot {
+public:
+    // The text as it is now; nullptr when memory runs out.
+    static std::unique_ptr<Snapshot> Take(const Text& t);
+    // Destroyed once its reading has ended (Read gave 0, or EndRead).
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    uint64_t Bytes() const { return bytes_; }
+    // The next bytes, up to n; 0 at the end, which ends the reading.
+    size_t Read(char* out, size_t n);
+    // Ends the reading before the end; Read gives nothing more.
+    void EndRead();
+    // Waits until every snapshot's reading has ended; afterwards no chunk
+    // stays frozen and what waited to be freed is freed. Edits call it when
+    // memory for a copy runs out, so that they can write where they are.
+    static void WaitForReaders();
+    // Snapshots being read now, and chunks waiting to be freed (for tests).
+    static size_t Reading();
+    static size_t Waiting();
+
+private:
+    Snapshot() = default;
+    struct Piece {
+        const void* leaf;
+        size_t len;
+    };
+    std::vector<Piece> pieces_;
+    uint64_t bytes_ = 0;
+    size_t at_ = 0, skip_ = 0;  // the reader's place
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool ended_ = false;  // the reading has ended (under m_)
+    bool frozen_ = false;  // its chunks are frozen (the editing thread's)
 };
 
 // Sequential reader over the chunks, used by drawing, search and export.

@@ -101,6 +101,17 @@ void WaitAsIdle();
 // Hands what changed on the surfaces to the backend.
 void PresentDamage();
 
+// ---- Work of other threads -------------------------------------------
+// Work that a program does on a thread of its own on behalf of a window
+// (a snapshot of a text being written out), counted while it runs. The
+// headless backend's clock stands still meanwhile, as on a machine fast
+// enough to finish it at once, so that a script's wait means what it means
+// on the desktop. Callable from any thread.
+void BeginThreadWork();
+void EndThreadWork();
+// Waits until no such work runs.
+void WaitForThreadWork();
+
 // ---- Modal loops ----------------------------------------------------
 // Runs a nested message loop until *pfDone becomes true or WM_QUIT arrives
 // (which is then posted again for the outer loop). Used by WinDlgBox,

@@ -104,7 +104,8 @@ TEST(WexaKeepsText, AFailedSaveAtTheExitPromptAsksAgainAtTheNextEnd) {
 // still (its dump into a FIFO waits for the reader), then goes on with
 // `after`.
 WexaRun RunWexaWithPause(const TempDir& dir, const std::string& before, const std::function<void()>& meanwhile,
-                         const std::string& after, const std::vector<std::string>& args) {
+                         const std::string& after, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}) {
     const std::string gates[2] = {dir.File("gate1"), dir.File("gate2")};
     for (const std::string& g : gates)
         if (mkfifo(g.c_str(), 0600) != 0) return WexaRun{};
@@ -121,7 +122,7 @@ WexaRun RunWexaWithPause(const TempDir& dir, const std::string& before, const st
         drain(gates[1]);
         done = true;
     });
-    WexaRun run = RunWexa(dir, before + "dump " + gates[0] + "\ndump " + gates[1] + "\n" + after, args);
+    WexaRun run = RunWexa(dir, before + "dump " + gates[0] + "\ndump " + gates[1] + "\n" + after, args, env);
     // A run that ended before its gates lets the other side through.
     while (!done) {
         for (const std::string& g : gates) {
@@ -663,6 +664,61 @@ TEST(WexaRecovery, ATextThatCannotBeRestoredWholeStaysUntitledAndItsCopyIsKept) 
     std::string dump = ReadFile(dir.File("d.txt"));
     EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"neualt\""})) << dump;
     EXPECT_TRUE(DumpHas(dump, {"class=WC_FRAME", FrameTitle(name)})) << dump;
+    EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{});
+#endif
+}
+
+// The copy is written on a thread of its own from the text as it stood when
+// the write began: the user goes on editing meanwhile (the writer held
+// after its first block, by the test seam), and the copy then restores
+// that text exactly, none of the edits made meanwhile.
+TEST(WexaRecovery, EditsWhileTheCopyIsWrittenLeaveItAsTheTextWasWhenItBegan) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    std::string old;
+    for (int i = 0; i < 12000; ++i) old += "Zeile " + std::to_string(i) + " \xC3\xA4\r\n";
+    WriteFile(name, old);
+    const std::string hold = dir.File("hold");
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    bool held = false;
+    // Lets the held writer go on, and waits until it says it does.
+    auto release = [&] {
+        int fd = -1;
+        for (int i = 0; i < 2000 && fd < 0; ++i)
+            if ((fd = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) usleep(5000);
+        held = fd >= 0;
+        if (fd < 0) return;
+        close(fd);
+        fd = open(hold.c_str(), O_RDONLY | O_CLOEXEC);
+        char c;
+        while (fd >= 0 && read(fd, &c, 1) > 0) {}
+        if (fd >= 0) close(fd);
+    };
+    // Typed at the start, into the last line (a part not yet written),
+    // everything selected and deleted, that undone, and typed again at the
+    // start.
+    const std::string edits =
+        "type B\nkey ctrl+End\nkey Up\nkey Home\ntype Ende\nkey ctrl+a\nkey Delete\nkey alt+Backspace\n"
+        "key ctrl+Home\ntype C\ndump " +
+        dir.File("d1.txt") + "\n";
+    WexaRun first = RunWexaWithPause(dir, "wait 200\ntype A\nwait 1500\n" + edits, release, "signal KILL\n", {name},
+                                     {"PM_SNAPSHOT_HOLD=" + hold});
+    ASSERT_EQ(first.status, 128 + SIGKILL) << first.stderrText;
+    EXPECT_TRUE(held) << "the copy was written while the edits went on";
+    std::string dump = ReadFile(dir.File("d1.txt"));
+    EXPECT_TRUE(DumpHas(dump, {"class=WC_MLE", "text=\"CABZeile 0 ä\\r\\nZeile 1",
+                               // "ä" and CR LF are one character each
+                               "len=" + std::to_string(3 + old.size() - 2 * 12000 + 4)}))
+        << dump;
+    ASSERT_EQ(RecoveryCopies(dir).size(), 1u);
+    const std::string question = std::string(kRecoverPrompt) + name + " erhalten. Wiederherstellen?";
+    WexaRun second =
+        RunWexa(dir, "wait 400\nexpect-window " + question + "\nkey y\nwait 200\nkey F2\nwait 200\nkey F3\n");
+    ASSERT_EQ(second.status, 0) << second.stderrText;
+    EXPECT_TRUE(ReadFile(name) == "A" + old) << "the text when the copy began, byte for byte";
     EXPECT_EQ(RecoveryCopies(dir), std::vector<std::string>{});
 #endif
 }

@@ -551,6 +551,9 @@ void RunStep(Step& st) {
 
 // Runs the next step, or a slice of a `wait`; false when none is left.
 bool ScriptStep(long timeoutMs) {
+    // Work of other threads ends before the clock moves on or the next step
+    // runs.
+    core::WaitForThreadWork();
     if (g_script.waitLeft > 0) {
         uint64_t step = g_script.waitLeft;
         if (timeoutMs >= 0 && uint64_t(timeoutMs) < step) step = uint64_t(timeoutMs);

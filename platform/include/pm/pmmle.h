@@ -93,6 +93,23 @@ typedef struct _MLE_SEARCHDATA {
 #define MLM_SEARCH 0x01de
 #define MLM_QUERYIMPORTEXPORT 0x01df
 
+/* Snapshots, this layer's own. MLM_SNAPSHOT returns (as a pointer) an
+ * HMLESNAP: the text's bytes as they stand now, the bytes MLM_EXPORT gives,
+ * taken in a moment without a copy of them while the control goes on being
+ * edited; NULL when memory is short. One other thread may read it, in
+ * order, with MleReadSnapshot (0 at the end), and says with
+ * MleEndSnapshotRead when it is done with it (at the end or before);
+ * until then it counts as work in flight, for which the headless backend's
+ * clock stands still. MleFreeSnapshot lets it go, on the control's thread
+ * once its reader is done; a snapshot may outlive its control. Until then
+ * the control copies a part of its text only where an edit changes it, and
+ * memory it gives up is given back afterwards. */
+typedef struct _MLESNAPSHOT* HMLESNAP;
+#define MLM_SNAPSHOT 0x01e0
+PMAPI ULONG MleReadSnapshot(HMLESNAP hsnap, PVOID pb, ULONG cb);
+PMAPI VOID MleEndSnapshotRead(HMLESNAP hsnap);
+PMAPI VOID MleFreeSnapshot(HMLESNAP hsnap);
+
 #define MLN_OVERFLOW 0x0001
 #define MLN_PIXHORZOVERFLOW 0x0002
 #define MLN_PIXVERTOVERFLOW 0x0003
