@@ -517,6 +517,51 @@ TEST(DisplayGone, EditorRescuesTheChangedText) {
     Sh(std::string("rm -rf ") + root);
 }
 
+// The session's window manager replaced by a client that takes its part
+// and never answers: the editor's first window is not mapped, and the
+// editor waits for it. The display going away then must end the editor at
+// once with the backend's message, not leave it waiting at full load.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+TEST(DisplayGone, AWaitForTheWindowManagerEndsWithTheDisplay) {
+    std::string why = xs::MissingSession();
+    if (!why.empty()) GTEST_SKIP() << why;
+    std::string wexa = Bin("wexa");
+    if (access(wexa.c_str(), X_OK) != 0) GTEST_SKIP() << "wexa not built";
+    // The session's window manager is a child of the session script, as
+    // this test is.
+    std::string wm = Sh("pgrep -P " + std::to_string(getppid()) + " -x openbox");
+    ASSERT_FALSE(wm.empty()) << "no window manager in this session";
+    kill(pid_t(std::atol(wm.c_str())), SIGKILL);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler(IgnoreXErrors);
+    bool taken = false;
+    for (int i = 0; i < 100 && !taken; ++i) {
+        // Another client still holding the redirect gets BadAccess, which
+        // shows as the mask not being ours after the round trip.
+        XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+        XSync(d, False);
+        XWindowAttributes wa;
+        taken = XGetWindowAttributes(d, DefaultRootWindow(d), &wa) && (wa.all_event_masks & SubstructureRedirectMask) &&
+                (wa.your_event_mask & SubstructureRedirectMask);
+        if (!taken) Pause(50);
+    }
+    ASSERT_TRUE(taken) << "the window manager's part could not be taken";
+    char root[] = "/tmp/pmnative-rootXXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    std::string file = std::string(root) + "/brief.txt";
+    Sh("printf 'Erste Zeile' > " + file);
+    xs::Child p({wexa, file}, {"PM_BACKEND=", std::string("PM_ROOT=") + root});
+    Pause(2500);
+    // The map request it took stays unanswered when this client leaves.
+    XCloseDisplay(d);
+    kill(pid_t(std::atol(std::getenv("XVFB_PID"))), SIGKILL);
+    EXPECT_EQ(p.Wait(5000), 0) << p.err();
+    EXPECT_NE(p.err().find("wexa: the connection to the X display"), std::string::npos) << p.err();
+    Sh(std::string("rm -rf ") + root);
+}
+
 TEST(DisplayGone, ProgramEndsWithAClearMessage) {
     std::string why = xs::MissingSession();
     if (!why.empty()) GTEST_SKIP() << why;

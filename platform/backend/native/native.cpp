@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,11 +141,36 @@ const char* ProgramName() { return program_invocation_short_name ? program_invoc
 // exit handler returns, Xlib's later calls on the dead display return at
 // once, and the next wait hands the core a Quit event so that the program
 // ends through its normal path.
+//
+// Only where the loss comes inside a wait that can never end does the exit
+// handler leave by a jump: SDL waits for a window it shows or hides to be
+// mapped or unmapped with a blocking XIfEvent, which on a dead connection
+// loops for ever (the program would hang at full load after the session
+// ended). Those calls run under SdlMayWait, and the handler jumps back to
+// it; nothing talks to the display after that.
+std::jmp_buf* g_sdlWait = nullptr;
+
 int OnXIoError(Display*) {
     ReportDisplayGone();
     return 0;
 }
-void OnXIoErrorExit(Display*, void*) {}
+void OnXIoErrorExit(Display*, void*) {
+    if (g_sdlWait) std::longjmp(*g_sdlWait, 1);
+}
+
+// Runs an SDL call that may wait for the X server's answer; it returns
+// early where the display is lost meanwhile. `call` keeps no object that
+// needs destroying.
+template <class Call>
+void SdlMayWait(Call call) {
+    std::jmp_buf here;
+    std::jmp_buf* outer = g_sdlWait;
+    if (setjmp(here) == 0) {
+        g_sdlWait = &here;
+        call();
+    }
+    g_sdlWait = outer;
+}
 
 ::Window XWindowOf(SDL_Window* w) {
     SDL_SysWMinfo info;
@@ -287,8 +313,8 @@ void DestroySdlWindow(SDL_Window* sdl, ::Window xwin) {
     Colormap cmap = 0;
     XWindowAttributes wa;
     if (xwin && XGetWindowAttributes(g_dpy, xwin, &wa)) cmap = wa.colormap;
-    SDL_DestroyWindow(sdl);
-    if (cmap == 0 || cmap == DefaultColormap(g_dpy, DefaultScreen(g_dpy))) return;
+    SdlMayWait([sdl] { SDL_DestroyWindow(sdl); });
+    if (g_dead || cmap == 0 || cmap == DefaultColormap(g_dpy, DefaultScreen(g_dpy))) return;
     XSync(g_dpy, False);
     XErrorHandler old = XSetErrorHandler(IgnoreXError);
     XFreeColormap(g_dpy, cmap);
@@ -309,10 +335,17 @@ void Shutdown() {
     }
     FreeCursors();
     XdndShutdown();
-    for (auto& [id, hw] : g_windows) DestroySdlWindow(hw->sdl, hw->xwin);
+    // (The display may be lost on the way: then nothing more is said to it.)
+    for (auto& [id, hw] : g_windows)
+        if (!g_dead) DestroySdlWindow(hw->sdl, hw->xwin);
     g_windows.clear();
-    if (g_helper) SDL_DestroyWindow(g_helper);
+    if (g_helper && !g_dead) SdlMayWait([] { SDL_DestroyWindow(g_helper); });
     g_helper = nullptr;
+    if (g_dead) {
+        g_started = false;
+        g_dpy = nullptr;
+        return;
+    }
     // SDL talks to the session bus (input methods) through libdbus, which
     // keeps memory until it is shut down; nothing else of the process uses
     // it, so it is shut down with SDL and leaves nothing behind.
@@ -509,12 +542,13 @@ void ShowWindow(HostWindow w, bool show) {
     hw->shown = show;
     if (show) {
         hw->quietUntil = NowMs() + kSettleMs;
-        SDL_ShowWindow(hw->sdl);
+        SdlMayWait([hw] { SDL_ShowWindow(hw->sdl); });
+        if (g_dead) return;
         if (hw->flags & kSurfaceDialog) MarkModal(hw, true);
         if (hw->state == kHostMinimized) SDL_MinimizeWindow(hw->sdl);
         if (hw->state == kHostMaximized) SDL_MaximizeWindow(hw->sdl);
     } else {
-        SDL_HideWindow(hw->sdl);
+        SdlMayWait([hw] { SDL_HideWindow(hw->sdl); });
     }
 }
 
