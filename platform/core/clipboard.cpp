@@ -34,6 +34,7 @@ struct Clipboard {
     bool fCp850 = false;  // cp850 holds its CF_TEXT view
     bool fSetAsCfText = false;  // set here as CF_TEXT: its view is those bytes again
     bool fEmptied = false;  // emptied while open: the host is told at closing
+    bool fAsked = false;  // the host was asked for its text since the clipboard was opened
     pm::SharedText utf8;  // CF_UTF8TEXT (shared with the host), null without text
     std::string cp850;  // CF_TEXT, made when first asked for
     std::map<ULONG, uintptr_t> other;  // formats that are not text
@@ -216,7 +217,8 @@ bool QueryPrimary(std::string* utf8) {
 extern "C" {
 
 BOOL WinOpenClipbrd(HAB) {
-    ++Clip().cOpen;
+    Clipboard& c = Clip();
+    if (c.cOpen++ == 0) c.fAsked = false;
     return TRUE;
 }
 
@@ -283,7 +285,10 @@ uintptr_t WinQueryClipbrdData(HAB, ULONG fmt) {
     Clipboard& c = Clip();
     if (c.cOpen == 0) return 0;
     if (IsText(fmt)) {
-        SyncFromHost();
+        // Once an opening: the forms of text are views of the one text, and
+        // an owner that does not answer costs its time only once.
+        if (!c.fAsked) SyncFromHost();
+        c.fAsked = true;
         if (!c.fText || !c.utf8) return 0;
         return reinterpret_cast<uintptr_t>(fmt == CF_UTF8TEXT ? c.utf8->c_str() : CfText().c_str());
     }

@@ -1132,6 +1132,16 @@ TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
     EXPECT_TRUE(DumpHas(pasted, {"class=WC_MLE", "len=300004"})) << pasted.substr(0, 2000);
 }
 
+// A paste from a clipboard that gives no text asks the host once, not once
+// for each form of text it looks for: an owner that does not answer costs
+// its time once.
+TEST(WexaMenus, APasteThatFindsNoTextAsksTheHostOnce) {
+    TempDir dir;
+    DumpedRun r = RunAndDump(dir, "wait 200\nkey shift+Insert\nwait 200\n");
+    ASSERT_EQ(r.run.status, 0) << r.run.stderrText;
+    EXPECT_TRUE(DumpHas(r.dump, {"clipboard reads=1 "})) << r.dump.substr(r.dump.rfind("clipboard"));
+}
+
 // Selecting all of a text owns the host's selection without making it into
 // text; another program reading it gets the selection as it is then, as
 // UTF-8 from the file's code page 850.

@@ -162,10 +162,10 @@ TEST_F(WexaKeys, EveryFormatOfTextIsPastedAndBrokenOwnersGiveNothing) {
     struct Case {
         std::vector<std::string> offer;  // options and formats of pmxsel-offer
         const char* bytes;
-        // The format the editor asks this owner for last, and how often:
-        // a paste that gets nothing asks once more for code page 850 text.
-        // The next owner comes only after that, so that it is not asked in
-        // this one's place.
+        // The format the editor asks this owner for last, and how often (a
+        // paste asks the owner once, also where it gets nothing). The next
+        // owner comes only after that, so that it is not asked in this
+        // one's place.
         const char* lastAsked;
         int asks;
         const char* pasted;
@@ -187,8 +187,8 @@ TEST_F(WexaKeys, EveryFormatOfTextIsPastedAndBrokenOwnersGiveNothing) {
          1,
          "\xC3\xBC"
          "ber"},
-        {{"image/png"}, "\x89PNG", "text/plain", 2, ""},
-        {{"--silent", "UTF8_STRING"}, "stumm", "UTF8_STRING", 2, ""},
+        {{"image/png"}, "\x89PNG", "text/plain", 1, ""},
+        {{"--silent", "UTF8_STRING"}, "stumm", "UTF8_STRING", 1, ""},
         {{"UTF8_STRING"}, "Ende", "UTF8_STRING", 1, "Ende"},
         // Last: the editor's wait for the next piece has no end to watch.
         {{"--break-off", "UTF8_STRING"}, "abgebrochen", "UTF8_STRING", 1, ""},
