@@ -354,7 +354,13 @@ void ShowCursor(Mle* p) {
     Text& t = p->text;
     uint64_t line = t.LineOfChar(p->cursor);
     if (!p->wrap) {
-        if (line < p->topLine) p->topLine = line;
+        // Up to a cursor above the view: near the text's end the last page
+        // is shown whole, not the cursor's line over empty rows (a text that
+        // shrank under the view, as the undo of a paste at its end).
+        if (line < p->topLine) {
+            uint64_t lastPage = t.Lines() > uint64_t(rows) ? t.Lines() - uint64_t(rows) : 0;
+            p->topLine = std::min(line, lastPage);
+        }
         if (line >= p->topLine + uint64_t(rows)) p->topLine = line - uint64_t(rows) + 1;
         uint64_t col = p->cursor - t.CharOfLine(line);
         uint64_t page = uint64_t(std::max<LONG>(1, width / p->avgWidth));
@@ -377,7 +383,24 @@ void ShowCursor(Mle* p) {
     }
     uint64_t rs = RowStartOf(p, fps.hps, p->cursor, width);
     if (rs < p->topChar) {
-        p->topChar = rs;
+        // The cursor's row at the top, unless the text ends before the view
+        // is full: then the rows before it fill the view.
+        int k = 0;
+        for (uint64_t s = rs; k < rows; ++k) {
+            Row r = LayOut(p, fps.hps, s, width, true);
+            if (r.last) {
+                ++k;
+                break;
+            }
+            s = r.next;
+        }
+        uint64_t top = rs;
+        for (; k < rows && top > 0; ++k) {
+            uint64_t prev = RowStartOf(p, fps.hps, top - 1, width);
+            if (prev >= top) break;
+            top = prev;
+        }
+        p->topChar = top;
         return;
     }
     // Walk down from the top; if the cursor's row is not among the visible

@@ -563,6 +563,60 @@ TEST_F(MleTest, ChangeAllRightAfterAnInsertUndoesWithIt) {
     }
 }
 
+// A text that shrinks under the view (the undo of a paste at its end, a
+// removed tail) leaves no window of empty rows: the cursor scrolled back
+// into view stands in a full last page, with and without word wrap.
+TEST_F(MleTest, TheViewOfAShrunkTextIsAFullLastPage) {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "Zeile " + std::to_string(i) + "\n";
+    const struct {
+        const char* name;
+        bool wrap;
+        std::function<void(HWND)> shrink;
+        const char* lastLine;  // the last line with text, at the bottom above the empty one
+    } cases[] = {
+        {"undo of a paste at the end", false,
+         [&](HWND h) {
+             WinSendMsg(h, MLM_SETSEL, MPFROMLONG(LONG(s.size())), MPFROMLONG(LONG(s.size())));
+             SetClipboardUtf8(s.c_str());
+             WinSendMsg(h, MLM_PASTE, 0, 0);
+             WinSendMsg(h, MLM_UNDO, 0, 0);
+         },
+         "Zeile 99"},
+        {"undo of a paste at the end, wrapped", true,
+         [&](HWND h) {
+             WinSendMsg(h, MLM_SETSEL, MPFROMLONG(LONG(s.size())), MPFROMLONG(LONG(s.size())));
+             SetClipboardUtf8(s.c_str());
+             WinSendMsg(h, MLM_PASTE, 0, 0);
+             WinSendMsg(h, MLM_UNDO, 0, 0);
+         },
+         "Zeile 99"},
+        {"a tail removed", false,
+         [&](HWND h) {
+             WinSendMsg(h, MLM_SETFIRSTCHAR, MPFROMLONG(LONG(s.size())), 0);
+             WinSendMsg(h, MLM_SETSEL, MPFROMLONG(Q(h, MLM_CHARFROMLINE, 50)), MPFROMLONG(LONG(s.size())));
+             WinSendMsg(h, MLM_CLEAR, 0, 0);
+         },
+         "Zeile 49"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND h = Mle(MLS_BORDER | MLS_VSCROLL, 300, 120);
+        Import(h, s);
+        if (c.wrap) WinSendMsg(h, MLM_SETWRAP, MPFROMLONG(TRUE), 0);
+        c.shrink(h);
+        std::vector<std::string> rows = Drawn(h);
+        // The last line (empty, after the last line end) at the bottom, the
+        // lines before it above, up to the top row.
+        EXPECT_GE(rows.size(), 3u);
+        if (rows.size() >= 3) {
+            EXPECT_EQ(rows[rows.size() - 2], c.lastLine);
+            EXPECT_NE(rows[0], "") << "the top row holds text";
+        }
+        WinDestroyWindow(h);
+    }
+}
+
 // An edit of many megabytes (a paste, a cut, the undo of a replace-all)
 // takes long enough to be felt: it runs under the wait pointer, seen by the
 // owner when the control tells it of the change, and the pointer is as it
