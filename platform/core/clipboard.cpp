@@ -76,6 +76,9 @@ void Release(std::string* s) { std::string().swap(*s); }
 void SyncFromHost() {
     Clipboard& c = Clip();
     pm::BackendFuncs* b = pm::Backend();
+    // This program's own text, still on the host's clipboard, is the one
+    // held here: fetching it would copy and compare it whole.
+    if (c.fText && c.fOwn && c.utf8 && b->ownClipboardText() == c.utf8.get()) return;
     std::string s;
     ++g_cReads;
     if (!b->getClipboard(&s)) {

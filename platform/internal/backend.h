@@ -118,6 +118,7 @@ inline void Alarm(unsigned) {}
 inline void SetClipboard(SharedText) {}
 inline bool GetClipboard(std::string*) { return false; }
 inline bool HasClipboardText() { return false; }
+inline const std::string* OwnClipboardText() { return nullptr; }
 inline void OwnPrimary(PrimaryText) {}
 inline bool GetPrimary(std::string*) { return false; }
 inline void DropAnswer(bool, unsigned) {}
@@ -181,6 +182,10 @@ struct BackendFuncs {
     // Whether the clipboard holds a text, asked without fetching it (on the
     // desktop: the formats its owner offers).
     bool (*hasClipboardText)() = nulldrv::HasClipboardText;
+    // The text this program last gave setClipboard, while the host's
+    // clipboard still holds it (the same object), else null: a paste of
+    // the program's own text needs no fetch.
+    const std::string* (*ownClipboardText)() = nulldrv::OwnClipboardText;
     // The host's selection of the moment (X's PRIMARY): what the user
     // selected last, in this program or another, UTF-8.
     // ownPrimary: this program owns it from now on (again), and `text`

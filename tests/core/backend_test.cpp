@@ -448,6 +448,8 @@ TEST(NullBackend, EveryEntryOfAnEmptyTableIsAFunction) {
         {"alarm", b.alarm != nullptr},
         {"setClipboard", b.setClipboard != nullptr},
         {"getClipboard", b.getClipboard != nullptr},
+        {"hasClipboardText", b.hasClipboardText != nullptr},
+        {"ownClipboardText", b.ownClipboardText != nullptr},
         {"ownPrimary", b.ownPrimary != nullptr},
         {"getPrimary", b.getPrimary != nullptr},
         {"dropAnswer", b.dropAnswer != nullptr},

@@ -1132,6 +1132,25 @@ TEST(WexaMenus, MenusAskWhetherTheClipboardHoldsTextAndOnlyPastingFetchesIt) {
     EXPECT_TRUE(DumpHas(pasted, {"class=WC_MLE", "len=300004"})) << pasted.substr(0, 2000);
 }
 
+// The program's own text, still on the host's clipboard, is pasted without
+// being fetched back; once another program has copied, its text is fetched.
+TEST(WexaMenus, APasteOfTheOwnCopyFetchesNothing) {
+    TempDir dir;
+    std::string name = dir.File("f.txt");
+    WriteFile(name, "Wort");
+    WexaRun run =
+        RunWexa(dir,
+                "wait 200\nkey ctrl+a\nkey ctrl+c\nkey ctrl+End\nkey ctrl+v\nwait 200\ndump " + dir.File("own.txt") +
+                    "\nclip fremd\nkey ctrl+v\nwait 200\ndump " + dir.File("other.txt") + "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
+                {name});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::string own = ReadFile(dir.File("own.txt")), other = ReadFile(dir.File("other.txt"));
+    EXPECT_TRUE(DumpHas(own, {"class=WC_MLE", "text=\"WortWort\""})) << own;
+    EXPECT_TRUE(DumpHas(own, {"clipboard reads=0 "})) << own.substr(own.rfind("clipboard"));
+    EXPECT_TRUE(DumpHas(other, {"class=WC_MLE", "text=\"WortWortfremd\""})) << other;
+    EXPECT_TRUE(DumpHas(other, {"clipboard reads=1 "})) << other.substr(other.rfind("clipboard"));
+}
+
 // A paste from a clipboard that gives no text asks the host once, not once
 // for each form of text it looks for: an owner that does not answer costs
 // its time once.

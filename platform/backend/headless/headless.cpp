@@ -104,6 +104,8 @@ bool GetPrimary(std::string* utf8) {
 // An empty text is no text, as on the desktop.
 bool HasClipboardText() { return g_haveClipboard && g_clipboard && !g_clipboard->empty(); }
 
+const std::string* OwnClipboardText() { return g_haveClipboard ? g_clipboard.get() : nullptr; }
+
 bool GetClipboard(std::string* utf8) {
     if (!HasClipboardText()) return false;
     *utf8 = *g_clipboard;
@@ -120,6 +122,7 @@ BackendFuncs MakeHeadless() {
     b.setClipboard = SetClipboard;
     b.getClipboard = GetClipboard;
     b.hasClipboardText = HasClipboardText;
+    b.ownClipboardText = OwnClipboardText;
     b.ownPrimary = OwnPrimary;
     b.getPrimary = GetPrimary;
     return b;

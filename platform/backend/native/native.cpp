@@ -1225,6 +1225,8 @@ bool GetClipboard(std::string* utf8) {
     return ReadForeignSelection("CLIPBOARD", utf8);
 }
 
+const std::string* OwnClipboard() { return g_started && !g_dead ? ClipboardOwnText() : nullptr; }
+
 bool HasClipboardText() {
     if (!g_started || g_dead) return false;
     if (const std::string* own = ClipboardOwnText()) return !own->empty();
@@ -1305,6 +1307,7 @@ BackendFuncs* NativeBackend() {
         f.setClipboard = native::SetClipboard;
         f.getClipboard = native::GetClipboard;
         f.hasClipboardText = native::HasClipboardText;
+        f.ownClipboardText = native::OwnClipboard;
         f.ownPrimary = native::OwnPrimary;
         f.getPrimary = native::GetPrimary;
         f.dropAnswer = native::DropAnswer;
