@@ -382,6 +382,9 @@ TEST(WexaSaveAs, WritesUnderTheChosenNameAndTitlesTheFrame) {
 // makes the string table lack it): the error box names what could not be
 // loaded, no file dialog comes up, and text, name and title stay.
 TEST(WexaFileDialogs, AMissingDialogTextIsReportedAndNothingIsDone) {
+#ifndef PM_TEST_SEAMS
+    GTEST_SKIP() << "needs the test seams (PM_TEST_SEAMS)";
+#else
     struct Case {
         const char* string;  // the id of the missing string
         const char* item;  // the file menu's item that needs it
@@ -408,6 +411,7 @@ TEST(WexaFileDialogs, AMissingDialogTextIsReportedAndNothingIsDone) {
         EXPECT_TRUE(DumpHas(r.dump, {"class=WC_FRAME", FrameTitle(name)})) << r.dump;
         EXPECT_EQ(ReadFile(name), "Inhalt");
     }
+#endif
 }
 
 // Save as proposes the current name: the file's folder and its name in
@@ -1138,11 +1142,11 @@ TEST(WexaMenus, APasteOfTheOwnCopyFetchesNothing) {
     TempDir dir;
     std::string name = dir.File("f.txt");
     WriteFile(name, "Wort");
-    WexaRun run =
-        RunWexa(dir,
-                "wait 200\nkey ctrl+a\nkey ctrl+c\nkey ctrl+End\nkey ctrl+v\nwait 200\ndump " + dir.File("own.txt") +
-                    "\nclip fremd\nkey ctrl+v\nwait 200\ndump " + dir.File("other.txt") + "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
-                {name});
+    WexaRun run = RunWexa(dir,
+                          "wait 200\nkey ctrl+a\nkey ctrl+c\nkey ctrl+End\nkey ctrl+v\nwait 200\ndump " +
+                              dir.File("own.txt") + "\nclip fremd\nkey ctrl+v\nwait 200\ndump " +
+                              dir.File("other.txt") + "\nkey alt+F4\nexpect-window Sichern vor Abschluß ?\nkey n\n",
+                          {name});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::string own = ReadFile(dir.File("own.txt")), other = ReadFile(dir.File("other.txt"));
     EXPECT_TRUE(DumpHas(own, {"class=WC_MLE", "text=\"WortWort\""})) << own;
