@@ -594,6 +594,14 @@ void Refresh(Viewer* v) {
 }
 
 void Show(Viewer* v, Page pg) {
+    // The page shown asked for again (help called up once more) is shown
+    // afresh from its top; a second copy of it on the history would only be
+    // a step back to itself, and the history would grow with every request.
+    if (!v->history.empty()) {
+        const Page& shown = v->history.back();
+        if (shown.kind == pg.kind && shown.fOwnHelp == pg.fOwnHelp && shown.id == pg.id && shown.query == pg.query)
+            v->history.pop_back();
+    }
     v->history.push_back(std::move(pg));
     Refresh(v);
     HWND active = WinQueryActiveWindow(HWND_DESKTOP);

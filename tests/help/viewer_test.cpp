@@ -120,6 +120,19 @@ TEST_F(Viewer, ShowsThePanelTitleAndTextAndRefusesAMissingPanel) {
     EXPECT_FALSE(WinIsWindowEnabled(WinWindowFromID(WinWindowFromID(hwnd, FID_CLIENT), kIdBack)));
 }
 
+// The page shown asked for again (F1 pressed again and again during a day)
+// adds no step back to itself: "Zurück" goes to the page before it.
+TEST_F(Viewer, ThePageShownAskedForAgainAddsNoStepBack) {
+    HWND back = WinWindowFromID(WinWindowFromID(hwnd, FID_CLIENT), kIdBack);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ViewerShowPanel(hwnd, 10));
+    pm::test::RunUntilIdle(g_hab);
+    EXPECT_FALSE(WinIsWindowEnabled(back)) << "the same page twice on the way back";
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ViewerShowPanel(hwnd, 20));
+    Steps("click-id " + std::to_string(kIdBack));
+    EXPECT_EQ(Title(), "Übersicht");
+    EXPECT_FALSE(WinIsWindowEnabled(back));
+}
+
 // Keys in the text: Tab and Shift+Tab step through the links (wrapping
 // around), Enter follows, Backspace and Alt+Z go back.
 TEST_F(Viewer, LinksByKeyboard) {
