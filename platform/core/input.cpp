@@ -25,6 +25,7 @@ struct ButtonState {
     uint64_t downTime = 0;
     bool moved = false;  // moved beyond the double-click box since the press
     bool haveLast = false;
+    HWND lastWindow = 0;  // the window of the last press: a double click stays in one
     POINTL lastPos{0, 0};
     uint64_t lastTime = 0;
     bool lastWasDbl = false;
@@ -224,7 +225,7 @@ void MouseEvent(const Event& ev) {
         if (!Win(target)) return;
     }
     if (ev.down) {
-        bool dbl = bs.haveLast && !bs.lastWasDbl &&
+        bool dbl = bs.haveLast && !bs.lastWasDbl && bs.lastWindow == target &&
                    now - bs.lastTime <= uint64_t(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME)) &&
                    InDblBox(bs.lastPos, g_pointer);
         bs.downWindow = target;
@@ -237,6 +238,7 @@ void MouseEvent(const Event& ev) {
         // another button after it starts anew.
         for (ButtonState& other : g_buttons)
             if (&other != &bs) other.haveLast = false;
+        bs.lastWindow = target;
         bs.lastPos = g_pointer;
         bs.lastTime = now;
         PostInput(target, dbl ? kDbl[button] : kDown[button], WindowPoint(target), mp2);

@@ -189,6 +189,20 @@ TEST_F(Input, ClicksAndDoubleClicksGoToTheWindowUnderThePointer) {
         {"top", WM_BUTTON2DOWN, 0}, {"top", WM_BUTTON2UP, 0}, {"top", WM_BUTTON2CLICK, 0},
     };
     EXPECT_SEQUENCE(between);
+    // A click in a window that went away and a quick one in the window now
+    // there (a dialog closed by its button, a new one opened in its place)
+    // are two clicks.
+    Clear();
+    HWND first = Make("first", HWND_DESKTOP, 300, 300, 100, 100);
+    ASSERT_EQ(Run("wait 600\nmouse click 1 350 350\n"), 0) << err;
+    WinDestroyWindow(first);
+    Make("second", HWND_DESKTOP, 300, 300, 100, 100);
+    ASSERT_EQ(Run("mouse click 1 350 350\n"), 0) << err;
+    const std::vector<Expect> replaced = {
+        {"first", WM_BUTTON1DOWN, 0},  {"first", WM_BUTTON1UP, 0},  {"first", WM_BUTTON1CLICK, 0},
+        {"second", WM_BUTTON1DOWN, 0}, {"second", WM_BUTTON1UP, 0}, {"second", WM_BUTTON1CLICK, 0},
+    };
+    EXPECT_SEQUENCE(replaced);
     // Released elsewhere: the release goes to the window that got the press,
     // and there is no click.
     Clear();
