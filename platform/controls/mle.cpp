@@ -1340,8 +1340,6 @@ MRESULT OnButton1Up(Mle* p) {
     return MRFROMLONG(TRUE);
 }
 
-void ScrollLines(Mle* p, int64_t d);
-
 // The selection of a drag reaches the character at the pointer; held
 // outside the text area, a step also scrolls towards the pointer: below and
 // to the right the cursor's own scrolling into view does it, above and to

@@ -569,28 +569,20 @@ TEST_F(MleTest, ChangeAllRightAfterAnInsertUndoesWithIt) {
 TEST_F(MleTest, TheViewOfAShrunkTextIsAFullLastPage) {
     std::string s;
     for (int i = 0; i < 100; ++i) s += "Zeile " + std::to_string(i) + "\n";
+    auto undoPasteAtEnd = [&](HWND h) {
+        WinSendMsg(h, MLM_SETSEL, MPFROMLONG(LONG(s.size())), MPFROMLONG(LONG(s.size())));
+        SetClipboardUtf8(s.c_str());
+        WinSendMsg(h, MLM_PASTE, 0, 0);
+        WinSendMsg(h, MLM_UNDO, 0, 0);
+    };
     const struct {
         const char* name;
         bool wrap;
         std::function<void(HWND)> shrink;
         const char* lastLine;  // the last line with text, at the bottom above the empty one
     } cases[] = {
-        {"undo of a paste at the end", false,
-         [&](HWND h) {
-             WinSendMsg(h, MLM_SETSEL, MPFROMLONG(LONG(s.size())), MPFROMLONG(LONG(s.size())));
-             SetClipboardUtf8(s.c_str());
-             WinSendMsg(h, MLM_PASTE, 0, 0);
-             WinSendMsg(h, MLM_UNDO, 0, 0);
-         },
-         "Zeile 99"},
-        {"undo of a paste at the end, wrapped", true,
-         [&](HWND h) {
-             WinSendMsg(h, MLM_SETSEL, MPFROMLONG(LONG(s.size())), MPFROMLONG(LONG(s.size())));
-             SetClipboardUtf8(s.c_str());
-             WinSendMsg(h, MLM_PASTE, 0, 0);
-             WinSendMsg(h, MLM_UNDO, 0, 0);
-         },
-         "Zeile 99"},
+        {"undo of a paste at the end", false, undoPasteAtEnd, "Zeile 99"},
+        {"undo of a paste at the end, wrapped", true, undoPasteAtEnd, "Zeile 99"},
         {"a tail removed", false,
          [&](HWND h) {
              WinSendMsg(h, MLM_SETFIRSTCHAR, MPFROMLONG(LONG(s.size())), 0);
